@@ -133,7 +133,8 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         const std::string target(head.target());
         const std::string path = target.substr(0, target.find('?'));
 
-        if (beast::websocket::is_upgrade(head)) {
+        const bool upgrade = beast::websocket::is_upgrade(head);
+        if (upgrade) {
             if (auto handler = router.FindWebSocket(path)) {
                 // The upgrade request has no body; read to its end so the parser is done.
                 co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
@@ -164,7 +165,8 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
 
         auto req = parser.release();
         const HttpResponse response = router.Dispatch(ToRequest(req, remote));
-        const bool keepAlive = req.keep_alive();
+        // A refused upgrade ends the connection: the client expected another protocol.
+        const bool keepAlive = req.keep_alive() && !upgrade;
         if (!co_await Reply(stream, response, req.version(), keepAlive) || !keepAlive) break;
     }
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);

@@ -142,10 +142,11 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
         rb->setUserIndex(static_cast<int>(body->id.value));
         if (dynamic) {
             // A fast die must not step through a floor or wall: sweep it when
-            // it moves more than half its smallest half extent in one step.
+            // it moves more than a quarter of its smallest half extent in one step,
+            // with the sphere inside the box so the sweep never stops it early.
             const float smallest = std::min({desc.halfExtents.x, desc.halfExtents.y, desc.halfExtents.z});
-            rb->setCcdMotionThreshold(0.5f * smallest);
-            rb->setCcdSweptSphereRadius(0.8f * smallest);
+            rb->setCcdMotionThreshold(0.25f * smallest);
+            rb->setCcdSweptSphereRadius(0.95f * smallest);
         }
         impl_->world.addRigidBody(rb.get());
         body->object = std::move(rb);

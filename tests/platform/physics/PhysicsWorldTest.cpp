@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace velkoda;
@@ -198,5 +199,33 @@ TEST(PhysicsWorld, SameInputsGiveTheSamePosesEvenWithOtherWorldsAround) {
     for (size_t i = 0; i < a.size(); ++i) {
         ASSERT_EQ(a[i].position, b[i].position) << "pose " << i;
         ASSERT_EQ(a[i].rotation, b[i].rotation) << "pose " << i;
+    }
+}
+
+TEST(PhysicsWorld, FastDiceDoNotPassThroughThinWallsOrTheFloor) {
+    // 40 m/s is 0.8 m a step, twice the die and four times the wall.
+    struct Case {
+        Vec3 start, push;
+    };
+    for (Case c : {Case{{-3, 0.41f, 0}, {2000, 0, 0}}, Case{{-2, 3, 2}, {0, -2000, 0}},
+                   Case{{-3, 1, 0}, {1400, -1400, 300}}}) {
+        PhysicsWorld w;
+        AddFloor(w);
+        BodyDesc wall;
+        wall.kind = BodyKind::Static;
+        wall.halfExtents = {0.1f, 3, 10};
+        wall.position = {0, 3, 0};
+        w.CreateBody(wall);
+        BodyId id = w.CreateBody(Cube(c.start, Quat::Euler(10, 20, 30)));
+        w.AddForce(id, c.push);
+        float lowest = 100, furthest = -100;
+        for (int i = 0; i < 200; ++i) {
+            w.Step();
+            const Vec3 p = w.GetPose(id).position;
+            lowest = std::min(lowest, p.y);
+            furthest = std::max(furthest, p.x);
+        }
+        EXPECT_LT(furthest, 0.0f) << "through the wall from " << c.start.x << "," << c.start.y;
+        EXPECT_GT(lowest, 0.2f) << "into the floor from " << c.start.x << "," << c.start.y;
     }
 }

@@ -66,12 +66,13 @@ bool RigTuning::Set(const std::string& assignment) {
 }
 
 DiceTableRig::DiceTableRig(unsigned seed, RigTuning tuning)
-    : tuning_(tuning), rng_(seed),
-      forceRange_{100, 142, 90, 160, 200, 180, 50, 140, 210, 150, 160, 115, 162, 185, 105,
-                  214, 222, 175, 165, 111, 142, 152, 195, 125, 163, 146, 60, 90, 117, 184},
-      upTorqueRange_{-10, -24, -14, 8, 10, 14, -20, 0, -70, 90, 40, 24, 17, -90, 40, -80, 55, 40, 65, -85, -12, -65},
-      rightTorqueRange_{-40, -20, -122, -120, 55, 0, -40, 90, 50, 150, 75, -190, 130,
-                        -144, 30, -140, 65, 110, 200, 63, 56, 80, 90, 77, -70} {
+    : tuning_(tuning),
+      rng_(seed), forceRange_{100, 142, 90,  160, 200, 180, 50,  140, 210, 150, 160, 115, 162, 185, 105,
+                              214, 222, 175, 165, 111, 142, 152, 195, 125, 163, 146, 60,  90,  117, 184},
+      upTorqueRange_{-10, -24, -14, 8,  10,  14, -20, 0,  -70, 90,  40,
+                     24,  17,  -90, 40, -80, 55, 40,  65, -85, -12, -65},
+      rightTorqueRange_{-40,  -20, -122, -120, 55,  0,   -40, 90, 50, 150, 75, -190, 130,
+                        -144, 30,  -140, 65,   110, 200, 63,  56, 80, 90,  77, -70} {
     world_.SetDeactivationTime(tuning_.deactivationTime);
     BuildTable();
 }
@@ -86,14 +87,14 @@ void DiceTableRig::BuildTable() {
         d.userData = user;
         return world_.CreateBody(d);
     };
-    add(BodyKind::Static, {8, 0.5f, 6}, {0, -0.5f, 0}, tuning_.cloth);           // Floor
+    add(BodyKind::Static, {8, 0.5f, 6}, {0, -0.5f, 0}, tuning_.cloth);             // Floor
     add(BodyKind::Static, {kHalfX, 0.05f, kHalfZ}, {0, -0.05f, 0}, tuning_.cloth); // Sheet
     const float wallHalfY = 4.5f;
-    add(BodyKind::Static, {0.5f, wallHalfY, 3}, {kHalfX + 0.5f, kWallY, 0}, tuning_.wall);  // Top
-    add(BodyKind::Static, {0.5f, wallHalfY, 3}, {-kHalfX - 0.5f, kWallY, 0}, tuning_.wall); // Bottom
+    add(BodyKind::Static, {0.5f, wallHalfY, 3}, {kHalfX + 0.5f, kWallY, 0}, tuning_.wall);   // Top
+    add(BodyKind::Static, {0.5f, wallHalfY, 3}, {-kHalfX - 0.5f, kWallY, 0}, tuning_.wall);  // Bottom
     add(BodyKind::Static, {5, wallHalfY, 0.5f}, {-1, kWallY, -kHalfZ - 0.5f}, tuning_.wall); // Left
     add(BodyKind::Static, {5, wallHalfY, 0.5f}, {-1, kWallY, kHalfZ + 0.5f}, tuning_.wall);  // Right
-    add(BodyKind::Static, {5, 0.5f, 3.5f}, {0, kLidY + 0.5f, 0}, tuning_.wall);           // lid
+    add(BodyKind::Static, {5, 0.5f, 3.5f}, {0, kLidY + 0.5f, 0}, tuning_.wall);              // lid
 
     // Zones along the walls and one in the middle, from the cloth up to 1.5.
     zoneNames_ = {"Top", "Left", "Right", "Center"};
@@ -105,11 +106,13 @@ void DiceTableRig::BuildTable() {
 
 void DiceTableRig::Shuffle(std::vector<int>& values) {
     std::uniform_int_distribution<int> pick(0, static_cast<int>(values.size()) - 1);
-    for (size_t i = 0; i < values.size(); ++i) std::swap(values[static_cast<size_t>(pick(rng_))], values[i]);
+    for (size_t i = 0; i < values.size(); ++i)
+        std::swap(values[static_cast<size_t>(pick(rng_))], values[i]);
 }
 
 void DiceTableRig::Throw() {
-    for (auto& id : dice_) world_.DestroyBody(id);
+    for (auto& id : dice_)
+        world_.DestroyBody(id);
     for (int i = 0; i < 6; ++i) {
         Shuffle(forceRange_);
         Shuffle(upTorqueRange_);
@@ -140,9 +143,12 @@ void DiceTableRig::RestCheck(int die) {
     if (!world_.IsAsleep(id)) return;
     const float y = world_.GetPose(id).position.y;
     float type;
-    if (static_cast<double>(y) >= 0.45 && y <= 0.57f) type = 0.7f;
-    else if (y > 0.57f) type = 1.0f;
-    else return;
+    if (static_cast<double>(y) >= 0.45 && y <= 0.57f)
+        type = 0.7f;
+    else if (y > 0.57f)
+        type = 1.0f;
+    else
+        return;
     ++relaunches_[k];
     Relaunch(die, type, direction_[k]);
 }
@@ -161,8 +167,10 @@ void DiceTableRig::Relaunch(int die, float type, const std::string& dir) {
         world_.AddForce(id, Vec3::Right() * (180 * type));
     }
     std::uniform_int_distribution<int> r(1, 99);
-    if (r(rng_) % 2 == 1) world_.AddTorque(id, Vec3::Right() * 50);
-    else world_.AddTorque(id, Vec3::Left() * 40);
+    if (r(rng_) % 2 == 1)
+        world_.AddTorque(id, Vec3::Right() * 50);
+    else
+        world_.AddTorque(id, Vec3::Left() * 40);
 }
 
 void DiceTableRig::Step() {
@@ -174,7 +182,8 @@ void DiceTableRig::Step() {
     }
     // Each die checks every 2 s of its life (100 steps).
     if (stepsSinceThrow_ % 100 == 0)
-        for (int i = 0; i < 6; ++i) RestCheck(i);
+        for (int i = 0; i < 6; ++i)
+            RestCheck(i);
 }
 
 ThrowStats DiceTableRig::RunUntilSettled(float maxSeconds) {

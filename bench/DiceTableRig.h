@@ -43,7 +43,7 @@ struct RigTuning {
 };
 
 class DiceTableRig {
-public:
+  public:
     explicit DiceTableRig(unsigned seed, RigTuning tuning = {});
 
     // Throws six new dice (removing the old ones) like the local table does.
@@ -61,7 +61,7 @@ public:
     physics::PhysicsWorld& World() { return world_; }
     const std::array<physics::BodyId, 6>& Dice() const { return dice_; }
 
-private:
+  private:
     void BuildTable();
     void Shuffle(std::vector<int>& values);
     void RestCheck(int die);

@@ -24,8 +24,8 @@ float Quantile(std::vector<float> v, float q) {
 }
 
 void Print(const char* what, const std::vector<float>& v) {
-    std::printf("%-38s median %5.2f  p10 %5.2f  p90 %5.2f  max %5.2f\n", what, Quantile(v, 0.5f), Quantile(v, 0.1f),
-                Quantile(v, 0.9f), Quantile(v, 1.0f));
+    std::printf("%-38s median %5.2f  p10 %5.2f  p90 %5.2f  max %5.2f\n", what, Quantile(v, 0.5f),
+                Quantile(v, 0.1f), Quantile(v, 0.9f), Quantile(v, 1.0f));
 }
 
 } // namespace
@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     Print("throw without re-launch: all asleep", throwAsleepNoRelaunch);
     Print("die: furthest x reached", reach);
     std::printf("dice that reached the Top wall: %d of %d\n", atTopWall, diceCount);
-    std::printf("throws needing a tilted-die re-launch: %d of %d (%d re-launches)\n", throwsWithRelaunch, throws,
-                relaunches);
+    std::printf("throws needing a tilted-die re-launch: %d of %d (%d re-launches)\n", throwsWithRelaunch,
+                throws, relaunches);
     std::printf("dice that left the table: %d (lowest origin seen %.3f)\n", diceLeft, lowest);
     std::printf("throws not settled within 40 s: %d\n", unsettled);
 
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
         while (spots.size() < 6) {
             const velkoda::Vec3 p{ux(rng), uy(rng), uz(rng)};
             bool clear = true;
-            for (const auto& q : spots) clear = clear && (p - q).Magnitude() > 1.4f;
+            for (const auto& q : spots)
+                clear = clear && (p - q).Magnitude() > 1.4f;
             if (clear) spots.push_back(p);
         }
         for (int i = 0; i < 6; ++i) {

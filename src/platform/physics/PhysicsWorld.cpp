@@ -12,8 +12,8 @@
 // contact callbacks, so several worlds in one process never see each other.
 #include "platform/physics/PhysicsWorld.h"
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <map>
@@ -25,11 +25,21 @@ namespace velkoda::physics {
 namespace {
 
 // ---- conversions: the one place where our types meet Bullet's ----
-btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-btTransform ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q.Normalized()), ToBt(p)); }
+btVector3 ToBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(Quat q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+Quat FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+btTransform ToBt(Vec3 p, Quat q) {
+    return btTransform(ToBt(q.Normalized()), ToBt(p));
+}
 
 using PairKey = std::pair<std::uint32_t, std::uint32_t>;
 
@@ -46,7 +56,9 @@ struct PhysicsWorld::Impl {
         // State just before the running step, for pre-impact velocities.
         btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0}, preCentre{0, 0, 0};
 
-        btRigidBody* Rigid() const { return kind == BodyKind::Trigger ? nullptr : static_cast<btRigidBody*>(object.get()); }
+        btRigidBody* Rigid() const {
+            return kind == BodyKind::Trigger ? nullptr : static_cast<btRigidBody*>(object.get());
+        }
     };
 
     btDefaultCollisionConfiguration config;
@@ -72,7 +84,8 @@ struct PhysicsWorld::Impl {
     }
 
     ~Impl() {
-        for (auto& [id, body] : bodies) RemoveFromWorld(*body);
+        for (auto& [id, body] : bodies)
+            RemoveFromWorld(*body);
     }
 
     Body* Find(BodyId id) const {
@@ -81,8 +94,10 @@ struct PhysicsWorld::Impl {
     }
 
     void RemoveFromWorld(Body& body) {
-        if (auto* rb = body.Rigid()) world.removeRigidBody(rb);
-        else world.removeCollisionObject(body.object.get());
+        if (auto* rb = body.Rigid())
+            world.removeRigidBody(rb);
+        else
+            world.removeCollisionObject(body.object.get());
     }
 
     void Snapshot() {
@@ -119,7 +134,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
         auto ghost = std::make_unique<btGhostObject>();
         ghost->setCollisionShape(body->shape.get());
         ghost->setWorldTransform(start);
-        ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+        ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                 btCollisionObject::CF_STATIC_OBJECT);
         ghost->setUserIndex(static_cast<int>(body->id.value));
         impl_->world.addCollisionObject(ghost.get(), btBroadphaseProxy::SensorTrigger,
                                         btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger &
@@ -162,7 +178,9 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     if (auto* body = impl_->Find(id)) body->dead = true;
 }
 
-bool PhysicsWorld::Exists(BodyId id) const { return impl_->Find(id) != nullptr; }
+bool PhysicsWorld::Exists(BodyId id) const {
+    return impl_->Find(id) != nullptr;
+}
 
 void PhysicsWorld::AddForce(BodyId id, Vec3 force) {
     auto* body = impl_->Find(id);
@@ -282,7 +300,8 @@ void PhysicsWorld::Impl::CollectEvents() {
         const PairKey key{a->id.value, b->id.value};
         if (!nowTouching.insert(key).second || touching.count(key)) continue;
         btVector3 point(0, 0, 0);
-        for (int p = 0; p < man->getNumContacts(); ++p) point += man->getContactPoint(p).getPositionWorldOnB();
+        for (int p = 0; p < man->getNumContacts(); ++p)
+            point += man->getContactPoint(p).getPositionWorldOnB();
         point /= btScalar(man->getNumContacts());
         const btVector3 rel = PreVelocityAt(*a, point) - PreVelocityAt(*b, point);
         contacts.push_back({a->id, b->id, a->user, b->user, FromBt(rel)});
@@ -299,11 +318,21 @@ void PhysicsWorld::Impl::CollectEvents() {
     });
 }
 
-const std::vector<ContactEvent>& PhysicsWorld::Contacts() const { return impl_->contacts; }
-const std::vector<TriggerEvent>& PhysicsWorld::Triggers() const { return impl_->triggers; }
+const std::vector<ContactEvent>& PhysicsWorld::Contacts() const {
+    return impl_->contacts;
+}
+const std::vector<TriggerEvent>& PhysicsWorld::Triggers() const {
+    return impl_->triggers;
+}
 
-void PhysicsWorld::SetDeactivationTime(float seconds) { impl_->deactivationTime = std::max(seconds, 0.0f); }
-float PhysicsWorld::DeactivationTime() const { return impl_->deactivationTime; }
-std::uint64_t PhysicsWorld::StepCount() const { return impl_->steps; }
+void PhysicsWorld::SetDeactivationTime(float seconds) {
+    impl_->deactivationTime = std::max(seconds, 0.0f);
+}
+float PhysicsWorld::DeactivationTime() const {
+    return impl_->deactivationTime;
+}
+std::uint64_t PhysicsWorld::StepCount() const {
+    return impl_->steps;
+}
 
 } // namespace velkoda::physics

@@ -140,7 +140,8 @@ TEST(PhysicsEvents, DestroyingAndCreatingDuringDispatchIsSafe) {
     BodyId faller = s.w.CreateBody(Box(BodyKind::Dynamic, {0.4f, 0.4f, 0.4f}, {6, 3.5f, 0}, kOther + 9));
     std::vector<BodyId> dice{faller};
     for (int i = 0; i < 4; ++i)
-        dice.push_back(s.w.CreateBody(Box(BodyKind::Dynamic, {0.4f, 0.4f, 0.4f}, {1.0f * i - 1.5f, 1.5f, 0}, kDie + i)));
+        dice.push_back(
+            s.w.CreateBody(Box(BodyKind::Dynamic, {0.4f, 0.4f, 0.4f}, {1.0f * i - 1.5f, 1.5f, 0}, kDie + i)));
 
     int contactEvents = 0, zoneEvents = 0;
     std::vector<BodyId> made;
@@ -153,13 +154,15 @@ TEST(PhysicsEvents, DestroyingAndCreatingDuringDispatchIsSafe) {
             ++contactEvents;
             for (BodyId dead : {c.a, c.b}) {
                 if (dead == s.floor) continue;
-                EXPECT_TRUE(s.w.Exists(dead) || i > 0) << "a body destroyed in an earlier step reported a contact";
+                EXPECT_TRUE(s.w.Exists(dead) || i > 0)
+                    << "a body destroyed in an earlier step reported a contact";
                 s.w.DestroyBody(dead);
                 EXPECT_FALSE(s.w.Exists(dead));
                 s.w.DestroyBody(dead); // twice is harmless
             }
             if (made.size() < 3)
-                made.push_back(s.w.CreateBody(Box(BodyKind::Dynamic, {0.4f, 0.4f, 0.4f}, {-6.0f + 1.2f * made.size(), 2, 0}, kOther)));
+                made.push_back(s.w.CreateBody(
+                    Box(BodyKind::Dynamic, {0.4f, 0.4f, 0.4f}, {-6.0f + 1.2f * made.size(), 2, 0}, kOther)));
         }
         for (const TriggerEvent& t : s.w.Triggers()) {
             ++zoneEvents;
@@ -173,7 +176,8 @@ TEST(PhysicsEvents, DestroyingAndCreatingDuringDispatchIsSafe) {
     EXPECT_GE(contactEvents, 4);
     EXPECT_FALSE(s.w.Exists(zone)) << "a die fell into the zone and both went";
     EXPECT_GE(zoneEvents, 1);
-    for (BodyId id : dice) EXPECT_FALSE(s.w.Exists(id));
+    for (BodyId id : dice)
+        EXPECT_FALSE(s.w.Exists(id));
     ASSERT_FALSE(made.empty());
     for (BodyId id : made) {
         if (!s.w.Exists(id)) continue; // it landed and was destroyed in turn

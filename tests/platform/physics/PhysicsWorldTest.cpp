@@ -158,48 +158,61 @@ TEST(PhysicsWorld, ZeroHandleAndDestroyedBodiesAreIgnored) {
 
 namespace {
 
-// Six cubes thrown at a walled floor; returns every pose after each step.
-std::vector<Pose> ThrowSix(PhysicsWorld& w, int steps) {
-    AddFloor(w);
-    for (float x : {-4.0f, 4.0f}) {
-        BodyDesc wall;
-        wall.kind = BodyKind::Static;
-        wall.halfExtents = {0.5f, 3, 10};
-        wall.position = {x, 2, 0};
-        w.CreateBody(wall);
-    }
+// Six cubes thrown at a walled floor.
+struct SixCubes {
+    PhysicsWorld w;
     std::vector<BodyId> dice;
-    for (int i = 0; i < 6; ++i) {
-        BodyId id = w.CreateBody(Cube({-2.0f + 1.1f * (i % 3), 1.5f + 0.9f * (i / 3), 0.3f * i},
-                                      Quat::Euler(17.0f * i, 31.0f * i, 11.0f)));
-        w.AddForce(id, {150.0f + 20 * i, -60, 0});
-        w.AddTorque(id, {10.0f - 4 * i, 3.0f * i, 0});
-        dice.push_back(id);
+    explicit SixCubes(float deactivation) {
+        w.SetDeactivationTime(deactivation);
+        AddFloor(w);
+        for (float x : {-4.0f, 4.0f}) {
+            BodyDesc wall;
+            wall.kind = BodyKind::Static;
+            wall.halfExtents = {0.5f, 3, 10};
+            wall.position = {x, 2, 0};
+            w.CreateBody(wall);
+        }
+        for (int i = 0; i < 6; ++i) {
+            BodyId id = w.CreateBody(
+                Cube({-2.0f + 1.1f * static_cast<float>(i % 3), 1.5f + 0.9f * static_cast<float>(i / 3),
+                      0.3f * static_cast<float>(i)},
+                     Quat::Euler(17.0f * static_cast<float>(i), 31.0f * static_cast<float>(i), 11.0f)));
+            w.AddForce(id, {150.0f + 20.0f * static_cast<float>(i), -60, 0});
+            w.AddTorque(id, {10.0f - 4.0f * static_cast<float>(i), 3.0f * static_cast<float>(i), 0});
+            dice.push_back(id);
+        }
     }
-    std::vector<Pose> poses;
-    for (int s = 0; s < steps; ++s) {
+    void Step(std::vector<Pose>& out) {
         w.Step();
-        for (BodyId id : dice) poses.push_back(w.GetPose(id));
+        for (BodyId id : dice)
+            out.push_back(w.GetPose(id));
     }
-    return poses;
-}
+};
 
 } // namespace
 
 TEST(PhysicsWorld, SameInputsGiveTheSamePosesEvenWithOtherWorldsAround) {
-    PhysicsWorld first;
-    const std::vector<Pose> a = ThrowSix(first, 150);
-
-    // Again, with another world busy in between and a different sleep time.
-    PhysicsWorld second, other;
-    other.SetDeactivationTime(0.1f);
-    ThrowSix(other, 10);
-    const std::vector<Pose> b = ThrowSix(second, 150);
+    std::vector<Pose> a, b, ignored;
+    {
+        SixCubes alone(0.6f);
+        for (int s = 0; s < 200; ++s)
+            alone.Step(a);
+    }
+    // Again, with another world with another sleep time stepping in turn.
+    SixCubes second(0.6f), other(0.1f);
+    for (int s = 0; s < 200; ++s) {
+        other.Step(ignored);
+        second.Step(b);
+    }
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
         ASSERT_EQ(a[i].position, b[i].position) << "pose " << i;
         ASSERT_EQ(a[i].rotation, b[i].rotation) << "pose " << i;
     }
+    bool differs = false;
+    for (size_t i = 0; i < a.size(); ++i)
+        differs = differs || !(ignored[i].position == a[i].position);
+    EXPECT_TRUE(differs) << "the other world sleeps sooner, so it must end elsewhere";
 }
 
 TEST(PhysicsWorld, FastDiceDoNotPassThroughThinWallsOrTheFloor) {

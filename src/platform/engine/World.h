@@ -106,6 +106,8 @@ public:
     // Manual clock only: runs frames of `frameSeconds` until `seconds` passed.
     void Advance(double seconds, double frameSeconds = 1.0 / 60.0);
     const FrameTime& Time() const { return time_; }
+    // Freezes the main thread for `seconds` of real time, through the clock.
+    void BlockMainThread(double seconds) { clock_->Sleep(SecondsToMicros(seconds)); }
     void SetTimeScale(double s) { timeScale_ = s < 0 ? 0 : s; }
     double TimeScale() const { return timeScale_; }
 

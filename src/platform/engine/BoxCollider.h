@@ -8,7 +8,7 @@
 namespace velkoda {
 
 class BoxCollider : public Behaviour<BoxCollider> {
-public:
+  public:
     Vec3 size{1, 1, 1}; // full edge lengths in the object's local units (scaled by the transform)
     bool isTrigger = false;
     float friction = 0.5f;    // Bullet multiplies the two bodies' values

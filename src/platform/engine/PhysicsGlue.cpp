@@ -10,18 +10,19 @@ namespace velkoda {
 
 namespace {
 
-template <class T>
-T* Enabled(const GameObject& o) {
+template <class T> T* Enabled(const GameObject& o) {
     T* c = o.GetComponent<T>();
     return c && c->enabled ? c : nullptr;
 }
 
-bool WantsBody(const GameObject& o) { return !o.IsDestroyed() && o.ActiveInHierarchy() && Enabled<BoxCollider>(o); }
+bool WantsBody(const GameObject& o) {
+    return !o.IsDestroyed() && o.ActiveInHierarchy() && Enabled<BoxCollider>(o);
+}
 
-template <class F>
-void ForComponents(GameObject& o, F&& f) {
+template <class F> void ForComponents(GameObject& o, F&& f) {
     std::vector<Component*> comps;
-    for (auto& c : o.Components()) comps.push_back(c.get());
+    for (auto& c : o.Components())
+        comps.push_back(c.get());
     for (Component* c : comps)
         if (c->enabled && o.ActiveInHierarchy()) f(*c);
 }
@@ -45,8 +46,10 @@ void PhysicsGlue::AddForce(const GameObject& o, Vec3 force, bool torque) {
     Entry& e = entries_[o.Id()];
     if (!e.object) e.object = const_cast<GameObject*>(&o);
     if (e.body) {
-        if (torque) physics_.AddTorque(e.body, force);
-        else physics_.AddForce(e.body, force);
+        if (torque)
+            physics_.AddTorque(e.body, force);
+        else
+            physics_.AddForce(e.body, force);
     } else {
         // A body made this frame gets its push at the next step, as it
         // would had it existed already.
@@ -145,7 +148,9 @@ void PhysicsGlue::Dispatch(World&) {
         if (!a || !b) continue;
         ForComponents(*a, [&](Component& comp) { comp.OnCollisionEnter(Collision{b, c.relativeVelocity}); });
         if (Live(c.userA) && Live(c.userB))
-            ForComponents(*b, [&](Component& comp) { comp.OnCollisionEnter(Collision{a, -c.relativeVelocity}); });
+            ForComponents(*b, [&](Component& comp) {
+                comp.OnCollisionEnter(Collision{a, -c.relativeVelocity});
+            });
     }
     for (const auto& t : triggers) {
         GameObject* zone = Live(t.userTrigger);

@@ -15,7 +15,7 @@
 namespace velkoda {
 
 class PhysicsGlue final : public PhysicsSystem {
-public:
+  public:
     explicit PhysicsGlue(Vec3 gravity = {0, -9.81f, 0});
 
     // The glue of `world`, installed on first use.
@@ -31,7 +31,7 @@ public:
     void AddForce(const GameObject& o, Vec3 force, bool torque);
     physics::BodyId BodyOf(const GameObject& o) const;
 
-private:
+  private:
     struct Entry {
         GameObject* object = nullptr;
         physics::BodyId body;

@@ -4,8 +4,12 @@
 
 namespace velkoda {
 
-void Rigidbody::AddForce(Vec3 force) { PhysicsGlue::Of(GetWorld()).AddForce(Object(), force, false); }
-void Rigidbody::AddTorque(Vec3 torque) { PhysicsGlue::Of(GetWorld()).AddForce(Object(), torque, true); }
+void Rigidbody::AddForce(Vec3 force) {
+    PhysicsGlue::Of(GetWorld()).AddForce(Object(), force, false);
+}
+void Rigidbody::AddTorque(Vec3 torque) {
+    PhysicsGlue::Of(GetWorld()).AddForce(Object(), torque, true);
+}
 
 bool Rigidbody::IsSleeping() const {
     auto& glue = PhysicsGlue::Of(GetWorld());

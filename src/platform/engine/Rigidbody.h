@@ -10,10 +10,10 @@
 namespace velkoda {
 
 class Rigidbody : public Behaviour<Rigidbody> {
-public:
+  public:
     float mass = 1;
-    float drag = 0.05f;        // linear damping
-    float angularDrag = 0.05f; // angular damping
+    float drag = 0.05f;                 // linear damping
+    float angularDrag = 0.05f;          // angular damping
     float sleepLinearThreshold = 0.8f;  // m/s
     float sleepAngularThreshold = 1.0f; // rad/s
 

@@ -47,7 +47,7 @@ using SceneBuilder = std::function<void(World&)>;
 struct WorldOptions {
     Clock* clock = nullptr;          // real clock when null
     Device* device = nullptr;        // a headless device when null
-    std::string dataDir;             // app data folder; empty = settings in memory only
+    std::string dataDir{};           // app data folder; empty = settings in memory only
     std::uint32_t seed = 0;          // 0 = a random seed
     int maxPhysicsStepsPerFrame = 8; // a slow frame catches up by at most this many steps
 };

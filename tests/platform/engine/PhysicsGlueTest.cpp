@@ -1,7 +1,7 @@
 // Scene objects with colliders in the world's physics: bodies follow the
 // objects, forces reach them, and contacts and zone entries reach components.
-#include "platform/engine/BoxCollider.h"
 #include "platform/engine/PhysicsGlue.h"
+#include "platform/engine/BoxCollider.h"
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/World.h"
 

@@ -1,14 +1,16 @@
 // "DiceLearning": a learning table whose six scene dice are thrown as soon as
 // the scene starts; a tap on the table throws them again.
-#include "scenes/TableScenes.h"
+#include "scenes/Scenes.h"
 #include "scenes/TableSetup.h"
 
 #include "platform/engine/Ui.h"
 #include "table/ButtonHandlerForDiceLearning.h"
 
-namespace velkoda::scenes {
+namespace velkoda {
 
-void BuildDiceLearning(World& w) {
+using namespace scenes;
+
+void BuildDiceLearningScene(World& w, const GameContext&) {
     TableParts parts = BuildTable(w);
     auto& controller = w.CreateObject("DiceLearningTable");
     auto& bh = controller.AddComponent<ButtonHandlerForDiceLearning>();
@@ -29,4 +31,4 @@ void BuildDiceLearning(World& w) {
     parts.topView->AddListener([h] { h->OrthoModeCamera(); });
 }
 
-} // namespace velkoda::scenes
+} // namespace velkoda

@@ -1,15 +1,15 @@
 // "Lawkal": the local table. Six dice from the template on every accepted
 // tap or shake.
-#include "scenes/TableScenes.h"
+#include "scenes/Scenes.h"
 #include "scenes/TableSetup.h"
 
 #include "platform/engine/Ui.h"
 #include "table/ButtonHandler.h"
-#include "table/ButtonTransparencyOption.h"
 #include "table/ShowResult.h"
-#include "table/shakeDetection.h"
 
-namespace velkoda::scenes {
+namespace velkoda {
+
+using namespace scenes;
 
 namespace {
 
@@ -31,41 +31,12 @@ void AddResultPanel(World& w, GameObject& owner) {
 
 } // namespace
 
-ButtonHandler& AddTableController(World& w, GameObject& owner, const TableParts& parts) {
-    auto& bh = owner.AddComponent<ButtonHandler>();
-    bh.Dice = parts.dieTemplate;
-    bh.ScreenClickBtn = parts.screenClick;
-    bh.ThrowPosition = parts.launch;
-    bh.Cover = parts.cover;
-    bh.SoundButton = parts.sound;
-    owner.AddComponent<shakeDetection>();
-
-    auto& press = owner.AddComponent<ButtonTransparencyOption>();
-    press.ParentObject = &parts.throwControl->Object();
-
-    ButtonHandler* h = &bh;
-    ButtonTransparencyOption* p = &press;
-    parts.screenClick->AddListener([h] { h->ButtonClicked(); });
-    parts.throwControl->AddListener([h] { h->ButtonClicked(); });
-    parts.throwControl->onPointerDown.push_back([p] { p->PointerDown(); });
-    parts.throwControl->onPointerUp.push_back([p] { p->PointerUP(); });
-    parts.sound->onValueChanged.push_back([h](bool) { h->SoundButtonFunction(); });
-    parts.topView->AddListener([h] { h->OrthoModeCamera(); });
-    (void)w;
-    return bh;
-}
-
-void BuildLawkal(World& w) {
+void BuildLawkalScene(World& w, const GameContext&) {
     TableParts parts = BuildTable(w);
     auto& controller = w.CreateObject("GameManager");
     AddTableController(w, controller, parts);
     AddResultPanel(w, controller);
 }
 
-void RegisterTableScenes(World& w) {
-    w.RegisterScene("Lawkal", BuildLawkal);
-    w.RegisterScene("Tutorial", BuildTutorial);
-    w.RegisterScene("DiceLearning", BuildDiceLearning);
-}
 
-} // namespace velkoda::scenes
+} // namespace velkoda

@@ -5,11 +5,14 @@
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
 #include "platform/engine/Ui.h"
+#include "table/ButtonHandler.h"
+#include "table/ButtonTransparencyOption.h"
 #include "table/CameraBound.h"
 #include "table/DirectiontellingScript.h"
 #include "table/JoinedDiceBurst.h"
 #include "table/ReturnGreatestValue.h"
 #include "table/TablePhysics.h"
+#include "table/shakeDetection.h"
 
 namespace velkoda::scenes {
 
@@ -193,6 +196,29 @@ TableParts BuildTable(World& w) {
     view.AddComponent<Image>().sprite = "ui/top_view.png";
     parts.topView = &view.AddComponent<Button>();
     return parts;
+}
+
+ButtonHandler& AddTableController(World&, GameObject& owner, const TableParts& parts) {
+    auto& bh = owner.AddComponent<ButtonHandler>();
+    bh.Dice = parts.dieTemplate;
+    bh.ScreenClickBtn = parts.screenClick;
+    bh.ThrowPosition = parts.launch;
+    bh.Cover = parts.cover;
+    bh.SoundButton = parts.sound;
+    owner.AddComponent<shakeDetection>();
+
+    auto& press = owner.AddComponent<ButtonTransparencyOption>();
+    press.ParentObject = &parts.throwControl->Object();
+
+    ButtonHandler* h = &bh;
+    ButtonTransparencyOption* p = &press;
+    parts.screenClick->AddListener([h] { h->ButtonClicked(); });
+    parts.throwControl->AddListener([h] { h->ButtonClicked(); });
+    parts.throwControl->onPointerDown.push_back([p] { p->PointerDown(); });
+    parts.throwControl->onPointerUp.push_back([p] { p->PointerUP(); });
+    parts.sound->onValueChanged.push_back([h](bool) { h->SoundButtonFunction(); });
+    parts.topView->AddListener([h] { h->OrthoModeCamera(); });
+    return bh;
 }
 
 } // namespace velkoda::scenes

@@ -1,16 +1,18 @@
 // "Tutorial": the table the guided tutorial runs on. The throw controller,
 // shake detection and the tutorial controller share one object, which is how
 // they find each other.
-#include "scenes/TableScenes.h"
+#include "scenes/Scenes.h"
 #include "scenes/TableSetup.h"
 
 #include "common/ObjectContainer.h"
 #include "table/ButtonHandler.h"
 #include "tutorial/TutorialHandler.h"
 
-namespace velkoda::scenes {
+namespace velkoda {
 
-void BuildTutorial(World& w) {
+using namespace scenes;
+
+void BuildTutorialScene(World& w, const GameContext&) {
     // On the very first start the tutorial comes before the menu ever ran:
     // the scene brings its own local-play container (a survivor from the
     // menu, being older, is found first).
@@ -24,4 +26,4 @@ void BuildTutorial(World& w) {
     AddTableController(w, controller, parts);
 }
 
-} // namespace velkoda::scenes
+} // namespace velkoda

@@ -4,7 +4,7 @@
 #include "platform/engine/PhysicsGlue.h"
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/World.h"
-#include "scenes/TableScenes.h"
+#include "scenes/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ inline WorldOptions TableOptions(ManualClock& clock, HeadlessDevice& device, std
 
 struct TableWorld {
     explicit TableWorld(std::uint32_t seed = 20261223) : world(TableOptions(clock, device, seed)) {
-        scenes::RegisterTableScenes(world);
+        RegisterScenes(world, context);
     }
     void Load(const std::string& scene) {
         world.LoadSceneNow(scene);
@@ -62,6 +62,7 @@ struct TableWorld {
 
     ManualClock clock;
     HeadlessDevice device;
+    GameContext context;
     World world;
 };
 

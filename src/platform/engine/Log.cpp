@@ -7,6 +7,7 @@
 namespace velkoda {
 namespace {
 std::atomic<bool> g_enabled{true};
+std::atomic<bool> g_keepOn{false};
 std::mutex g_mutex;
 Log::Sink& SinkRef() {
     static Log::Sink sink;
@@ -30,8 +31,12 @@ void Emit(LogLevel level, std::string_view text) {
 }
 } // namespace
 
-void Log::SetEnabled(bool on) { g_enabled = on; }
+void Log::SetEnabled(bool on) { g_enabled = on || g_keepOn; }
 bool Log::Enabled() { return g_enabled; }
+void Log::KeepOn(bool on) {
+    g_keepOn = on;
+    if (on) g_enabled = true;
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     if (g_enabled) Emit(level, text);

@@ -13,6 +13,8 @@ class Log {
 public:
     static void SetEnabled(bool on);
     static bool Enabled();
+    // A developer's --verbose: the game's own "log off" no longer silences it.
+    static void KeepOn(bool on);
 
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }

@@ -383,8 +383,11 @@ RoutineHandle World::StartRoutine(Routine routine, GameObject* owner) {
 void World::HandleDeviceEvents() {
     DeviceEvents ev;
     device_->PollEvents(ev);
+    ev.keysDown.insert(ev.keysDown.end(), injectedKeys_.begin(), injectedKeys_.end());
+    injectedKeys_.clear();
     input_.keysDown_ = ev.keysDown;
-    input_.acceleration_ = device_->Acceleration();
+    input_.acceleration_ = device_->Acceleration() + injectedJolt_;
+    injectedJolt_ = {};
     if (ev.quit) quitRequested_ = true;
     if (ev.focus) {
         bool f = *ev.focus;

@@ -145,6 +145,12 @@ public:
     GameObject* PointerTargetAt(float x, float y);
     // Routes a press and release at a canvas point, as a tap would.
     void Tap(float x, float y);
+    // Typed text for the focused input field, delivered now.
+    void TypeText(const std::string& utf8) { RouteTextInput(utf8, {}); }
+    // Input for the next frame from a script, whatever the device: a key that
+    // goes down, and a one-frame jolt added to the acceleration signal.
+    void InjectKey(Key k) { injectedKeys_.push_back(k); }
+    void InjectJolt(Vec3 j) { injectedJolt_ += j; }
 
 private:
     friend class GameObject;
@@ -199,6 +205,9 @@ private:
     bool quitRequested_ = false;
     bool inFrame_ = false;
     bool building_ = false; // a scene or a copy is being put together
+
+    std::vector<Key> injectedKeys_;
+    Vec3 injectedJolt_{};
 
     // Pointer routing state.
     GameObject* pressed_ = nullptr;

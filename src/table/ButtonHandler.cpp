@@ -22,8 +22,8 @@ void ButtonHandler::Start() {
     world.Prefs().SetInt("StartPack", 1);
     SceneName = world.ActiveSceneName();
     TempObj = {};
-    GameObject* container = world.Find("ObjectContainer");
-    Details = container ? container->GetComponent<ObjectContainer>() : nullptr;
+    // No container (a table scene started on its own) counts as local play.
+    Details = ObjectContainer::Find(world);
     if (!Online()) return; // the local and tutorial tables prepare nothing more
 
     for (std::size_t i = 0; i < 6; ++i)

@@ -6,7 +6,11 @@
 #include "table/ButtonHandler.h"
 #include "table/JoinedDiceBurst.h"
 
+#include <chrono>
+#include <vector>
+
 using namespace velkoda;
+using velkoda::physics::Pose;
 using velkoda::testing::TableWorld;
 
 namespace {
@@ -163,4 +167,29 @@ TEST(TableScenes, SceneStartPlacesTheWallsFromTheStoredTopViewWithoutWaitingReal
     EXPECT_FLOAT_EQ(t.Get("LeftWall").GetTransform().Position().y, 1.53f);
     EXPECT_FLOAT_EQ(t.Get("RightWall").GetTransform().Position().x, -1);
     EXPECT_EQ(t.world.Prefs().GetInt("StartPack"), 1);
+}
+
+TEST(TableScenes, TheSameSeedThrowsTheSameDiceToTheSamePoses) {
+    auto run = [](std::uint32_t seed) {
+        TableWorld t(seed);
+        t.Load("Lawkal");
+        auto& bh = t.Comp<ButtonHandler>("GameManager");
+        std::vector<Pose> poses;
+        for (int n = 0; n < 3; ++n) {
+            bh.ButtonClicked();
+            t.world.Advance(4.0);
+            for (GameObject* d : t.Dice())
+                poses.push_back({d->GetTransform().Position(), d->GetTransform().Rotation()});
+        }
+        return poses;
+    };
+    const auto a = run(31), b = run(31), c = run(32);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].position, b[i].position) << i;
+        EXPECT_EQ(a[i].rotation, b[i].rotation) << i;
+    }
+    bool differs = false;
+    for (std::size_t i = 0; i < a.size(); ++i) differs = differs || !(a[i].position == c[i].position);
+    EXPECT_TRUE(differs) << "another seed, other throws";
 }

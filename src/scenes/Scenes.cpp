@@ -28,6 +28,9 @@ void RegisterScenes(World& world, const GameContext& context) {
     reg(kSplashScene, &BuildSplashScene);
     reg("Account", &BuildAccountScene);
     reg("MainScene", &BuildMainScene);
+    reg("Lawkal", &BuildLawkalScene);
+    reg("Tutorial", &BuildTutorialScene);
+    reg("DiceLearning", &BuildDiceLearningScene);
 }
 
 } // namespace velkoda

@@ -130,9 +130,12 @@ TEST(LoadNextLevel, LocalPlayLinksAndToast) {
     p.Menu().UpdateApp();
     ASSERT_EQ(p.h.device.openedUrls.size(), 1u);
     EXPECT_EQ(p.h.device.openedUrls[0], p.h.context.settings.storePageLink);
+    ObjectContainer* kept = &p.Container();
     p.h.Click("Play");
     EXPECT_EQ(p.h.LastRequest(), "Lawkal");
-    EXPECT_EQ(p.Container().MyType, "Lawkal");
+    EXPECT_EQ(kept->MyType, "Lawkal");
+    EXPECT_EQ(p.h.world->ActiveSceneName(), "Lawkal");
+    EXPECT_EQ(ObjectContainer::Find(*p.h.world), kept) << "the menu's container survives into the table";
 }
 
 TEST(LoadNextLevel, UpdatePanelOpensAndClosesWithTheOnlineControlShown) {

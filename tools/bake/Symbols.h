@@ -1,0 +1,17 @@
+#pragma once
+// The six picture symbols of the dice, numbered 1..6 everywhere in the game:
+// 1 sun, 2 crescent moon, 3 star, 4 heart, 5 leaf, 6 anchor.
+
+#include "Canvas.h"
+
+namespace velkoda::bake {
+
+constexpr int kSymbolCount = 6;
+
+// The symbol's silhouette in units where it fits a circle of radius 1 around 0.
+Shape symbolShape(int number);
+Color symbolColour(int number);
+// Draws symbol `number` centred at centrePx, fitting a square of sizePx (outline included).
+void drawSymbol(Canvas& canvas, int number, Vec2 centrePx, float sizePx);
+
+} // namespace velkoda::bake

@@ -44,7 +44,8 @@ void AssetWriter::bytes(const std::string& relPath, const std::vector<std::uint8
 
 void AssetWriter::writeManifest() {
     std::ostringstream text;
-    for (const auto& [path, size] : written_) text << path << ' ' << size << '\n';
+    for (const auto& [path, size] : written_)
+        text << path << ' ' << size << '\n';
     const std::string s = text.str();
     const std::filesystem::path target = outDir_ / "manifest.txt";
     std::ofstream out(target, std::ios::binary | std::ios::trunc);

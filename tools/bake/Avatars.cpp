@@ -35,14 +35,17 @@ const Look kLooks[12] = {
 const Vec2 kHead{0, -0.10f};
 constexpr float kHeadRx = 0.35f, kHeadRy = 0.41f;
 
-Shape headShape() { return ellipse(kHead, kHeadRx, kHeadRy); }
+Shape headShape() {
+    return ellipse(kHead, kHeadRx, kHeadRy);
+}
 
 // The hair that covers the top of the head down to a curved hairline; a tilted
 // hairline makes a side-swept fringe.
 Shape cap(float hairline, float puff, float tilt = 0.0f) {
     const Shape hairlineCut = rotate(ellipse({0, hairline + 0.36f}, kHeadRx - 0.01f, 0.42f), tilt, kHead);
-    return subtract(ellipse({0, kHead.y - 0.05f - puff * 0.5f}, kHeadRx + 0.04f + puff, kHeadRy + 0.03f + puff),
-                    hairlineCut);
+    return subtract(
+        ellipse({0, kHead.y - 0.05f - puff * 0.5f}, kHeadRx + 0.04f + puff, kHeadRy + 0.03f + puff),
+        hairlineCut);
 }
 
 Shape curlsAround(Vec2 centre, float rx, float ry, float from, float to, int count, float r) {
@@ -57,33 +60,49 @@ Shape curlsAround(Vec2 centre, float rx, float ry, float from, float to, int cou
 // Hair behind the head (long hair, ponytails); drawn before the body.
 void hairBehind(Canvas& c, const Look& l, Color hair) {
     switch (l.hair) {
-    case Hair::Long: c.fill(roundRect({0, 0.08f}, {0.45f, 0.60f}, 0.40f), hair); break;
-    case Hair::Bob: c.fill(roundRect({0, -0.08f}, {0.47f, 0.42f}, 0.36f), hair); break;
-    case Hair::Ponytail: c.fill(rotate(ellipse({0.44f, 0.05f}, 0.14f, 0.34f), -0.35f, {0.44f, -0.25f}), hair); break;
-    case Hair::Bun: c.fill(circle({0, -0.60f}, 0.17f), hair); break;
+    case Hair::Long:
+        c.fill(roundRect({0, 0.08f}, {0.45f, 0.60f}, 0.40f), hair);
+        break;
+    case Hair::Bob:
+        c.fill(roundRect({0, -0.08f}, {0.47f, 0.42f}, 0.36f), hair);
+        break;
+    case Hair::Ponytail:
+        c.fill(rotate(ellipse({0.44f, 0.05f}, 0.14f, 0.34f), -0.35f, {0.44f, -0.25f}), hair);
+        break;
+    case Hair::Bun:
+        c.fill(circle({0, -0.60f}, 0.17f), hair);
+        break;
     case Hair::CurlyLong:
         c.fill(unite(curlsAround({0, -0.02f}, 0.44f, 0.55f, -kPi * 1.05f, kPi * 0.05f, 13, 0.16f),
                      roundRect({0, 0.12f}, {0.50f, 0.40f}, 0.30f)),
                hair);
         break;
     case Hair::Pigtails:
-        for (float s : {-1.0f, 1.0f}) c.fill(ellipse({0.46f * s, 0.08f}, 0.15f, 0.24f), hair);
+        for (float s : {-1.0f, 1.0f})
+            c.fill(ellipse({0.46f * s, 0.08f}, 0.15f, 0.24f), hair);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 // Hair over the head.
 void hairFront(Canvas& c, const Look& l, Color hair) {
     switch (l.hair) {
-    case Hair::Short: c.fill(cap(-0.33f, 0.0f), hair); break;
+    case Hair::Short:
+        c.fill(cap(-0.33f, 0.0f), hair);
+        break;
     case Hair::Quiff:
         c.fill(unite(cap(-0.30f, 0.02f, 0.18f), ellipse({0.08f, -0.50f}, 0.22f, 0.12f)), hair);
         break;
     case Hair::Curly:
-        c.fill(unite(cap(-0.30f, 0.03f), curlsAround(kHead, 0.33f, 0.40f, -kPi * 0.90f, -kPi * 0.10f, 8, 0.11f)), hair);
+        c.fill(
+            unite(cap(-0.30f, 0.03f), curlsAround(kHead, 0.33f, 0.40f, -kPi * 0.90f, -kPi * 0.10f, 8, 0.11f)),
+            hair);
         break;
-    case Hair::Buzz: c.fill(cap(-0.36f, -0.01f), withAlpha(hair, 0.92f)); break;
+    case Hair::Buzz:
+        c.fill(cap(-0.36f, -0.01f), withAlpha(hair, 0.92f));
+        break;
     case Hair::Spiky: {
         std::vector<Shape> parts{cap(-0.32f, 0.0f)};
         for (int i = 0; i < 5; ++i) {
@@ -113,12 +132,17 @@ void hairFront(Canvas& c, const Look& l, Color hair) {
         c.fill(top, hair);
         break;
     }
-    case Hair::Ponytail: c.fill(cap(-0.30f, 0.0f, 0.35f), hair); break;
+    case Hair::Ponytail:
+        c.fill(cap(-0.30f, 0.0f, 0.35f), hair);
+        break;
     case Hair::Bun:
-    case Hair::Pigtails: c.fill(cap(-0.30f, 0.0f), hair); break;
+    case Hair::Pigtails:
+        c.fill(cap(-0.30f, 0.0f), hair);
+        break;
     }
     if (l.hair == Hair::Pigtails)
-        for (float s : {-1.0f, 1.0f}) c.fill(circle({0.40f * s, -0.13f}, 0.045f), rgb(0xF2C14E));
+        for (float s : {-1.0f, 1.0f})
+            c.fill(circle({0.40f * s, -0.13f}, 0.045f), rgb(0xF2C14E));
     if (l.hair == Hair::Bun) c.fill(capsule({-0.1f, -0.47f}, {0.1f, -0.47f}, 0.035f), rgb(0xEC6A9C));
 }
 
@@ -130,13 +154,15 @@ void face(Canvas& c, const Look& l, Color skin, Color hair) {
         c.fill(circle(eye + Vec2{0.014f, -0.018f}, 0.013f), {1, 1, 1, 1});
         c.fill(capsule(eye + Vec2{-0.06f, -0.10f}, eye + Vec2{0.05f, -0.11f + 0.01f * s}, 0.017f),
                darker(hair, 0.15f));
-        if (l.lashes) c.fill(capsule(eye + Vec2{0.04f * s, -0.03f}, eye + Vec2{0.08f * s, -0.06f}, 0.012f), ink);
+        if (l.lashes)
+            c.fill(capsule(eye + Vec2{0.04f * s, -0.03f}, eye + Vec2{0.08f * s, -0.06f}, 0.012f), ink);
         c.fill(ellipse({0.22f * s, 0.07f}, 0.06f, 0.035f), rgb(0xF27A7A, 0.30f), 1.5f);
     }
     c.fill(ellipse({0, 0.03f}, 0.035f, 0.025f), darker(skin, 0.18f));
     if (l.beard) {
-        const Shape beard = subtract(subtract(offset(headShape(), 0.025f), ellipse({0, -0.17f}, 0.345f, 0.25f)),
-                                     ellipse({0, 0.105f}, 0.10f, 0.05f));
+        const Shape beard =
+            subtract(subtract(offset(headShape(), 0.025f), ellipse({0, -0.17f}, 0.345f, 0.25f)),
+                     ellipse({0, 0.105f}, 0.10f, 0.05f));
         c.fill(beard, hair);
     }
     c.fill(arc({0, 0.02f}, 0.13f, 0.022f, 0.55f, kPi - 0.55f), l.beard ? rgb(0xF1E4DA) : rgb(0x9C3B3B));
@@ -167,15 +193,18 @@ void drawAvatar(Canvas& c, const Look& l) {
     const Shape body = subtract(roundRect({0, 0.94f}, {0.66f, 0.54f}, 0.40f), neckline);
     layer.fill(body, shirt);
     layer.fill(intersect(offset(neckline, 0.05f), body), darker(shirt, 0.16f));
-    for (float s : {-1.0f, 1.0f}) layer.fill(circle({kHeadRx * s, -0.06f}, 0.075f), darker(skin, 0.04f));
+    for (float s : {-1.0f, 1.0f})
+        layer.fill(circle({kHeadRx * s, -0.06f}, 0.075f), darker(skin, 0.04f));
     layer.fill(headShape(), skin);
     face(layer, l, skin, hair);
     hairFront(layer, l, hair);
 
     // Keep everything inside the badge: copy the layer through the inner disc.
     c.fill(clipped(roundRect({0, 0}, {1, 1}, 0.01f)), [&](Vec2 p) {
-        const int x = std::clamp(static_cast<int>(c.width() * 0.5f + p.x * c.width() * 0.5f), 0, c.width() - 1);
-        const int y = std::clamp(static_cast<int>(c.height() * 0.5f + p.y * c.height() * 0.5f), 0, c.height() - 1);
+        const int x =
+            std::clamp(static_cast<int>(c.width() * 0.5f + p.x * c.width() * 0.5f), 0, c.width() - 1);
+        const int y =
+            std::clamp(static_cast<int>(c.height() * 0.5f + p.y * c.height() * 0.5f), 0, c.height() - 1);
         return layer.at(x, y);
     });
 }

@@ -37,7 +37,8 @@ void Canvas::fill(const Shape& shape, const Paint& paint, float softnessPx) {
         for (int x = x0; x <= x1; ++x) {
             const Vec2 p{(x + 0.5f - origin_.x) / scale_, (y + 0.5f - origin_.y) / scale_};
             const float d = shape.sdf(p) * scale_;
-            const float cover = softnessPx > 0 ? 1.0f - smoothstep(-softnessPx, softnessPx, d) : clamp01(0.5f - d);
+            const float cover =
+                softnessPx > 0 ? 1.0f - smoothstep(-softnessPx, softnessPx, d) : clamp01(0.5f - d);
             if (cover <= 0.0f) continue;
             const Color c = paint(p);
             const float a = c.a * cover;
@@ -48,7 +49,9 @@ void Canvas::fill(const Shape& shape, const Paint& paint, float softnessPx) {
     }
 }
 
-void Canvas::fill(const Shape& shape, Color colour, float softnessPx) { fill(shape, solid(colour), softnessPx); }
+void Canvas::fill(const Shape& shape, Color colour, float softnessPx) {
+    fill(shape, solid(colour), softnessPx);
+}
 
 void Canvas::fillOutlined(const Shape& shape, const Paint& paint, Color outline, float width) {
     fill(offset(shape, width), outline);

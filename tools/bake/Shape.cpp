@@ -7,8 +7,12 @@ namespace velkoda::bake {
 
 namespace {
 constexpr float kHuge = 1e9f;
-Rect everywhere() { return {-kHuge, -kHuge, kHuge, kHuge}; }
-Rect boxAround(Vec2 c, float rx, float ry) { return {c.x - rx, c.y - ry, c.x + rx, c.y + ry}; }
+Rect everywhere() {
+    return {-kHuge, -kHuge, kHuge, kHuge};
+}
+Rect boxAround(Vec2 c, float rx, float ry) {
+    return {c.x - rx, c.y - ry, c.x + rx, c.y + ry};
+}
 } // namespace
 
 Shape circle(Vec2 centre, float radius) {
@@ -36,12 +40,13 @@ Shape roundRect(Vec2 centre, Vec2 half, float r) {
 }
 
 Shape capsule(Vec2 a, Vec2 b, float radius) {
-    return {[=](Vec2 p) {
-                const Vec2 pa = p - a, ba = b - a;
-                const float h = clamp01(dot(pa, ba) / std::max(dot(ba, ba), 1e-12f));
-                return length(pa - ba * h) - radius;
-            },
-            grow(Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, radius)};
+    return {
+        [=](Vec2 p) {
+            const Vec2 pa = p - a, ba = b - a;
+            const float h = clamp01(dot(pa, ba) / std::max(dot(ba, ba), 1e-12f));
+            return length(pa - ba * h) - radius;
+        },
+        grow(Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, radius)};
 }
 
 Shape polygons(std::vector<std::vector<Vec2>> contours) {
@@ -63,7 +68,7 @@ Shape polygons(std::vector<std::vector<Vec2>> contours) {
                         const Vec2 e = v[j] - v[i], w = p - v[i];
                         const Vec2 b = w - e * clamp01(dot(w, e) / std::max(dot(e, e), 1e-12f));
                         best = std::min(best, dot(b, b));
-                        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+                        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
                         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
                     }
                 }
@@ -72,7 +77,9 @@ Shape polygons(std::vector<std::vector<Vec2>> contours) {
             bounds};
 }
 
-Shape polygon(std::vector<Vec2> points) { return polygons({std::move(points)}); }
+Shape polygon(std::vector<Vec2> points) {
+    return polygons({std::move(points)});
+}
 
 Shape ring(Vec2 centre, float radius, float halfWidth) {
     return {[=](Vec2 p) { return std::abs(length(p - centre) - radius) - halfWidth; },
@@ -102,7 +109,8 @@ Shape unite(const Shape& a, const Shape& b) {
 
 Shape unite(const std::vector<Shape>& parts) {
     Shape out = parts.front();
-    for (std::size_t i = 1; i < parts.size(); ++i) out = unite(out, parts[i]);
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        out = unite(out, parts[i]);
     return out;
 }
 

@@ -79,36 +79,45 @@ Shape anchor() {
 
 Shape symbolShape(int number) {
     switch (number) {
-    case 1: return sun();
-    case 2: return moon();
-    case 3: return star();
-    case 4: return heart();
-    case 5: return leaf();
-    case 6: return anchor();
-    default: throw std::out_of_range("symbol number must be 1..6");
+    case 1:
+        return sun();
+    case 2:
+        return moon();
+    case 3:
+        return star();
+    case 4:
+        return heart();
+    case 5:
+        return leaf();
+    case 6:
+        return anchor();
+    default:
+        throw std::out_of_range("symbol number must be 1..6");
     }
 }
 
 Color symbolColour(int number) {
-    static const std::uint32_t colours[kSymbolCount] = {0xF6A623, 0x3D73DB, 0x8A4FD3, 0xE5394B, 0x43A649, 0x17A2A0};
+    static const std::uint32_t colours[kSymbolCount] = {0xF6A623, 0x3D73DB, 0x8A4FD3,
+                                                        0xE5394B, 0x43A649, 0x17A2A0};
     if (number < 1 || number > kSymbolCount) throw std::out_of_range("symbol number must be 1..6");
     return rgb(colours[number - 1]);
 }
 
-void drawSymbol(Canvas& canvas, int number, Vec2 centrePx, float sizePx) {
-    const Shape shape = symbolShape(number);
+void drawSymbol(Canvas& canvas, int number, Vec2 centrePx, float sizePx, float rotation) {
+    auto turn = [rotation](const Shape& s) { return rotation == 0.0f ? s : rotate(s, rotation); };
+    const Shape shape = turn(symbolShape(number));
     const Color base = symbolColour(number);
     const Color outline = darker(base, 0.55f);
     canvas.setView(centrePx, sizePx * 0.5f / (1.0f + kOutline + 0.04f));
 
     // Lit from the top: lighter above, the pure colour below.
-    canvas.fillOutlined(shape, linearGradient({0, -1}, {0, 1}, lighter(base, 0.28f), darker(base, 0.08f)), outline,
-                        kOutline);
+    canvas.fillOutlined(shape, linearGradient({0, -1}, {0, 1}, lighter(base, 0.28f), darker(base, 0.08f)),
+                        outline, kOutline);
 
     // Details drawn in the outline colour where a shape reads better with them.
     if (number == 5) {
         const Color vein = withAlpha(darker(base, 0.45f), 0.75f);
-        auto turned = [](const Shape& s) { return rotate(translate(s, {0.08f, 0}), kLeafTurn); };
+        auto turned = [&](const Shape& s) { return turn(rotate(translate(s, {0.08f, 0}), kLeafTurn)); };
         canvas.fill(turned(capsule({-0.80f, 0}, {0.62f, 0}, 0.028f)), vein);
         for (float x : {-0.40f, 0.0f, 0.36f}) {
             const float reach = 0.36f - 0.22f * (x + 0.4f);

@@ -12,6 +12,6 @@ constexpr int kSymbolCount = 6;
 Shape symbolShape(int number);
 Color symbolColour(int number);
 // Draws symbol `number` centred at centrePx, fitting a square of sizePx (outline included).
-void drawSymbol(Canvas& canvas, int number, Vec2 centrePx, float sizePx);
+void drawSymbol(Canvas& canvas, int number, Vec2 centrePx, float sizePx, float rotation = 0.0f);
 
 } // namespace velkoda::bake

@@ -8,13 +8,16 @@ namespace velkoda::bake {
 
 namespace {
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-void tag(std::vector<std::uint8_t>& out, std::string_view t) { out.insert(out.end(), t.begin(), t.end()); }
+void tag(std::vector<std::uint8_t>& out, std::string_view t) {
+    out.insert(out.end(), t.begin(), t.end());
+}
 } // namespace
 
 std::vector<std::uint8_t> encodeWav16Mono(const std::vector<float>& samples, int sampleRate) {

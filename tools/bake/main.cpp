@@ -33,8 +33,8 @@ int runAssets(const Args& args) {
     }
     velkoda::bake::AssetWriter writer{std::filesystem::path(std::string(out))};
     velkoda::bake::bakeAllAssets(writer);
-    std::printf("velkoda-bake: wrote %zu files to %.*s\n", writer.written().size() + 1, static_cast<int>(out.size()),
-                out.data());
+    std::printf("velkoda-bake: wrote %zu files to %.*s\n", writer.written().size() + 1,
+                static_cast<int>(out.size()), out.data());
     return 0;
 }
 

@@ -1,7 +1,0 @@
-#include "Assets.h"
-namespace velkoda::bake {
-void bakeThemes(AssetWriter&) {}
-void bakeLogo(AssetWriter&) {}
-void bakeUi(AssetWriter&) {}
-void bakeSounds(AssetWriter&) {}
-}

@@ -132,11 +132,44 @@ TEST_F(BakeTest, ManifestListsExactlyTheWrittenFilesWithTheirSizes) {
     EXPECT_EQ(listed.size(), expectedPictures().size() + 2);
 }
 
+double iou(const std::vector<bool>& a, const std::vector<bool>& b) {
+    std::size_t both = 0, either = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        both += a[i] && b[i];
+        either += a[i] || b[i];
+    }
+    return static_cast<double>(both) / static_cast<double>(either);
+}
+
+// The pixels within `reach` of the silhouette's border (256 x 256 masks).
+std::vector<bool> borderBand(const std::vector<bool>& m, int reach) {
+    const int n = 256;
+    auto at = [&](int x, int y) { return m[static_cast<std::size_t>(y) * n + x]; };
+    std::vector<bool> border(m.size()), band(m.size());
+    for (int y = 1; y + 1 < n; ++y)
+        for (int x = 1; x + 1 < n; ++x)
+            border[static_cast<std::size_t>(y) * n + x] =
+                at(x, y) != at(x + 1, y) || at(x, y) != at(x, y + 1) || at(x, y) != at(x - 1, y) ||
+                at(x, y) != at(x, y - 1);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            if (!border[static_cast<std::size_t>(y) * n + x]) continue;
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int bx = x + dx, by = y + dy;
+                    if (bx >= 0 && by >= 0 && bx < n && by < n)
+                        band[static_cast<std::size_t>(by) * n + bx] = true;
+                }
+        }
+    return band;
+}
+
 TEST_F(BakeTest, TheSixSymbolsHaveClearlyDifferentSilhouettesAndColours) {
-    std::array<std::vector<bool>, 6> masks;
+    std::array<std::vector<bool>, 6> masks, bands;
     std::array<std::array<double, 3>, 6> meanColour{};
     for (int k = 0; k < 6; ++k) {
         masks[k] = silhouette(k + 1);
+        bands[k] = borderBand(masks[k], 4);
         const Image img = load(dir() / ("symbols/symbol" + std::to_string(k + 1) + ".png"));
         // Transparent background, a substantial filled shape.
         EXPECT_EQ(img.px(0, 0)[3], 0) << "symbol " << k + 1;
@@ -155,15 +188,13 @@ TEST_F(BakeTest, TheSixSymbolsHaveClearlyDifferentSilhouettesAndColours) {
     }
     for (int a = 0; a < 6; ++a)
         for (int b = a + 1; b < 6; ++b) {
-            std::size_t both = 0, either = 0;
-            for (std::size_t i = 0; i < masks[a].size(); ++i) {
-                both += masks[a][i] && masks[b][i];
-                either += masks[a][i] || masks[b][i];
-            }
-            const double iou = static_cast<double>(both) / static_cast<double>(either);
-            // Big central shapes overlap a lot even when they look nothing alike
-            // (sun and heart measure 0.70); a redrawn or swapped symbol scores near 1.
-            EXPECT_LT(iou, 0.75) << "symbols " << a + 1 << " and " << b + 1 << " look alike";
+            // Compact shapes overlap a lot even when they look nothing alike (sun
+            // and heart cover 0.74 of their union); their borders barely meet (at most 0.21 here).
+            // A copied or slightly changed symbol scores near 1 on both.
+            EXPECT_LT(iou(masks[a], masks[b]), 0.8)
+                << "symbols " << a + 1 << " and " << b + 1 << " look alike";
+            EXPECT_LT(iou(bands[a], bands[b]), 0.5)
+                << "symbols " << a + 1 << " and " << b + 1 << " look alike";
             const double dr = meanColour[a][0] - meanColour[b][0], dg = meanColour[a][1] - meanColour[b][1],
                          db = meanColour[a][2] - meanColour[b][2];
             EXPECT_GT(std::sqrt(dr * dr + dg * dg + db * db), 40.0)
@@ -191,15 +222,15 @@ TEST_F(BakeTest, DieAtlasFacesAreOpaqueAndCarryTheirOwnSymbol) {
         EXPECT_GT(corner[0], corner[2]) << "face " << face + 1 << " is not ivory";
 
         // Non-ivory pixels of the face, sampled on the symbol's grid (the symbol
-        // fills 72 % of the face), against each symbol's silhouette.
+        // fills 76 % of the face), against each symbol's silhouette.
         int best = -1;
         double bestIou = 0;
         for (int k = 0; k < 6; ++k) {
             std::size_t both = 0, either = 0;
             for (int y = 0; y < 256; y += 2)
                 for (int x = 0; x < 256; x += 2) {
-                    const int fx = ox + 256 + static_cast<int>((x - 128) * 0.72f * 2);
-                    const int fy = oy + 256 + static_cast<int>((y - 128) * 0.72f * 2);
+                    const int fx = ox + 256 + static_cast<int>((x - 128) * 0.76f * 2);
+                    const int fy = oy + 256 + static_cast<int>((y - 128) * 0.76f * 2);
                     const auto* p = atlas.px(fx, fy);
                     const bool ink = std::abs(p[0] - 240) + std::abs(p[1] - 232) + std::abs(p[2] - 214) > 60;
                     const bool sym = symbols[k][static_cast<std::size_t>(y) * 256 + x];

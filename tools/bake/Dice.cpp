@@ -28,10 +28,10 @@ void drawDieFace(Canvas& canvas, int number, Vec2 originPx, float sizePx) {
         return mix(mix(lit, kIvoryEdge, edge), kIvoryCorner, corner);
     });
     // The symbol sits slightly pressed in: a faint shadow below and to the right.
-    const float symbolSize = sizePx * 0.72f;
+    const float symbolSize = sizePx * 0.76f;
     const Vec2 centre = originPx + Vec2{sizePx, sizePx} * 0.5f;
-    canvas.setView(centre + Vec2{sizePx, sizePx} * 0.012f, symbolSize * 0.5f / 1.115f);
-    canvas.fill(offset(symbolShape(number), 0.075f), rgb(0x6B5A3A, 0.30f), sizePx * 0.012f);
+    drawSymbolShadow(canvas, number, centre, symbolSize, Vec2{sizePx, sizePx} * 0.012f, sizePx * 0.012f,
+                     rgb(0x6B5A3A, 0.30f));
     drawSymbol(canvas, number, centre, symbolSize);
 }
 

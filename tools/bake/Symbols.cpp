@@ -1,5 +1,6 @@
 #include "Symbols.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace velkoda::bake {
@@ -7,6 +8,19 @@ namespace velkoda::bake {
 namespace {
 
 constexpr float kOutline = 0.075f;
+// A light rim outside the dark outline separates the symbol from dark cards and felt.
+constexpr float kHalo = 0.05f;
+
+// Points along the circle (centre, r) from `from` to `to`, passing the angle
+// `through`; the end point is left for the next piece of the outline.
+void sweep(std::vector<Vec2>& out, Vec2 centre, float r, Vec2 from, Vec2 to, float through) {
+    auto wrapPi = [](float a) { return std::remainder(a, 2 * kPi); };
+    const float a0 = through + wrapPi(std::atan2(from.y - centre.y, from.x - centre.x) - through);
+    const float a1 = through + wrapPi(std::atan2(to.y - centre.y, to.x - centre.x) - through);
+    const int n = 96;
+    for (int i = 0; i < n; ++i)
+        out.push_back(centre + polar(r, lerp(a0, a1, static_cast<float>(i) / n)));
+}
 
 Shape sun() {
     std::vector<Shape> parts{circle({0, 0}, 0.52f)};
@@ -19,9 +33,20 @@ Shape sun() {
     return unite(parts);
 }
 
+// Built as one exact outline rather than a circle minus a circle: only an exact
+// distance grows an outline that stays open between the horns.
 Shape moon() {
-    const Shape crescent = subtract(circle({0, 0}, 0.84f), circle({0.40f, -0.26f}, 0.70f));
-    return rotate(offset(crescent, 0.05f), -0.12f);
+    const float R = 0.84f, r = 0.70f;
+    const Vec2 c{0.40f, -0.26f};
+    const float d = length(c), along = (d * d + R * R - r * r) / (2 * d),
+                h = std::sqrt(R * R - along * along);
+    const Vec2 axis = c / d, across{-axis.y, axis.x};
+    const Vec2 p1 = axis * along + across * h, p2 = axis * along - across * h;
+    const float away = std::atan2(-c.y, -c.x);
+    std::vector<Vec2> pts;
+    sweep(pts, {0, 0}, R, p1, p2, away);
+    sweep(pts, c, r, p2, p1, away);
+    return rotate(offset(polygon(pts), 0.05f), -0.12f);
 }
 
 Shape star() {
@@ -50,7 +75,13 @@ Shape heart() {
 constexpr float kLeafTurn = -kPi / 4;
 
 Shape leaf() {
-    const Shape blade = intersect(circle({0, 0.74f}, 1.20f), circle({0, -0.74f}, 1.20f));
+    // Two circular arcs meeting at the tips, as one exact outline.
+    const float r = 1.20f, c = 0.74f;
+    const Vec2 tip{std::sqrt(r * r - c * c), 0};
+    std::vector<Vec2> pts;
+    sweep(pts, {0, c}, r, tip, tip * -1.0f, -kPi / 2);
+    sweep(pts, {0, -c}, r, tip * -1.0f, tip, kPi / 2);
+    const Shape blade = polygon(pts);
     const Shape stem = capsule({-0.86f, 0}, {-1.10f, 0.06f}, 0.065f);
     return rotate(unite(translate(blade, {0.08f, 0}), stem), kLeafTurn);
 }
@@ -103,12 +134,25 @@ Color symbolColour(int number) {
     return rgb(colours[number - 1]);
 }
 
+namespace {
+float unitsPerHalfSize() {
+    return 1.0f + kOutline + kHalo + 0.03f;
+}
+} // namespace
+
+void drawSymbolShadow(Canvas& canvas, int number, Vec2 centrePx, float sizePx, Vec2 offsetPx, float blurPx,
+                      Color colour) {
+    canvas.setView(centrePx + offsetPx, sizePx * 0.5f / unitsPerHalfSize());
+    canvas.fill(offset(symbolShape(number), kOutline), colour, blurPx);
+}
+
 void drawSymbol(Canvas& canvas, int number, Vec2 centrePx, float sizePx, float rotation) {
     auto turn = [rotation](const Shape& s) { return rotation == 0.0f ? s : rotate(s, rotation); };
     const Shape shape = turn(symbolShape(number));
     const Color base = symbolColour(number);
     const Color outline = darker(base, 0.55f);
-    canvas.setView(centrePx, sizePx * 0.5f / (1.0f + kOutline + 0.04f));
+    canvas.setView(centrePx, sizePx * 0.5f / unitsPerHalfSize());
+    canvas.fill(offset(shape, kOutline + kHalo), lighter(base, 0.88f));
 
     // Lit from the top: lighter above, the pure colour below.
     canvas.fillOutlined(shape, linearGradient({0, -1}, {0, 1}, lighter(base, 0.28f), darker(base, 0.08f)),
@@ -128,8 +172,8 @@ void drawSymbol(Canvas& canvas, int number, Vec2 centrePx, float sizePx, float r
 
     // A rim of light on the upper left edges keeps the flat shapes from looking dull.
     const Shape inner = offset(shape, -0.05f);
-    const Shape rim = subtract(inner, translate(inner, {0.04f, 0.065f}));
-    canvas.fill(rim, withAlpha({1, 1, 1, 1}, 0.32f), 1.0f);
+    const Shape rim = subtract(inner, translate(inner, {0.035f, 0.055f}));
+    canvas.fill(rim, withAlpha({1, 1, 1, 1}, 0.28f), 1.0f);
 }
 
 } // namespace velkoda::bake

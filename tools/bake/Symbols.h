@@ -12,6 +12,9 @@ constexpr int kSymbolCount = 6;
 Shape symbolShape(int number);
 Color symbolColour(int number);
 // Draws symbol `number` centred at centrePx, fitting a square of sizePx (outline included).
+// A soft shadow of the symbol's outlined silhouette, for symbols set on a surface.
+void drawSymbolShadow(Canvas& canvas, int number, Vec2 centrePx, float sizePx, Vec2 offsetPx, float blurPx,
+                      Color colour);
 void drawSymbol(Canvas& canvas, int number, Vec2 centrePx, float sizePx, float rotation = 0.0f);
 
 } // namespace velkoda::bake

@@ -93,11 +93,11 @@ void hairFront(Canvas& c, const Look& l, Color hair) {
         c.fill(cap(-0.33f, 0.0f), hair);
         break;
     case Hair::Quiff:
-        c.fill(unite(cap(-0.30f, 0.02f, 0.18f), ellipse({0.08f, -0.50f}, 0.22f, 0.12f)), hair);
+        c.fill(unite(cap(-0.32f, 0.02f, 0.10f), ellipse({0.08f, -0.50f}, 0.22f, 0.12f)), hair);
         break;
     case Hair::Curly:
         c.fill(
-            unite(cap(-0.30f, 0.03f), curlsAround(kHead, 0.33f, 0.40f, -kPi * 0.90f, -kPi * 0.10f, 8, 0.11f)),
+            unite(cap(-0.30f, 0.03f), curlsAround(kHead, 0.32f, 0.40f, -kPi * 0.86f, -kPi * 0.14f, 8, 0.10f)),
             hair);
         break;
     case Hair::Buzz:
@@ -193,8 +193,10 @@ void drawAvatar(Canvas& c, const Look& l) {
     const Shape body = subtract(roundRect({0, 0.94f}, {0.66f, 0.54f}, 0.40f), neckline);
     layer.fill(body, shirt);
     layer.fill(intersect(offset(neckline, 0.05f), body), darker(shirt, 0.16f));
-    for (float s : {-1.0f, 1.0f})
-        layer.fill(circle({kHeadRx * s, -0.06f}, 0.075f), darker(skin, 0.04f));
+    // Ears, unless the hair falls over them.
+    if (l.hair != Hair::Long && l.hair != Hair::Bob && l.hair != Hair::CurlyLong)
+        for (float s : {-1.0f, 1.0f})
+            layer.fill(circle({kHeadRx * s, -0.06f}, 0.075f), darker(skin, 0.04f));
     layer.fill(headShape(), skin);
     face(layer, l, skin, hair);
     hairFront(layer, l, hair);

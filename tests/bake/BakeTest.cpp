@@ -80,12 +80,23 @@ std::vector<Expected> expectedPictures() {
 
 class BakeTest : public ::testing::Test {
   protected:
+    // Under ctest a fixture has baked twice into VELKODA_BAKED_DIR (a/ and b/);
+    // run by hand, the suite bakes into a temporary folder of its own.
     static void SetUpTestSuite() {
+        if (const char* baked = std::getenv("VELKODA_BAKED_DIR")) {
+            root_ = baked;
+            exitCode_ = fs::is_regular_file(root_ / "a" / "manifest.txt") ? 0 : -1;
+            return;
+        }
         root_ = fs::temp_directory_path() / ("velkoda-bake-test-" + std::to_string(::getpid()));
+        ownRoot_ = true;
         fs::remove_all(root_);
         exitCode_ = runBake("assets --out \"" + (root_ / "a").string() + "\"");
+        if (exitCode_ == 0) exitCode_ = runBake("assets --out \"" + (root_ / "b").string() + "\"");
     }
-    static void TearDownTestSuite() { fs::remove_all(root_); }
+    static void TearDownTestSuite() {
+        if (ownRoot_) fs::remove_all(root_);
+    }
     void SetUp() override { ASSERT_EQ(exitCode_, 0) << "velkoda-bake assets failed"; }
 
     static fs::path dir() { return root_ / "a"; }
@@ -101,6 +112,7 @@ class BakeTest : public ::testing::Test {
 
     static inline fs::path root_;
     static inline int exitCode_ = -1;
+    static inline bool ownRoot_ = false;
 };
 
 TEST_F(BakeTest, EveryPictureExistsAsRgbaOfItsSize) {
@@ -343,11 +355,11 @@ TEST_F(BakeTest, SoundsAreShortQuietMonoPcm) {
 }
 
 TEST_F(BakeTest, BakingTwiceGivesTheSameBytes) {
-    ASSERT_EQ(runBake("assets --out \"" + (root_ / "b").string() + "\""), 0);
     std::size_t compared = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir())) {
         if (!entry.is_regular_file()) continue;
         const fs::path rel = fs::relative(entry.path(), dir());
+        ASSERT_TRUE(fs::is_regular_file(root_ / "b" / rel)) << rel;
         EXPECT_EQ(readAll(entry.path()), readAll(root_ / "b" / rel)) << rel;
         ++compared;
     }

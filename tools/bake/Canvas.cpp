@@ -1,6 +1,7 @@
 #include "Canvas.h"
 
 #include <cmath>
+#include <memory>
 
 namespace velkoda::bake {
 
@@ -24,6 +25,37 @@ Canvas::Canvas(int width, int height)
 void Canvas::setView(Vec2 originPx, float pixelsPerUnit) {
     origin_ = originPx;
     scale_ = pixelsPerUnit;
+}
+
+Shape Canvas::sampled(const Shape& shape, float marginUnits) const {
+    const Rect b = grow(shape.bounds, marginUnits);
+    const int x0 = std::max(0, static_cast<int>(std::floor(origin_.x + b.x0 * scale_)) - 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(origin_.y + b.y0 * scale_)) - 2);
+    const int x1 = std::min(width_ - 1, static_cast<int>(std::ceil(origin_.x + b.x1 * scale_)) + 2);
+    const int y1 = std::min(height_ - 1, static_cast<int>(std::ceil(origin_.y + b.y1 * scale_)) + 2);
+    if (x1 <= x0 || y1 <= y0) return shape;
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    auto grid = std::make_shared<std::vector<float>>(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            (*grid)[static_cast<std::size_t>(y) * w + x] =
+                shape.sdf({(x0 + x + 0.5f - origin_.x) / scale_, (y0 + y + 0.5f - origin_.y) / scale_});
+    const Vec2 origin = origin_;
+    const float scale = scale_;
+    return {[=](Vec2 p) {
+                // Position in grid cells, whose centres hold the samples.
+                const float gx = origin.x + p.x * scale - 0.5f - static_cast<float>(x0);
+                const float gy = origin.y + p.y * scale - 0.5f - static_cast<float>(y0);
+                if (gx < 0 || gy < 0 || gx > static_cast<float>(w - 1) || gy > static_cast<float>(h - 1))
+                    return shape.sdf(p);
+                const int ix = std::min(static_cast<int>(gx), w - 2),
+                          iy = std::min(static_cast<int>(gy), h - 2);
+                const float tx = gx - static_cast<float>(ix), ty = gy - static_cast<float>(iy);
+                const float* r0 = &(*grid)[static_cast<std::size_t>(iy) * w + ix];
+                const float* r1 = r0 + w;
+                return lerp(lerp(r0[0], r0[1], tx), lerp(r1[0], r1[1], tx), ty);
+            },
+            shape.bounds};
 }
 
 void Canvas::fill(const Shape& shape, const Paint& paint, float softnessPx) {

@@ -28,6 +28,12 @@ class Canvas {
     void setView(Vec2 originPx, float pixelsPerUnit);
     float pixelsPerUnit() const { return scale_; }
 
+    // Samples the shape's distance once per pixel of the current view, over its
+    // bounds grown by marginUnits. Fills of offset, translated or clipped
+    // variants then read the samples (bilinear) instead of re-evaluating an
+    // expensive shape; keep the view unchanged while using it.
+    Shape sampled(const Shape& shape, float marginUnits) const;
+
     // softnessPx 0 gives a crisp one-pixel edge; larger values a soft, blurred edge.
     void fill(const Shape& shape, const Paint& paint, float softnessPx = 0.0f);
     void fill(const Shape& shape, Color colour, float softnessPx = 0.0f);

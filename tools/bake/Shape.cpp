@@ -103,8 +103,21 @@ Shape halfPlane(Vec2 origin, Vec2 normal) {
     return {[=](Vec2 p) { return dot(p - origin, n); }, everywhere()};
 }
 
+// Distance from p to the box; a shape inside the box is at least this far.
+static float boxDistance(const Rect& r, Vec2 p) {
+    const float dx = std::max({r.x0 - p.x, 0.0f, p.x - r.x1}), dy = std::max({r.y0 - p.y, 0.0f, p.y - r.y1});
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 Shape unite(const Shape& a, const Shape& b) {
-    return {[a, b](Vec2 p) { return std::min(a.sdf(p), b.sdf(p)); }, unite(a.bounds, b.bounds)};
+    return {[a, b](Vec2 p) {
+                const float d = a.sdf(p);
+                // Outside b's box, b is at least that far away: when that is no
+                // nearer than a, b cannot change the result.
+                const float far = boxDistance(b.bounds, p);
+                return far > 0 && far >= d ? d : std::min(d, b.sdf(p));
+            },
+            unite(a.bounds, b.bounds)};
 }
 
 Shape unite(const std::vector<Shape>& parts) {

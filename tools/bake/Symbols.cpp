@@ -143,15 +143,16 @@ float unitsPerHalfSize() {
 void drawSymbolShadow(Canvas& canvas, int number, Vec2 centrePx, float sizePx, Vec2 offsetPx, float blurPx,
                       Color colour) {
     canvas.setView(centrePx + offsetPx, sizePx * 0.5f / unitsPerHalfSize());
-    canvas.fill(offset(symbolShape(number), kOutline), colour, blurPx);
+    const float margin = kOutline + 2 * blurPx / canvas.pixelsPerUnit() + 0.05f;
+    canvas.fill(offset(canvas.sampled(symbolShape(number), margin), kOutline), colour, blurPx);
 }
 
 void drawSymbol(Canvas& canvas, int number, Vec2 centrePx, float sizePx, float rotation) {
     auto turn = [rotation](const Shape& s) { return rotation == 0.0f ? s : rotate(s, rotation); };
-    const Shape shape = turn(symbolShape(number));
+    canvas.setView(centrePx, sizePx * 0.5f / unitsPerHalfSize());
+    const Shape shape = canvas.sampled(turn(symbolShape(number)), kOutline + kHalo + 0.05f);
     const Color base = symbolColour(number);
     const Color outline = darker(base, 0.55f);
-    canvas.setView(centrePx, sizePx * 0.5f / unitsPerHalfSize());
     canvas.fill(offset(shape, kOutline + kHalo), lighter(base, 0.88f));
 
     // Lit from the top: lighter above, the pure colour below.

@@ -71,9 +71,9 @@ std::vector<Expected> expectedPictures() {
         e.push_back({"themes/theme" + std::to_string(t) + "_floor.png", 512, 512});
     }
     e.push_back({"logo/logo.png", 1024, 512});
-    for (const char* ui :
-         {"card", "card_shadow", "circle", "icon_back", "icon_settings", "icon_view", "icon_sound_on",
-          "icon_sound_off", "icon_share", "icon_play", "icon_pause", "icon_home", "icon_prev", "icon_next"})
+    for (const char* ui : {"card", "card_shadow", "circle", "icon_back", "icon_settings", "icon_view",
+                           "icon_sound_on", "icon_sound_off", "icon_share", "icon_play", "icon_pause",
+                           "icon_home", "icon_prev", "icon_next", "icon_close", "icon_check"})
         e.push_back({std::string("ui/") + ui + ".png", 128, 128});
     return e;
 }

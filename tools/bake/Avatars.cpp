@@ -87,59 +87,52 @@ void hairBehind(Canvas& c, const Look& l, Color hair) {
 }
 
 // Hair over the head.
-void hairFront(Canvas& c, const Look& l, Color hair) {
+Shape frontHair(const Look& l) {
     switch (l.hair) {
     case Hair::Short:
-        c.fill(cap(-0.33f, 0.0f), hair);
-        break;
+        return cap(-0.33f, 0.0f);
     case Hair::Quiff:
-        c.fill(unite(cap(-0.32f, 0.02f, 0.10f), ellipse({0.08f, -0.50f}, 0.22f, 0.12f)), hair);
-        break;
+        return unite(cap(-0.32f, 0.02f, 0.10f), ellipse({0.08f, -0.50f}, 0.22f, 0.12f));
     case Hair::Curly:
-        c.fill(
-            unite(cap(-0.30f, 0.03f), curlsAround(kHead, 0.32f, 0.40f, -kPi * 0.86f, -kPi * 0.14f, 8, 0.10f)),
-            hair);
-        break;
+        return unite(cap(-0.30f, 0.03f), curlsAround(kHead + Vec2{0, -0.02f}, 0.36f, 0.44f, -kPi * 0.90f,
+                                                     -kPi * 0.10f, 11, 0.10f));
     case Hair::Buzz:
-        c.fill(cap(-0.36f, -0.01f), withAlpha(hair, 0.92f));
-        break;
+        return cap(-0.36f, -0.01f);
     case Hair::Spiky: {
         std::vector<Shape> parts{cap(-0.32f, 0.0f)};
         for (int i = 0; i < 5; ++i) {
             const float a = -kPi * 0.85f + static_cast<float>(i) * kPi * 0.175f;
             const Vec2 base = kHead + Vec2{0.34f * std::cos(a), 0.40f * std::sin(a)};
-            const Vec2 dir = polar(1, a);
-            parts.push_back(offset(polygon({base + Vec2{-dir.y, dir.x} * 0.10f, base + dir * 0.16f,
-                                            base - Vec2{-dir.y, dir.x} * 0.10f}),
-                                   0.02f));
+            const Vec2 dir = polar(1, a), side{-dir.y, dir.x};
+            parts.push_back(
+                offset(polygon({base + side * 0.10f, base + dir * 0.16f, base - side * 0.10f}), 0.02f));
         }
-        c.fill(unite(parts), hair);
-        break;
+        return unite(parts);
     }
-    case Hair::Side: {
-        // Neat short hair with a side parting.
-        c.fill(cap(-0.32f, 0.0f, -0.20f), hair);
-        break;
-    }
+    case Hair::Side: // neat short hair with a side parting
+        return cap(-0.32f, 0.0f, -0.20f);
     case Hair::Long:
     case Hair::CurlyLong:
-        c.fill(cap(-0.28f, 0.02f, -0.32f), hair);
-        break;
-    case Hair::Bob: {
-        // Straight bangs across the forehead.
-        const Shape top = subtract(ellipse({0, kHead.y - 0.05f}, kHeadRx + 0.05f, kHeadRy + 0.03f),
-                                   halfPlane({0, -0.27f}, {0, -1}));
-        c.fill(top, hair);
-        break;
-    }
+        return cap(-0.28f, 0.02f, -0.32f);
+    case Hair::Bob: // straight bangs across the forehead
+        return subtract(ellipse({0, kHead.y - 0.05f}, kHeadRx + 0.05f, kHeadRy + 0.03f),
+                        halfPlane({0, -0.27f}, {0, -1}));
     case Hair::Ponytail:
-        c.fill(cap(-0.30f, 0.0f, 0.35f), hair);
-        break;
+        return cap(-0.30f, 0.0f, 0.35f);
     case Hair::Bun:
     case Hair::Pigtails:
-        c.fill(cap(-0.30f, 0.0f), hair);
         break;
     }
+    return cap(-0.30f, 0.0f);
+}
+
+void hairFront(Canvas& c, const Look& l, Color hair) {
+    const Shape shape = frontHair(l);
+    c.fill(shape, hair);
+    // A soft sheen across the crown, the same on every head.
+    c.fill(intersect(arc(kHead + Vec2{0, 0.02f}, kHeadRx - 0.02f, 0.035f, -kPi * 0.80f, -kPi * 0.58f),
+                     offset(shape, -0.03f)),
+           withAlpha(lighter(hair, 0.6f), 0.26f), 1.2f);
     if (l.hair == Hair::Pigtails)
         for (float s : {-1.0f, 1.0f})
             c.fill(circle({0.40f * s, -0.13f}, 0.045f), rgb(0xF2C14E));

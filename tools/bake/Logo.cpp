@@ -94,7 +94,7 @@ void bakeLogo(AssetWriter& out) {
     const Vec2 depth{0, 0.13f};
 
     // A warm glow behind everything gives the logo presence on any background.
-    c.fill(ellipse({wordWidth * 0.5f, 0.30f}, wordWidth * 0.44f, 1.25f), rgb(0xFFB347, 0.26f), 60.0f);
+    c.fill(ellipse({wordWidth * 0.5f, 0.30f}, wordWidth * 0.44f, 1.25f), rgb(0xFFC860, 0.20f), 60.0f);
     c.shadow(offset(unite(word, die), 0.10f), {0.05f, 0.30f}, 14.0f, rgb(0x000000, 0.35f));
 
     // Extruded letters: a darker copy below, then the face on top, both outlined.

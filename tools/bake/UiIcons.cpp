@@ -62,6 +62,18 @@ Shape iconShape(const std::string& name) {
         const Shape body = roundRect({0, 0.28f}, {0.48f, 0.38f}, 0.08f);
         return subtract(unite(roof, body), roundRect({0, 0.44f}, {0.14f, 0.24f}, 0.06f));
     }
+    if (name == "close")
+        return unite(capsule({-0.46f, -0.46f}, {0.46f, 0.46f}, kLine + 0.01f),
+                     capsule({-0.46f, 0.46f}, {0.46f, -0.46f}, kLine + 0.01f));
+    if (name == "check")
+        return unite(capsule({-0.56f, 0.02f}, {-0.18f, 0.40f}, kLine + 0.01f),
+                     capsule({-0.18f, 0.40f}, {0.58f, -0.40f}, kLine + 0.01f));
+    if (name == "close")
+        return unite(capsule({-0.46f, -0.46f}, {0.46f, 0.46f}, kLine + 0.01f),
+                     capsule({-0.46f, 0.46f}, {0.46f, -0.46f}, kLine + 0.01f));
+    if (name == "check")
+        return unite(capsule({-0.56f, 0.02f}, {-0.18f, 0.40f}, kLine + 0.01f),
+                     capsule({-0.18f, 0.40f}, {0.58f, -0.40f}, kLine + 0.01f));
     if (name == "prev") return chevron(1);
     return chevron(-1); // next
 }
@@ -91,7 +103,7 @@ void bakeUi(AssetWriter& out) {
         out.png("ui/circle.png", c);
     }
     for (const char* name : {"back", "settings", "view", "sound_on", "sound_off", "share", "play", "pause",
-                             "home", "prev", "next"}) {
+                             "home", "prev", "next", "close", "check"}) {
         Canvas c(128, 128);
         c.setView({64, 64}, 64);
         c.fill(iconShape(name), white);

@@ -366,6 +366,21 @@ TEST_F(BakeTest, BakingTwiceGivesTheSameBytes) {
     EXPECT_GT(compared, 50u);
 }
 
+// The folder the game loads from: the build baked it and copied the fonts beside it.
+TEST(BuildAssetFolder, HoldsTheManifestAndTheFonts) {
+    const fs::path assets = VELKODA_ASSET_DIR;
+    EXPECT_TRUE(fs::is_regular_file(assets / "manifest.txt"));
+    EXPECT_TRUE(fs::is_regular_file(assets / "dice/die_atlas.png"));
+    for (const char* font : {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"}) {
+        const std::vector<std::uint8_t> bytes = readAll(assets / font);
+        ASSERT_GT(bytes.size(), 100000u) << font;
+        // TrueType fonts start with the version 1.0 tag.
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4),
+                  (std::vector<std::uint8_t>{0, 1, 0, 0}))
+            << font;
+    }
+}
+
 TEST(BakeCommandLine, RejectsMissingOutputAndUnknownCommands) {
     EXPECT_EQ(runBake(""), 2);
     EXPECT_EQ(runBake("assets"), 2);

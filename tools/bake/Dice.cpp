@@ -11,12 +11,16 @@ const Color kIvory = rgb(0xF5EEDC);
 const Color kIvoryEdge = rgb(0xE4D7BC);
 const Color kIvoryCorner = rgb(0xD2C2A0);
 
-// One die face filling the square at originPx of sizePx: ivory that darkens
-// towards the rounded edges of the cube, the symbol large and centred.
-void drawDieFace(Canvas& canvas, int number, Vec2 originPx, float sizePx) {
+enum class Corners { Square, Round };
+
+// One die face in the square at originPx of sizePx: ivory that darkens towards
+// the rounded edges of the cube, the symbol large and centred. The atlas needs
+// square faces (the cube model rounds them); UI tiles want round corners.
+void drawDieFace(Canvas& canvas, int number, Vec2 originPx, float sizePx, Corners corners) {
     canvas.setView(originPx + Vec2{sizePx, sizePx} * 0.5f, sizePx * 0.5f);
-    const Shape face = roundRect({0, 0}, {1, 1}, 0.001f);
     const Shape rounded = roundRect({0, 0}, {1, 1}, 0.30f);
+    const Shape face =
+        corners == Corners::Square ? roundRect({0, 0}, {1, 1}, 0.001f) : offset(rounded, -0.5f / 128);
     canvas.fill(face, [&](Vec2 p) {
         const float d = rounded.sdf(p);
         // Towards the edge the face turns away from the light, most at the corners.
@@ -50,12 +54,13 @@ void bakeDice(AssetWriter& out) {
     Canvas atlas(3 * cell, 2 * cell);
     for (int k = 1; k <= kSymbolCount; ++k) {
         const int col = (k - 1) % 3, row = (k - 1) / 3;
-        drawDieFace(atlas, k, {static_cast<float>(col * cell), static_cast<float>(row * cell)}, cell);
+        drawDieFace(atlas, k, {static_cast<float>(col * cell), static_cast<float>(row * cell)}, cell,
+                    Corners::Square);
     }
     out.png("dice/die_atlas.png", atlas);
     for (int k = 1; k <= kSymbolCount; ++k) {
         Canvas c(256, 256);
-        drawDieFace(c, k, {0, 0}, 256);
+        drawDieFace(c, k, {0, 0}, 256, Corners::Round);
         out.png("dice/die_face" + std::to_string(k) + ".png", c);
     }
 }

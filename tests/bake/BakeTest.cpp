@@ -367,7 +367,7 @@ TEST_F(BakeTest, BakingTwiceGivesTheSameBytes) {
 }
 
 // The folder the game loads from: the build baked it and copied the fonts beside it.
-TEST(BuildAssetFolder, HoldsTheManifestAndTheFonts) {
+TEST(BakeBuildFolder, HoldsTheManifestAndTheFonts) {
     const fs::path assets = VELKODA_ASSET_DIR;
     EXPECT_TRUE(fs::is_regular_file(assets / "manifest.txt"));
     EXPECT_TRUE(fs::is_regular_file(assets / "dice/die_atlas.png"));

@@ -11,9 +11,13 @@ namespace {
 // Concurrent changes of one room retry their compare-and-swap this often.
 constexpr int kMaxAttempts = 32;
 
+// The reason goes to the log only. The client sees one fixed text per status:
+// were "cannot open the envelope" and "opened, but not a request" told apart,
+// the answers would be a padding oracle that decrypts captured envelopes.
 HttpResponse Refuse(int status, const std::string& remote, const std::string& why) {
     Log(LogLevel::Warning, "game request from " + (remote.empty() ? std::string("?") : remote) + " refused: " + why);
-    return HttpResponse::Text(status, "refused: " + why + "\n");
+    const char* text = status == 409 ? "refused: not your turn\n" : status == 503 ? "refused: busy\n" : "refused\n";
+    return HttpResponse::Text(status, text);
 }
 
 int HexValue(char c) {

@@ -157,6 +157,10 @@ TEST_F(GameEndpointTest, MalformedRequestsGetNoDataAndTouchNoRoom) {
     for (const auto& c : cases) {
         const auto reply = Post(port, path, c.body);
         EXPECT_EQ(reply.status, c.status) << c.what;
+        // One answer for every bad request: nothing tells a bad envelope from a bad text.
+        if (c.status == 400) {
+            EXPECT_EQ(reply.body, "refused\n") << c.what;
+        }
         EXPECT_EQ(reply.body.find('~'), std::string::npos) << c.what;
         EXPECT_FALSE(CutReply(reply.body)) << c.what;
     }

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& room : r.rooms)
             if (!IsRoomCode(room)) __builtin_trap();
         break;
-    default: break;
+    default:
+        break;
     }
     return 0;
 }

@@ -103,6 +103,8 @@ TEST(Rooms, TwoPhonesMeetAndBothAskForTheOnlineTable) {
     creator.StartMenu();
     joiner.StartMenu();
     std::string code = CreateRoom(creator);
+    ObjectContainer& c1 = creator.Container();
+    ObjectContainer& c2 = joiner.Container();
 
     joiner.h.Click("Online");
     joiner.h.Click("JoinRoom");
@@ -114,8 +116,9 @@ TEST(Rooms, TwoPhonesMeetAndBothAskForTheOnlineTable) {
 
     EXPECT_EQ(joiner.h.LastRequest(), "Anline");
     EXPECT_EQ(creator.h.LastRequest(), "Anline");
-    ObjectContainer& c1 = creator.Container();
-    ObjectContainer& c2 = joiner.Container();
+    // The containers the menus filled are the ones the online tables find.
+    EXPECT_EQ(ObjectContainer::Find(*creator.h.world), &c1);
+    EXPECT_EQ(ObjectContainer::Find(*joiner.h.world), &c2);
     EXPECT_EQ(c1.Type, 1);
     EXPECT_EQ(c2.Type, 2);
     EXPECT_EQ(c1.RoomCode, code);

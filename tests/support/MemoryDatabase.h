@@ -25,6 +25,9 @@ public:
 
     void SetRawJson(const std::string& path, const std::string& json) override {
         writes.push_back({path, json});
+        // Like the service, listeners hear of changes only.
+        auto it = values.find(path);
+        if (json == "null" ? it == values.end() : it != values.end() && it->second == json) return;
         if (json == "null") values.erase(path);
         else values[path] = json;
         for (auto& l : listeners_)

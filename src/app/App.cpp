@@ -3,7 +3,6 @@
 #include "app/ScriptRunner.h"
 #include "app/Version.h"
 #include "common/NumberText.h"
-#include "online/RecordedThrows.h"
 #include "platform/engine/ConfigFile.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
@@ -160,13 +159,6 @@ int RunApp(const std::vector<std::string>& args) {
     std::string warning;
     GameContext context = LoadContext(opt.configFile, warning);
     if (!warning.empty()) std::fprintf(stderr, "velkoda: %s\n", warning.c_str());
-    // Every phone must play the same recorded throws: they are checked here.
-    std::string recordingError;
-    if (auto recorded = online::RecordedThrows::Load(exeDir + "/../data/recordings.bin",
-                                                     exeDir + "/../data/recordings.sha256", recordingError))
-        context.recordedThrows = recorded->Controller();
-    else
-        std::fprintf(stderr, "velkoda: %s; the online dice will not move\n", recordingError.c_str());
 
     std::unique_ptr<Device> device;
 #ifdef VELKODA_HAVE_WINDOW

@@ -1,7 +1,6 @@
 #pragma once
 // What the scene builders need beyond the world: the settings of the game
 // (endpoints, the envelope password, the store link) and the app version.
-#include <memory>
 #include <string>
 
 namespace velkoda::net {
@@ -13,8 +12,6 @@ class NetService;
 } // namespace velkoda::net
 
 namespace velkoda {
-
-struct AnimatorController;
 
 struct GameSettings {
     std::string databaseUrl = "ws://127.0.0.1:8765";
@@ -39,9 +36,6 @@ struct GameContext {
     GameSettings settings;
     std::string appVersion;
     OnlineServices online;
-    // The recorded online throws, checked against their checksum at start-up;
-    // null when they are missing or damaged (the online dice then stay put).
-    std::shared_ptr<const AnimatorController> recordedThrows;
 };
 
 } // namespace velkoda

@@ -6,14 +6,10 @@
 // the tutorial clip) plug in the same way.
 
 #include "Assets.h"
-#include "Recordings.h"
-
-#include "online/RecordedThrows.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,50 +38,6 @@ int runAssets(const Args& args) {
     return 0;
 }
 
-bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-// Bakes the recorded online throws into FILE and FILE's checksum beside it
-// (same name, ".sha256"); with --check, compares a fresh bake with FILE.
-int runRecordings(const Args& args) {
-    const std::string_view out = option(args, "--out");
-    const std::string_view check = option(args, "--check");
-    const std::string_view count = option(args, "--count");
-    if (out.empty() == check.empty()) {
-        std::fprintf(stderr, "usage: velkoda-bake recordings (--out FILE | --check FILE) [--count N]\n");
-        return 2;
-    }
-    velkoda::bake::RecordingOptions options;
-    if (!count.empty()) options.count = std::stoi(std::string(count));
-    const std::string bytes = velkoda::bake::bakeRecordings(options);
-    const std::string sum = velkoda::online::RecordedThrows::Checksum(bytes);
-    if (!check.empty()) {
-        std::ifstream in{std::string(check), std::ios::binary};
-        const std::string have{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (have != bytes) {
-            std::fprintf(stderr, "velkoda-bake: %.*s differs from a fresh bake (fresh sha256 %s)\n",
-                         static_cast<int>(check.size()), check.data(), sum.c_str());
-            return 1;
-        }
-        std::printf("velkoda-bake: %.*s reproduced (%zu bytes, sha256 %s)\n", static_cast<int>(check.size()),
-                    check.data(), bytes.size(), sum.c_str());
-        return 0;
-    }
-    std::filesystem::path file{std::string(out)};
-    std::filesystem::path sumFile = file;
-    sumFile.replace_extension(".sha256");
-    if (!writeFile(file, bytes) || !writeFile(sumFile, sum + "\n")) {
-        std::fprintf(stderr, "velkoda-bake: cannot write %s\n", file.string().c_str());
-        return 1;
-    }
-    std::printf("velkoda-bake: wrote %d recordings, %zu bytes, sha256 %s\n", options.count, bytes.size(),
-                sum.c_str());
-    return 0;
-}
-
 struct Command {
     std::string_view name;
     int (*run)(const Args&);
@@ -94,7 +46,6 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"assets", runAssets, "assets --out DIR    pictures, sounds and the manifest"},
-    {"recordings", runRecordings, "recordings (--out FILE | --check FILE) [--count N]    the recorded online throws"},
 };
 
 void usage() {

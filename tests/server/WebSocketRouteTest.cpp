@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -53,9 +54,13 @@ struct EchoSession : std::enable_shared_from_this<EchoSession> {
 TEST(WebSocketRoute, UpgradeReachesTheRegisteredHandler) {
     SetLogLevel(LogLevel::Error);
     Server server;
+    std::mutex seenMutex; // the handler runs on the server's I/O thread
     std::string seenTarget;
     server.Routes().AddWebSocket("/.ws", [&](std::unique_ptr<WebSocketUpgrade> upgrade) {
-        seenTarget = std::string(upgrade->request.target());
+        {
+            std::lock_guard lock(seenMutex);
+            seenTarget = std::string(upgrade->request.target());
+        }
         std::make_shared<EchoSession>(std::move(upgrade->stream))->Run(std::move(upgrade->request));
     });
     ServerConfig config;
@@ -70,7 +75,10 @@ TEST(WebSocketRoute, UpgradeReachesTheRegisteredHandler) {
     beast::flat_buffer reply;
     client.read(reply);
     EXPECT_EQ(beast::buffers_to_string(reply.data()), "{\"t\":\"d\"}");
-    EXPECT_EQ(seenTarget, "/.ws?ns=velkoda");
+    {
+        std::lock_guard lock(seenMutex);
+        EXPECT_EQ(seenTarget, "/.ws?ns=velkoda");
+    }
     client.close(websocket::close_code::normal);
 
     // An upgrade to a path nobody serves is an ordinary 404; plain routes still answer.

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -109,4 +110,24 @@ TEST(Router, LongestPrefixAndMethods) {
     EXPECT_EQ(ask("GET", "/ab").status, 404);
     EXPECT_EQ(ask("POST", "/a").status, 405);
     EXPECT_EQ(ask("GET", "/boom").status, 500);
+}
+
+TEST(HttpService, StopLetsARequestInProgressFinish) {
+    SetLogLevel(LogLevel::Error);
+    Server server;
+    server.Routes().AddRoute("GET", "/slow", [](const HttpRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return HttpResponse::Text(200, "done");
+    });
+    ServerConfig config;
+    config.port = 0;
+    const auto port = server.Start(config);
+    velkoda::testing::RawReply reply;
+    std::thread client([&] { reply = velkoda::testing::Get(port, "/slow"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.Stop();
+    client.join();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "done");
+    EXPECT_EQ(velkoda::testing::Get(port, "/slow").status, 0) << "no longer listening";
 }

@@ -7,6 +7,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace velkoda::gfx {
@@ -27,6 +28,8 @@ bool Renderer::Init(std::string& error) {
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::min(kWantedSamples, static_cast<int>(maxSamples));
+    // VELKODA_MSAA=0 (or 2) trades smooth edges for speed on slow software GL.
+    if (const char* env = std::getenv("VELKODA_MSAA")) samples_ = std::clamp(std::atoi(env), 0, samples_);
     return true;
 }
 

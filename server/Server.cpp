@@ -1,0 +1,84 @@
+#include "server/Server.h"
+
+#include "online/GameServerProtocol.h"
+#include "server/core/HttpService.h"
+#include "server/core/Log.h"
+#include "server/game/GameEndpoint.h"
+#include "server/game/InMemoryTurnStore.h"
+
+#include <mutex>
+#include <stdexcept>
+
+namespace velkoda::server {
+
+struct Server::Impl {
+    Router router;
+    std::shared_ptr<game::TurnStore> store;
+    std::shared_ptr<game::GameEndpoint> game; // replaced on each Start
+    std::mutex gameMutex;
+    std::unique_ptr<HttpService> http;
+    std::uint16_t port = 0;
+    bool builtinsAdded = false;
+};
+
+Server::Server() : impl_(std::make_unique<Impl>()) {}
+
+Server::~Server() {
+    Stop();
+}
+
+Router& Server::Routes() {
+    return impl_->router;
+}
+
+void Server::SetTurnStore(std::shared_ptr<game::TurnStore> store) {
+    impl_->store = std::move(store);
+}
+
+std::uint16_t Server::Start(const ServerConfig& config) {
+    if (impl_->http) throw std::runtime_error("server already started");
+    if (!impl_->builtinsAdded) {
+        impl_->router.AddRoute("GET", "/healthz",
+                               [](const HttpRequest&) { return HttpResponse::Text(200, "ok\n"); });
+        Impl* impl = impl_.get();
+        impl_->router.AddRoute("POST", std::string(online::kGameServerPath),
+                               [impl](const HttpRequest& request) {
+                                   std::shared_ptr<game::GameEndpoint> endpoint;
+                                   {
+                                       std::lock_guard lock(impl->gameMutex);
+                                       endpoint = impl->game;
+                                   }
+                                   if (!endpoint)
+                                       return HttpResponse::Text(503, "game endpoint not running\n");
+                                   return endpoint->Handle(request);
+                               });
+        impl_->builtinsAdded = true;
+    }
+    if (!impl_->store) impl_->store = std::make_shared<game::InMemoryTurnStore>(config.game.maxRooms);
+    {
+        std::lock_guard lock(impl_->gameMutex);
+        impl_->game = std::make_shared<game::GameEndpoint>(config.game, impl_->store);
+    }
+    auto http = std::make_unique<HttpService>(impl_->router, config.http);
+    impl_->port = http->Start(config.host, config.port);
+    impl_->http = std::move(http);
+    Log(LogLevel::Info, "listening on " + config.host + ":" + std::to_string(impl_->port));
+    return impl_->port;
+}
+
+void Server::Stop() {
+    if (!impl_ || !impl_->http) return;
+    impl_->http->Stop();
+    impl_->http.reset();
+    Log(LogLevel::Info, "stopped");
+}
+
+bool Server::Running() const {
+    return impl_->http != nullptr;
+}
+
+std::uint16_t Server::Port() const {
+    return impl_->port;
+}
+
+} // namespace velkoda::server

@@ -18,7 +18,9 @@ using Wall = std::chrono::steady_clock;
 
 namespace {
 
-double Ms(Wall::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Wall::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 struct Figures {
     double mean = 0, median = 0, p95 = 0;
@@ -40,7 +42,8 @@ Figures Measure(Device& device, bool ui, int frames) {
         ms.push_back(Ms(Wall::now() - t0));
     }
     Figures f;
-    for (double v : ms) f.mean += v / static_cast<double>(ms.size());
+    for (double v : ms)
+        f.mean += v / static_cast<double>(ms.size());
     std::sort(ms.begin(), ms.end());
     f.median = ms[ms.size() / 2];
     f.p95 = ms[ms.size() * 95 / 100];
@@ -58,8 +61,10 @@ int main(int argc, char** argv) {
     int frames = 600;
     std::string assets = VELKODA_ASSET_DIR;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--frames")) frames = std::max(10, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--assets")) assets = argv[++i];
+        if (!std::strcmp(argv[i], "--frames"))
+            frames = std::max(10, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--assets"))
+            assets = argv[++i];
     }
 
     // Start-up: from the program's start to the first frame swapped to the window.

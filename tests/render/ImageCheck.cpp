@@ -50,11 +50,23 @@ int CountPixels(const Picture& p, Box box, const PixelTest& test) {
     return n;
 }
 
-std::vector<int> BlobAreas(const Picture& p, const PixelTest& test) {
+std::vector<int> BlobAreas(const Picture& p, const PixelTest& pixelTest, int erode) {
+    std::vector<char> pass(static_cast<std::size_t>(p.width * p.height));
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            pass[static_cast<std::size_t>(y * p.width + x)] = pixelTest(p.At(x, y));
+    auto raw = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < p.width && y < p.height &&
+               pass[static_cast<std::size_t>(y * p.width + x)];
+    };
+    auto in = [&](int x, int y) {
+        return raw(x, y) && (erode <= 0 || (raw(x - erode, y) && raw(x + erode, y) && raw(x, y - erode) &&
+                                            raw(x, y + erode)));
+    };
     std::vector<int> label(static_cast<std::size_t>(p.width * p.height), 0);
     std::vector<int> areas, stack;
     for (int start = 0; start < p.width * p.height; ++start) {
-        if (label[static_cast<std::size_t>(start)] || !test(p.At(start % p.width, start / p.width))) continue;
+        if (label[static_cast<std::size_t>(start)] || !in(start % p.width, start / p.width)) continue;
         int id = static_cast<int>(areas.size()) + 1, area = 0;
         stack.push_back(start);
         label[static_cast<std::size_t>(start)] = id;
@@ -67,7 +79,7 @@ std::vector<int> BlobAreas(const Picture& p, const PixelTest& test) {
             for (int k = 0; k < 4; ++k) {
                 if (nx[k] < 0 || ny[k] < 0 || nx[k] >= p.width || ny[k] >= p.height) continue;
                 int j = ny[k] * p.width + nx[k];
-                if (label[static_cast<std::size_t>(j)] || !test(p.At(nx[k], ny[k]))) continue;
+                if (label[static_cast<std::size_t>(j)] || !in(nx[k], ny[k])) continue;
                 label[static_cast<std::size_t>(j)] = id;
                 stack.push_back(j);
             }

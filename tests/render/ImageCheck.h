@@ -27,8 +27,10 @@ using PixelTest = std::function<bool(Rgb)>;
 
 Rgb AverageColour(const Picture& p, Box box);
 int CountPixels(const Picture& p, Box box, const PixelTest& test);
-// Areas (in pixels) of the 4-connected blobs of passing pixels.
-std::vector<int> BlobAreas(const Picture& p, const PixelTest& test);
+// Areas (in pixels) of the 4-connected blobs of passing pixels. With
+// `erode` > 0 a pixel counts only when the pixels that far left, right, above
+// and below pass too, so blobs that barely touch come apart.
+std::vector<int> BlobAreas(const Picture& p, const PixelTest& test, int erode = 0);
 // Colour distance ignoring brightness (chromaticity), 0..~1.4.
 double ChromaDistance(Rgb a, Rgb b);
 double Brightness(Rgb c);

@@ -3,6 +3,7 @@
 // Usage: velkoda_tour_check DIR (the folder the script wrote its PNGs to).
 #include "ImageCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,5 +59,29 @@ int main(int argc, char** argv) {
     Check(CountPixels(named, field, dark) > 150, "name panel: the typed name in the field");
     Check(CountPixels(empty, field, dark) < 20, "name panel: only the light placeholder before typing");
     Check(CountPixels(named, {24, 480, 492, 60}, light) > 300, "name panel: the question above the field");
+
+    // The top view after the throw: six dice-sized ivory blobs of about one
+    // size (the scene decides the size; the in-process table test checks
+    // each die's face against the game's reading).
+    Picture top = Open(dir, "table-top.png");
+    // The bright, warm middle of a face: the darker rim of each face keeps
+    // dice that touch apart, the warmth tells ivory from plain white.
+    auto ivory = [](Rgb c) {
+        return c.r > 200 && c.g > 190 && c.b > 160 && c.r + c.g + c.b > 620 && c.r - c.b > 25;
+    };
+    std::vector<int> areas;
+    for (int a : BlobAreas(top, ivory, 4))
+        if (a > 2000 && a < 40000) areas.push_back(a);
+    std::sort(areas.begin(), areas.end());
+    int best = 0;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        int n = 0;
+        for (int a : areas)
+            n += a >= areas[i] && a <= areas[i] * 1.6 ? 1 : 0;
+        best = std::max(best, n);
+    }
+    Check(best >= 6, "table top view: six dice-sized blobs (" + std::to_string(best) + ")");
+    Picture throwing = Open(dir, "table-throw.png");
+    Check(CountPixels(throwing, {0, 0, 540, 960}, ivory) > 5000, "table: dice on screen mid-throw");
     return failures ? 1 : 0;
 }

@@ -61,8 +61,10 @@ void main() {
     // Sky above, warm bounce from the table below.
     vec3 ambient = uAmbient * mix(vec3(0.62, 0.55, 0.5), vec3(1.0, 0.98, 0.96), 0.5 + 0.5 * n.y);
     vec3 h = normalize(l + v);
-    float spec = diff > 0.0 ? pow(max(dot(n, h), 0.0), 40.0) * uSpecular : 0.0;
-    vec3 c = base * (ambient + diff * uLightColor * (1.0 - 0.6 * uAmbient)) + spec * uLightColor;
+    float spec = diff > 0.0 ? pow(max(dot(n, h), 0.0), 64.0) * uSpecular : 0.0;
+    // Ambient and direct light share the budget, so a face turned to the
+    // light shows its texture at about its own brightness, not washed out.
+    vec3 c = base * (ambient + diff * uLightColor * (1.0 - uAmbient)) + spec * uLightColor;
     fragColor = vec4(min(c, vec3(1.0)), tex.a * uColor.a);
 }
 )";
@@ -179,7 +181,7 @@ void SceneRenderer::DrawItem(const Item& item, TextureCache& textures) {
     glUniform4f(lit_.Uniform("uColor"), mr.color.r, mr.color.g, mr.color.b, mr.color.a);
     glUniform1f(lit_.Uniform("uTiling"), mr.mesh == MeshRenderer::Mesh::Die ? 1.0f : mr.textureTiling);
     bool rounded = mr.mesh == MeshRenderer::Mesh::Die || mr.mesh == MeshRenderer::Mesh::RoundedCube;
-    glUniform1f(lit_.Uniform("uSpecular"), rounded ? 0.22f : 0.04f);
+    glUniform1f(lit_.Uniform("uSpecular"), rounded ? 0.12f : 0.03f);
     const GpuMesh& m = meshes_[static_cast<std::size_t>(mr.mesh)];
     glBindVertexArray(m.vao);
     glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
@@ -305,12 +307,12 @@ void SceneRenderer::DrawShadows(const std::vector<Item>& items, Vec3 lightDir, c
         float angle = std::atan2(best.z, best.x);
         float half = std::max(caster.half.x, caster.half.z) * 0.8f;
         Vec3 under{caster.center.x, *floorY + 0.004f, caster.center.z};
-        quad(under, angle, half * 0.95f, half * 0.35f, half * (0.25f + height), 0.55f * fade);
+        quad(under, angle, half * 0.95f, half * 0.35f, half * (0.25f + height), 0.62f * fade);
         if (lightDir.y < -0.1f) {
             float reach = (caster.center.y - *floorY) / -lightDir.y;
             Vec3 cast{caster.center.x + lightDir.x * reach, *floorY + 0.003f,
                       caster.center.z + lightDir.z * reach};
-            quad(cast, angle, half, half * 0.3f, half * (0.45f + height * 0.8f), 0.32f * fade);
+            quad(cast, angle, half, half * 0.3f, half * (0.45f + height * 0.8f), 0.38f * fade);
         }
     }
     if (shadowVerts_.empty()) return;

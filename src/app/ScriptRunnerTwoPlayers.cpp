@@ -33,7 +33,7 @@ std::string DiceLine(World& w) {
                   anim ? anim->CurrentState().c_str() : "-", anim ? anim->StateTime() : 0.0f);
     line = buf;
     for (int i = 1; i <= 6; ++i) {
-        GameObject* d = w.Find("QuiltoDie" + std::to_string(i));
+        GameObject* d = w.Find("Dice " + std::to_string(i));
         if (!d) {
             line += " -";
             continue;

@@ -6,7 +6,7 @@
 #include "common/ObjectContainer.h"
 #include "online/AnlineManager.h"
 #include "online/QuiltoOnlineMethodAdjuster.h"
-#include "online/RecordedThrows.h"
+#include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
 #include "scenes/Scenes.h"
 #include "scenes/TableSetup.h"
@@ -14,6 +14,7 @@
 #include "table/ButtonHandler.h"
 #include "table/CustomButton.h"
 #include "table/QuiltoIconSelector.h"
+#include "table/RecordedThrows.h"
 
 namespace velkoda {
 
@@ -68,13 +69,13 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     // The recorded throws move these six dice below the animated parent.
     GameObject& quiltoParent = w.CreateObject("QuiltoParent");
     auto& recorded = quiltoParent.AddComponent<Animator>();
-    recorded.controller = ctx.recordedThrows;
+    recorded.controller = MakeRecordedThrowController(ctx.recordings);
     std::array<GameObject*, 6> dice{};
     for (int i = 0; i < 6; ++i) {
-        GameObject& d = w.CreateObject(online::RecordedThrows::DieName(i));
-        auto& mesh = d.AddComponent<MeshRenderer>();
-        mesh.mesh = MeshRenderer::Mesh::Die;
-        mesh.material = "dice/symbols.png";
+        // Real dice that the recording moves: kinematic, so they follow the
+        // clip and still knock.
+        GameObject& d = scenes::BuildDie(w, "Dice " + std::to_string(i + 1));
+        d.GetComponent<Rigidbody>()->isKinematic = true;
         dice[static_cast<std::size_t>(i)] = &d;
     }
 

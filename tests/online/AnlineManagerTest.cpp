@@ -145,17 +145,20 @@ TEST_F(OnlineTable, BothPhonesPlayTheSameRecordingPoseForPose) {
     ASSERT_TRUE(Run([&] { return p2->Table().Performer() == 0 && p1->Table().Performer() == 0; }));
     auto* a1 = p1->h.world->Find("QuiltoParent")->GetComponent<Animator>();
     auto* a2 = p2->h.world->Find("QuiltoParent")->GetComponent<Animator>();
+    int compared = 0;
     for (int step = 0; step < 20; ++step) {
         Settle(0.05);
         if (std::abs(a1->StateTime() - a2->StateTime()) > 1e-4) continue; // compare at the same moment only
+        ++compared;
         for (int i = 0; i < 6; ++i) {
-            std::string die = online::RecordedThrows::DieName(i);
+            std::string die = "Dice " + std::to_string(i + 1);
             Vec3 d1 = p1->h.world->Find(die)->GetTransform().Position();
             Vec3 d2 = p2->h.world->Find(die)->GetTransform().Position();
             EXPECT_NEAR(d1.x, d2.x, 1e-5);
             EXPECT_NEAR(d1.z, d2.z, 1e-5);
         }
     }
+    EXPECT_GT(compared, 10);
     EXPECT_EQ(a1->CurrentState(), a2->CurrentState());
     EXPECT_NE(a1->CurrentState(), "Idle");
 }

@@ -5,11 +5,11 @@
 #include "../support/SceneHarness.h"
 #include "common/ObjectContainer.h"
 #include "online/AnlineManager.h"
-#include "online/RecordedThrows.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetService.h"
 #include "server/Server.h"
 #include "table/ButtonHandler.h"
+#include "table/RecordedThrows.h"
 
 #include <chrono>
 #include <thread>
@@ -25,21 +25,21 @@ struct SignedIn : net::Auth {
     std::shared_ptr<net::SignInTask> SignInAnonymously() override { return nullptr; }
 };
 
-// A small recording set: throw k moves die 1 along x by k cm over 10 steps.
-inline std::shared_ptr<const AnimatorController> TestRecordings() {
-    online::RecordedThrows r;
+// A small recording set: in throw k every die slides k cm along x over ten poses.
+inline std::shared_ptr<const RecordedThrows> TestRecordings() {
+    auto r = std::make_shared<RecordedThrows>();
     for (int k = 0; k < 100; ++k) {
-        online::RecordedThrow t;
+        RecordedThrow t;
         for (int f = 0; f <= 10; ++f) {
-            std::array<online::DiePose, 6> frame{};
+            std::array<DiePose, 6> pose{};
             for (int i = 0; i < 6; ++i)
-                frame[static_cast<std::size_t>(i)].position = {0.01f * static_cast<float>(k * f) / 10, 0.4f,
-                                                               static_cast<float>(i)};
-            t.frames.push_back(frame);
+                pose[static_cast<std::size_t>(i)].position = {0.01f * static_cast<float>(k * f) / 10, 0.4f,
+                                                              static_cast<float>(i)};
+            t.poses.push_back(pose);
         }
-        r.throws.push_back(t);
+        r->throws.push_back(t);
     }
-    return r.Controller();
+    return r;
 }
 
 class TablePhone {
@@ -51,7 +51,7 @@ public:
         h.context.online.auth = &auth;
         h.context.online.http = &http;
         h.context.settings.gameServerUrl = "http://127.0.0.1:" + std::to_string(port);
-        h.context.recordedThrows = TestRecordings();
+        h.context.recordings = TestRecordings();
         RegisterScenes(*h.world, h.context);
         db.Attach(*h.world);
         GameObject& o = h.world->CreateObject(ObjectContainer::kName);

@@ -145,19 +145,35 @@ TEST_F(OnlineTable, BothPhonesPlayTheSameRecordingPoseForPose) {
     ASSERT_TRUE(Run([&] { return p2->Table().Performer() == 0 && p1->Table().Performer() == 0; }));
     auto* a1 = p1->h.world->Find("QuiltoParent")->GetComponent<Animator>();
     auto* a2 = p2->h.world->Find("QuiltoParent")->GetComponent<Animator>();
+    // Each phone's presentation time and dice, frame by frame; the phones may
+    // be a frame apart, so poses are compared where the times are equal.
+    struct Moment {
+        float t;
+        std::array<Vec3, 6> dice;
+    };
+    auto sample = [](TablePhone& p, Animator* a) {
+        Moment m{a->StateTime(), {}};
+        for (int i = 0; i < 6; ++i)
+            m.dice[static_cast<std::size_t>(i)] = p.h.world->Find("Dice " + std::to_string(i + 1))->GetTransform().Position();
+        return m;
+    };
+    std::vector<Moment> h1, h2;
+    int frames = 0;
+    Run([&] {
+        h1.push_back(sample(*p1, a1));
+        h2.push_back(sample(*p2, a2));
+        return ++frames > 40;
+    });
     int compared = 0;
-    for (int step = 0; step < 20; ++step) {
-        Settle(0.05);
-        if (std::abs(a1->StateTime() - a2->StateTime()) > 1e-4) continue; // compare at the same moment only
-        ++compared;
-        for (int i = 0; i < 6; ++i) {
-            std::string die = "Dice " + std::to_string(i + 1);
-            Vec3 d1 = p1->h.world->Find(die)->GetTransform().Position();
-            Vec3 d2 = p2->h.world->Find(die)->GetTransform().Position();
-            EXPECT_NEAR(d1.x, d2.x, 1e-5);
-            EXPECT_NEAR(d1.z, d2.z, 1e-5);
-        }
-    }
+    for (auto& m1 : h1)
+        for (auto& m2 : h2)
+            if (std::abs(m1.t - m2.t) < 1e-5f && m1.t > 0) {
+                ++compared;
+                for (std::size_t i = 0; i < 6; ++i) {
+                    EXPECT_NEAR(m1.dice[i].x, m2.dice[i].x, 1e-5);
+                    EXPECT_NEAR(m1.dice[i].z, m2.dice[i].z, 1e-5);
+                }
+            }
     EXPECT_GT(compared, 10);
     EXPECT_EQ(a1->CurrentState(), a2->CurrentState());
     EXPECT_NE(a1->CurrentState(), "Idle");

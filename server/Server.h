@@ -1,0 +1,51 @@
+#pragma once
+// velkoda-server as a library: the same server the program runs, startable
+// in-process (the game's embedded default, tests on loopback).
+//
+//   velkoda::server::Server server;
+//   server.Routes().AddRoute("GET", "/hello", ...);   // optional, before Start
+//   const auto port = server.Start(config);            // port 0 -> a free port
+//   ...
+//   server.Stop();
+//
+// Built-in routes: GET /healthz, POST /Velkoda/default.php (the game endpoint).
+#include "server/ServerConfig.h"
+#include "server/core/Router.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace velkoda::server {
+
+namespace game {
+class TurnStore;
+}
+
+class Server {
+public:
+    Server();
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Other modules register their HTTP and WebSocket routes here before Start.
+    Router& Routes();
+
+    // The store of the rooms' turn state; several servers may share one.
+    // Default: a private in-memory store made at Start.
+    void SetTurnStore(std::shared_ptr<game::TurnStore> store);
+
+    // Binds, starts serving and returns the bound port. Throws
+    // std::runtime_error (cannot bind, already started).
+    std::uint16_t Start(const ServerConfig& config);
+    void Stop();
+
+    bool Running() const;
+    std::uint16_t Port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace velkoda::server

@@ -1,0 +1,64 @@
+#pragma once
+// Settings of velkoda-server, read from a TOML file:
+//
+//   [server]
+//   listen = "127.0.0.1:8765"      # HOST:PORT; port 0 picks a free port
+//   data_dir = "data"              # where stored state lives ("" = none)
+//   threads = 1                    # I/O threads
+//   max_body_bytes = 65536
+//   read_timeout_seconds = 30
+//   max_connections = 1024
+//
+//   [game]
+//   password = "..."               # envelope password, equal on every phone
+//   latest_version = "1.0"         # the app version the version query reports
+//   max_rooms = 100000             # rooms whose turn state is kept in memory
+//
+// Every key is optional. Other tables belong to other modules and are left alone.
+#include "server/core/HttpService.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace velkoda::server {
+
+// The envelope password every phone ships with; a deployment may change it
+// here and in the game's settings together.
+inline constexpr std::string_view kDefaultEnvelopePassword = "Q7kLm2pX9vRt4wZb8nHc3dJ";
+
+struct GameSettings {
+    std::string password{kDefaultEnvelopePassword};
+    std::string latestVersion = "1.0";
+    std::size_t maxRooms = 100000;
+};
+
+struct ServerConfig {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 8765;
+    std::string dataDir;
+    HttpLimits http;
+    GameSettings game;
+};
+
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads and checks a config file. Throws ConfigError with a message that names
+// the file and the offending key; never lets the TOML parser see bytes that are
+// not plain UTF-8 text of a sane size.
+ServerConfig LoadServerConfig(const std::filesystem::path& file);
+ServerConfig ParseServerConfig(std::string_view text, const std::string& sourceName);
+
+// "HOST:PORT" or "[v6]:PORT". Empty on a malformed text.
+std::optional<std::pair<std::string, std::uint16_t>> ParseListenAddress(std::string_view text);
+
+// A version the game can compare: digits, optionally "." and digits.
+bool IsDecimalVersion(std::string_view text);
+
+} // namespace velkoda::server

@@ -1,0 +1,241 @@
+// HttpService: the Beast listener and HTTP session of the server's port.
+// Implements: accept loop, keep-alive sessions as coroutines (one strand each),
+// header-then-body reads with size and time limits, "Expect: 100-continue",
+// WebSocket hand-over, a cap on open connections. Does not implement TLS
+// (a deployment terminates TLS in front of the server) nor HTTP/2.
+#include <utility>
+
+#include "server/core/HttpService.h"
+
+#include "server/core/Log.h"
+#include "server/core/WebSocketUpgrade.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include <atomic>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace velkoda::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+HttpRequest ToRequest(const http::request<http::string_body>& req, const std::string& remote) {
+    HttpRequest out;
+    out.method = std::string(req.method_string());
+    out.target = std::string(req.target());
+    const auto q = out.target.find('?');
+    out.path = out.target.substr(0, q);
+    if (q != std::string::npos) out.query = out.target.substr(q + 1);
+    for (const auto& field : req) out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    out.body = req.body();
+    out.remote = remote;
+    return out;
+}
+
+http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned version, bool keepAlive) {
+    http::response<http::string_body> res{static_cast<http::status>(r.status), version};
+    res.set(http::field::server, "velkoda-server");
+    res.set(http::field::content_type, r.contentType);
+    for (const auto& [name, value] : r.headers) res.set(name, value);
+    res.body() = r.body;
+    res.keep_alive(keepAlive);
+    res.prepare_payload();
+    return res;
+}
+
+} // namespace
+
+struct HttpService::Impl {
+    const Router& router;
+    HttpLimits limits;
+    // Declared before the I/O context: sessions still queued in it when it is
+    // destroyed count themselves off in their destructors.
+    std::atomic<std::size_t> open{0};
+    asio::io_context ioc;
+    std::optional<tcp::acceptor> acceptor;
+    std::vector<std::thread> threads;
+    bool started = false;
+
+    Impl(const Router& r, HttpLimits l) : router(r), limits(l), ioc(static_cast<int>(l.threads ? l.threads : 1)) {}
+
+    asio::awaitable<void> Accept();
+    asio::awaitable<void> Session(beast::tcp_stream stream, std::string remote);
+    asio::awaitable<void> RefuseOversized(beast::tcp_stream& stream, const std::string& remote,
+                                          const std::string& path, unsigned version);
+    asio::awaitable<bool> Reply(beast::tcp_stream& stream, const HttpResponse& r, unsigned version, bool keepAlive);
+};
+
+asio::awaitable<bool> HttpService::Impl::Reply(beast::tcp_stream& stream, const HttpResponse& r, unsigned version,
+                                               bool keepAlive) {
+    auto res = ToBeast(r, version, keepAlive);
+    beast::error_code ec;
+    stream.expires_after(limits.readTimeout);
+    co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+    co_return !ec;
+}
+
+asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stream, const std::string& remote,
+                                                         const std::string& path, unsigned version) {
+    Log(LogLevel::Warning, "request from " + remote + " to " + path + " refused: body over " +
+                               std::to_string(limits.maxBodyBytes) + " bytes");
+    co_await Reply(stream, HttpResponse::Text(413, "request body too large\n"), version ? version : 11, false);
+    // Let the client read the answer before the connection goes: stop sending,
+    // then drop what it still sends for a short while.
+    beast::error_code ec;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.expires_after(std::chrono::seconds(2));
+    std::vector<char> sink(16 * 1024);
+    std::size_t drained = 0;
+    while (!ec && drained < 4 * limits.maxBodyBytes + (1 << 20))
+        drained += co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+}
+
+asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::string remote) {
+    struct Count {
+        std::atomic<std::size_t>& n;
+        ~Count() { --n; }
+    } count{open};
+
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
+        parser.body_limit(limits.maxBodyBytes);
+
+        stream.expires_after(limits.readTimeout);
+        co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == http::error::body_limit) { // a Content-Length over the limit
+            const std::string target(parser.get().target());
+            co_await RefuseOversized(stream, remote, target.substr(0, target.find('?')), parser.get().version());
+            co_return;
+        }
+        if (ec) break; // closed, timed out or garbage: nothing to answer
+
+        const auto& head = parser.get();
+        const std::string target(head.target());
+        const std::string path = target.substr(0, target.find('?'));
+
+        if (beast::websocket::is_upgrade(head)) {
+            if (auto handler = router.FindWebSocket(path)) {
+                // The upgrade request has no body; read to its end so the parser is done.
+                co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) break;
+                stream.expires_never();
+                auto upgrade = std::make_unique<WebSocketUpgrade>(
+                    WebSocketUpgrade{std::move(stream), parser.release()});
+                handler(std::move(upgrade));
+                co_return;
+            }
+        }
+
+        if (beast::iequals(head[http::field::expect], "100-continue")) {
+            http::response<http::empty_body> cont{http::status::continue_, head.version()};
+            co_await http::async_write(stream, cont, asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) break;
+        }
+
+        co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == http::error::body_limit) {
+            co_await RefuseOversized(stream, remote, path, head.version());
+            co_return;
+        }
+        if (ec) {
+            Log(LogLevel::Debug, "request from " + remote + " not read: " + ec.message());
+            break;
+        }
+
+        auto req = parser.release();
+        const HttpResponse response = router.Dispatch(ToRequest(req, remote));
+        const bool keepAlive = req.keep_alive();
+        if (!co_await Reply(stream, response, req.version(), keepAlive) || !keepAlive) break;
+    }
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.socket().close(ec);
+}
+
+asio::awaitable<void> HttpService::Impl::Accept() {
+    for (;;) {
+        beast::error_code ec;
+        tcp::socket socket =
+            co_await acceptor->async_accept(asio::make_strand(ioc), asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
+        if (ec) {
+            Log(LogLevel::Warning, "accept failed: " + ec.message());
+            continue;
+        }
+        if (open.load() >= limits.maxConnections) {
+            Log(LogLevel::Warning, "connection refused: " + std::to_string(limits.maxConnections) + " already open");
+            socket.close(ec);
+            continue;
+        }
+        ++open;
+        std::string remote;
+        const auto endpoint = socket.remote_endpoint(ec);
+        if (!ec) remote = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+        auto executor = socket.get_executor();
+        asio::co_spawn(executor, Session(beast::tcp_stream(std::move(socket)), std::move(remote)), asio::detached);
+    }
+}
+
+HttpService::HttpService(const Router& router, HttpLimits limits) : impl_(std::make_unique<Impl>(router, limits)) {}
+
+HttpService::~HttpService() { Stop(); }
+
+std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
+    if (impl_->started) throw std::runtime_error("server already started");
+    beast::error_code ec;
+    const auto address = asio::ip::make_address(host, ec);
+    if (ec) throw std::runtime_error("not an IP address: " + host);
+    const tcp::endpoint endpoint{address, port};
+
+    auto& acceptor = impl_->acceptor.emplace(impl_->ioc);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        impl_->acceptor.reset();
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
+    }
+    const auto bound = acceptor.local_endpoint().port();
+
+    asio::co_spawn(impl_->ioc, impl_->Accept(), asio::detached);
+    const unsigned n = impl_->limits.threads ? impl_->limits.threads : 1;
+    for (unsigned i = 0; i < n; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+    impl_->started = true;
+    return bound;
+}
+
+void HttpService::Stop() {
+    if (!impl_ || !impl_->started) return;
+    impl_->started = false;
+    asio::post(impl_->ioc, [this] {
+        beast::error_code ec;
+        if (impl_->acceptor) impl_->acceptor->close(ec);
+    });
+    impl_->ioc.stop();
+    for (auto& t : impl_->threads)
+        if (t.joinable()) t.join();
+    impl_->threads.clear();
+    impl_->acceptor.reset();
+}
+
+} // namespace velkoda::server

@@ -1,0 +1,67 @@
+#include "server/core/Router.h"
+
+#include "server/core/Log.h"
+
+#include <exception>
+
+namespace velkoda::server {
+
+namespace {
+bool PrefixMatches(const std::string& prefix, const std::string& path) {
+    if (path.compare(0, prefix.size(), prefix) != 0) return false;
+    if (path.size() == prefix.size() || prefix.empty() || prefix.back() == '/') return true;
+    const char next = path[prefix.size()];
+    return next == '/' || next == '?';
+}
+} // namespace
+
+void Router::AddRoute(std::string method, std::string pathPrefix, HttpHandler handler) {
+    std::lock_guard lock(mutex_);
+    routes_.push_back({std::move(method), std::move(pathPrefix), std::move(handler)});
+}
+
+void Router::AddWebSocket(std::string path, WebSocketHandler handler) {
+    std::lock_guard lock(mutex_);
+    sockets_.push_back({std::move(path), std::move(handler)});
+}
+
+HttpResponse Router::Dispatch(const HttpRequest& request) const {
+    HttpHandler chosen;
+    bool pathKnown = false;
+    {
+        std::lock_guard lock(mutex_);
+        std::size_t best = 0;
+        bool found = false;
+        for (const auto& route : routes_) {
+            if (!PrefixMatches(route.prefix, request.path)) continue;
+            pathKnown = true;
+            if (route.method != "*" && route.method != request.method) continue;
+            if (!found || route.prefix.size() > best) {
+                best = route.prefix.size();
+                chosen = route.handler;
+                found = true;
+            }
+        }
+    }
+    if (!chosen) {
+        if (pathKnown) return HttpResponse::Text(405, "method not allowed\n");
+        return HttpResponse::Text(404, "not found\n");
+    }
+    try {
+        return chosen(request);
+    } catch (const std::exception& e) {
+        Log(LogLevel::Error, "handler for " + request.method + " " + request.path + " failed: " + e.what());
+    } catch (...) {
+        Log(LogLevel::Error, "handler for " + request.method + " " + request.path + " failed");
+    }
+    return HttpResponse::Text(500, "internal error\n");
+}
+
+WebSocketHandler Router::FindWebSocket(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& route : sockets_)
+        if (route.path == path) return route.handler;
+    return {};
+}
+
+} // namespace velkoda::server

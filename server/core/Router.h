@@ -1,0 +1,56 @@
+#pragma once
+// Routes of the one HTTP port. Every module of the server (the game endpoint,
+// later the realtime database and the sign-in endpoints) registers here before
+// the server starts; the HTTP sessions ask the router what to do with each request.
+//
+// - HTTP routes: method + path prefix -> handler. The longest matching prefix wins;
+//   a prefix matches the whole path or a path that continues with "/" or "?".
+//   Method "*" accepts any method. A path that matches a route but not its method
+//   gets 405.
+// - WebSocket routes: exact path -> upgrade handler. The handler receives the TCP
+//   stream and the upgrade request (server/core/WebSocketUpgrade.h) and owns the
+//   connection from then on; it runs its session on the stream's executor.
+#include "server/core/HttpMessage.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velkoda::server {
+
+struct WebSocketUpgrade; // Beast types inside; see WebSocketUpgrade.h
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+using WebSocketHandler = std::function<void(std::unique_ptr<WebSocketUpgrade>)>;
+
+class Router {
+public:
+    void AddRoute(std::string method, std::string pathPrefix, HttpHandler handler);
+    void AddWebSocket(std::string path, WebSocketHandler handler);
+
+    // The answer to a plain request: the handler's, or 404/405. A handler that
+    // throws gets 500 and a log line; the server keeps running.
+    HttpResponse Dispatch(const HttpRequest& request) const;
+
+    // The upgrade handler registered for this path, or an empty function.
+    WebSocketHandler FindWebSocket(const std::string& path) const;
+
+private:
+    struct Route {
+        std::string method;
+        std::string prefix;
+        HttpHandler handler;
+    };
+    struct SocketRoute {
+        std::string path;
+        WebSocketHandler handler;
+    };
+
+    mutable std::mutex mutex_;
+    std::vector<Route> routes_;
+    std::vector<SocketRoute> sockets_;
+};
+
+} // namespace velkoda::server

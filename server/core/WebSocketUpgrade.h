@@ -1,0 +1,22 @@
+#pragma once
+// What a WebSocket route receives: the accepted connection and the HTTP upgrade
+// request, read in full and not yet answered. The handler accepts the upgrade
+// (beast::websocket::stream<beast::tcp_stream> ws{std::move(u->stream)};
+//  ws.async_accept(u->request, ...)) and runs its session on the stream's executor,
+// which is a strand of the server's I/O context. The stream has no timeout set.
+//
+// Only the modules that speak WebSocket include this header: it brings in Beast.
+#include <utility>
+
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+namespace velkoda::server {
+
+struct WebSocketUpgrade {
+    boost::beast::tcp_stream stream;
+    boost::beast::http::request<boost::beast::http::string_body> request;
+};
+
+} // namespace velkoda::server

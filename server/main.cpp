@@ -1,0 +1,121 @@
+// velkoda-server: the online backend on one port.
+#include "server/Server.h"
+#include "server/ServerConfig.h"
+#include "server/core/Log.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <pthread.h>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kVersion = "1.0.0";
+
+constexpr const char* kUsage = R"(Usage: velkoda-server [options]
+
+The Velkoda online backend: the game endpoint POST /Velkoda/default.php
+and GET /healthz on one HTTP port.
+
+Options:
+  --listen HOST:PORT   address to listen on (default 127.0.0.1:8765; port 0 = any free port)
+  --config FILE        settings file (TOML); options given here win over it
+  --data-dir DIR       directory for stored state (created when missing)
+  --help               show this text
+  --version            show the version
+
+SIGTERM or SIGINT stops the server. Exit codes: 0 stopped normally,
+1 could not start, 2 bad command line or config.
+)";
+
+int UsageError(const std::string& message) {
+    std::cerr << "velkoda-server: " << message << "\nTry 'velkoda-server --help'.\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace velkoda::server;
+    std::optional<std::string> listen, configFile, dataDir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::optional<std::string>& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "velkoda-server " << kVersion << "\n";
+            return 0;
+        } else if (arg == "--listen") {
+            if (!value(listen)) return UsageError("--listen needs HOST:PORT");
+        } else if (arg == "--config") {
+            if (!value(configFile)) return UsageError("--config needs a file");
+        } else if (arg == "--data-dir") {
+            if (!value(dataDir)) return UsageError("--data-dir needs a directory");
+        } else {
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        }
+    }
+
+    ServerConfig config;
+    try {
+        if (configFile) config = LoadServerConfig(*configFile);
+    } catch (const ConfigError& e) {
+        std::cerr << "velkoda-server: bad config: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "velkoda-server: bad config " << *configFile << ": " << e.what() << "\n";
+        return 2;
+    }
+    if (listen) {
+        const auto address = ParseListenAddress(*listen);
+        if (!address) return UsageError("--listen must be HOST:PORT, got '" + *listen + "'");
+        config.host = address->first;
+        config.port = address->second;
+    }
+    if (dataDir) config.dataDir = *dataDir;
+    if (!config.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(config.dataDir, ec);
+        if (ec || !std::filesystem::is_directory(config.dataDir)) {
+            std::cerr << "velkoda-server: cannot use data directory '" << config.dataDir << "': " << ec.message()
+                      << "\n";
+            return 2;
+        }
+    }
+
+    // Block the stop signals before any thread starts, so every thread inherits
+    // the mask and only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Server server;
+    try {
+        const auto port = server.Start(config);
+        // One line on stdout for scripts that start the server on port 0.
+        std::cout << "velkoda-server listening on " << config.host << ":" << port << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "velkoda-server: " << e.what() << "\n";
+        return 1;
+    }
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    Log(LogLevel::Info, std::string("received ") + (received == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
+    server.Stop();
+    return 0;
+}

@@ -264,6 +264,17 @@ void Database::Detach(ClientId id) {
     }
 }
 
+void Database::DetachAll() {
+    std::map<ClientId, std::unique_ptr<Client>> gone;
+    {
+        std::lock_guard lock(mutex_);
+        gone.swap(clients_);
+        for (const auto& [id, c] : gone)
+            for (const auto& [path, query] : c->listens) listens_.Remove(path, {id, query});
+    }
+    // The sinks are released outside the lock: a session may end with them.
+}
+
 Stats Database::GetStats() const {
     std::lock_guard lock(mutex_);
     Stats s;

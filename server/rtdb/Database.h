@@ -62,6 +62,9 @@ class Database {
     bool Receive(ClientId id, std::string_view message);
     // The connection has ended: its on-disconnect writes run, then it is gone.
     void Detach(ClientId id);
+    // Server shutdown: forget every connection without running their
+    // on-disconnect writes (the clients reconnect and register them again).
+    void DetachAll();
 
     Stats GetStats() const;
     void CountDroppedClient();

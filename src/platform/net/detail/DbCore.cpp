@@ -1,0 +1,463 @@
+// The database client's protocol on the I/O thread. Sections: connecting and
+// reconnecting; inbound messages (control, responses, pushes); listens and
+// their cached values; sending.
+#include "platform/net/detail/DbCore.h"
+
+#include <boost/asio/post.hpp>
+
+#include <algorithm>
+
+namespace velkoda::net {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool IsIpLiteral(const std::string& host) {
+    return host.find_first_not_of("0123456789.") == std::string::npos || host.find(':') != std::string::npos;
+}
+
+// "?ns=" of the URL, else the first label of a three-label host name.
+std::string NamespaceOf(const WsUrl& url) {
+    const auto q = url.target.find("ns=");
+    if (q != std::string::npos && (url.target[q - 1] == '?' || url.target[q - 1] == '&'))
+        return url.target.substr(q + 3, url.target.find('&', q) - (q + 3));
+    if (!IsIpLiteral(url.host) && std::count(url.host.begin(), url.host.end(), '.') >= 2)
+        return url.host.substr(0, url.host.find('.'));
+    return "velkoda";
+}
+
+// An ID token is a JWT (three dot-separated parts); anything else is a
+// legacy credential the service wants under "gauth".
+bool LooksLikeJwt(const std::string& token) {
+    return std::count(token.begin(), token.end(), '.') == 2;
+}
+
+} // namespace
+
+RealtimeDatabase::Core::Core(NetService& s, RealtimeDatabaseOptions o)
+    : service(s), options(std::move(o)), ioc_(s.GetImpl().ioc), backoff_(options.firstBackoff),
+      reconnectTimer_(ioc_), keepaliveTimer_(ioc_), tokenTimer_(ioc_) {
+    if (auto url = WsUrl::Parse(options.url))
+        configured_ = *url;
+    else
+        shutDown_ = true; // an unusable URL: every operation stays unanswered, silently
+    host_ = configured_.HostHeader();
+    namespace_ = NamespaceOf(configured_);
+}
+
+// --- connecting and reconnecting ----------------------------------------
+
+void RealtimeDatabase::Core::EnsureConnected() {
+    if (!socket_ && !reconnectPending_) Connect();
+}
+
+void RealtimeDatabase::Core::Connect() {
+    reconnectPending_ = false;
+    if (shutDown_ || socket_) return;
+    if (tokenExpected_ && !token_) {
+        // Going out without the credential would have the first requests refused.
+        reconnectPending_ = true;
+        tokenTimer_.expires_after(options.tokenWait);
+        tokenTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+            if (ec) return;
+            self->tokenExpected_ = false;
+            self->Connect();
+        });
+        return;
+    }
+    WsUrl url = configured_;
+    if (auto told = WsUrl::Parse((url.tls ? "wss://" : "ws://") + host_)) {
+        url.host = told->host;
+        url.port = told->port;
+    }
+    url.target = "/.ws?v=5";
+    if (!lastSession_.empty()) url.target += "&ls=" + lastSession_;
+    url.target += "&ns=" + namespace_;
+    WsOptions socketOptions = options.socket;
+    socketOptions.bearerToken = token_.value_or("");
+    const auto generation = ++generation_;
+    connecting_ = true;
+    std::weak_ptr<Core> weak = shared_from_this();
+    WsHandlers handlers;
+    handlers.onText = [weak, generation](std::string frame) {
+        if (auto self = weak.lock()) self->OnFrame(generation, std::move(frame));
+    };
+    handlers.onClosed = [weak, generation](std::string reason) {
+        if (auto self = weak.lock()) self->OnClosed(generation, reason);
+    };
+    ++connections;
+    socket_ = WsConnection::Open(service, url, socketOptions, std::move(handlers));
+}
+
+void RealtimeDatabase::Core::OnClosed(std::uint64_t generation, const std::string&) {
+    if (generation != generation_) return;
+    const bool hadOpened = open_;
+    socket_.reset();
+    open_ = false;
+    connecting_ = false;
+    connected = false;
+    assembler_ = {};
+    sent_.clear(); // what was unanswered is sent again on the next connection
+    keepaliveTimer_.cancel();
+    // A host the service named but that cannot be reached: back to the settings.
+    if (!hadOpened) host_ = configured_.HostHeader();
+    if (hadOpened && Clock::now() - openedAt_ > std::chrono::seconds(30)) backoff_ = options.firstBackoff;
+    if (!shutDown_) ScheduleReconnect();
+}
+
+void RealtimeDatabase::Core::ScheduleReconnect() {
+    std::uniform_int_distribution<long long> pick(0, std::max<long long>(1, backoff_.count()));
+    auto wait = std::chrono::milliseconds(pick(random_));
+    backoff_ = std::min(options.maxBackoff, std::chrono::milliseconds(backoff_.count() * 13 / 10 + 1));
+    if (authFailures_ >= 3) wait = std::max<std::chrono::milliseconds>(wait, std::chrono::seconds(30));
+    reconnectPending_ = true;
+    reconnectTimer_.expires_after(wait);
+    reconnectTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+        if (!ec) self->Connect();
+    });
+}
+
+void RealtimeDatabase::Core::Drop() {
+    if (socket_) socket_->Close();
+}
+
+void RealtimeDatabase::Core::Shutdown() {
+    shutDown_ = true;
+    reconnectTimer_.cancel();
+    keepaliveTimer_.cancel();
+    tokenTimer_.cancel();
+    if (socket_) socket_->Close();
+    listens_.clear();
+    ops_.clear();
+}
+
+// --- inbound ------------------------------------------------------------
+
+void RealtimeDatabase::Core::OnFrame(std::uint64_t generation, std::string frame) {
+    if (generation != generation_) return;
+    lastTraffic_ = Clock::now();
+    auto whole = assembler_.Add(std::move(frame));
+    if (!whole) return;
+    const json message = json::parse(*whole, nullptr, false);
+    if (message.is_object()) HandleMessage(message);
+}
+
+void RealtimeDatabase::Core::HandleMessage(const json& message) {
+    const auto t = message.find("t");
+    const auto d = message.find("d");
+    if (t == message.end() || d == message.end() || !t->is_string() || !d->is_object()) return;
+    if (*t == "c") return HandleControl(*d);
+    if (*t != "d") return;
+    if (const auto r = d->find("r"); r != d->end()) {
+        if (r->is_number_integer() && d->contains("b") && (*d)["b"].is_object())
+            HandleResponse(r->get<std::int64_t>(), (*d)["b"]);
+        return;
+    }
+    const auto a = d->find("a");
+    const auto b = d->find("b");
+    if (a != d->end() && a->is_string() && b != d->end() && b->is_object())
+        HandlePush(a->get<std::string>(), *b);
+}
+
+void RealtimeDatabase::Core::HandleControl(const json& control) {
+    const std::string command = control.value("t", "");
+    const json data = control.contains("d") ? control["d"] : json();
+    if (command == "h" && data.is_object()) {
+        HandleHandshake(data);
+    } else if (command == "r" && data.is_string()) {
+        // The service moves us: go there at once.
+        host_ = data.get<std::string>();
+        backoff_ = std::chrono::milliseconds(0);
+        if (socket_) socket_->Close();
+    } else if (command == "s") {
+        // The service shuts this client out for good; nothing comes back.
+        shutDown_ = true;
+        if (socket_) socket_->Close();
+    } else if (command == "p") {
+        SendFrames(R"({"t":"c","d":{"t":"o","d":null}})");
+    }
+}
+
+void RealtimeDatabase::Core::HandleHandshake(const json& data) {
+    if (open_) return;
+    open_ = true;
+    connecting_ = false;
+    connected = true;
+    openedAt_ = Clock::now();
+    if (const auto h = data.find("h"); h != data.end() && h->is_string() && !h->get<std::string>().empty())
+        host_ = h->get<std::string>();
+    lastSession_ = data.value("s", std::string());
+    if (lastSession_.find_first_of("&?# ") != std::string::npos) lastSession_.clear();
+    if (!statsSent_) {
+        statsSent_ = true;
+        SendIfOpen(Kind::Stats, "s", json{{"c", {{"sdk.cpp.velkoda-1-0", 1}}}});
+    }
+    if (token_) SendAuth();
+    for (auto& [keys, listen] : listens_)
+        SendIfOpen(Kind::Listen, "q", json{{"p", dbtree::WirePath(keys)}, {"h", ""}}, 0, keys);
+    for (const auto& [id, op] : ops_)
+        SendOp(id, op);
+    ArmKeepalive();
+}
+
+void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
+    const auto it = sent_.find(r);
+    if (it == sent_.end()) return; // unknown or answered before: ignored
+    const Sent sent = std::move(it->second);
+    sent_.erase(it);
+    const std::string status = body.value("s", "");
+    const bool ok = status == "ok";
+    switch (sent.kind) {
+    case Kind::Auth:
+        if (ok)
+            authFailures_ = 0;
+        else
+            TokenRejected();
+        break;
+    case Kind::Listen:
+        if (auto l = listens_.find(sent.keys); l != listens_.end()) {
+            if (ok) {
+                l->second.complete = true;
+                Deliver(l->second, false);
+            } else {
+                CancelListen(sent.keys, status.empty() ? "error" : status);
+            }
+        }
+        break;
+    case Kind::Op:
+        if (auto op = ops_.find(sent.opId); op != ops_.end()) {
+            if (op->second.read) {
+                DbSnapshot snapshot;
+                if (ok) {
+                    snapshot = SnapshotOf(dbtree::Normalize(body.value("d", json())).value_or(json()));
+                } else {
+                    snapshot.ok = false;
+                    snapshot.error = status.empty() ? "error" : status;
+                }
+                FinishRead(op->second.read, std::move(snapshot));
+            }
+            ops_.erase(op); // a refused write is lost, as the game expects
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void RealtimeDatabase::Core::HandlePush(const std::string& action, const json& body) {
+    if (body.contains("t")) return; // tagged (filtered) queries: we never make them
+    const auto keys = dbtree::ParsePath(body.value("p", std::string()));
+    if (!keys) return;
+    if (action == "d") {
+        ApplyServerValue(*keys, dbtree::Normalize(body.value("d", json())).value_or(json()));
+    } else if (action == "m") {
+        const auto& changes = body.value("d", json::object());
+        if (!changes.is_object()) return;
+        for (const auto& [relative, value] : changes.items()) {
+            auto at = dbtree::ParsePath(relative);
+            if (!at) continue;
+            dbtree::Keys full = *keys;
+            full.insert(full.end(), at->begin(), at->end());
+            ApplyServerValue(full, dbtree::Normalize(value).value_or(json()));
+        }
+    } else if (action == "c") {
+        CancelListen(*keys, "permission_denied");
+        return;
+    } else if (action == "ac") {
+        TokenRejected();
+        return;
+    } else {
+        return;
+    }
+    for (auto& [k, listen] : listens_)
+        Deliver(listen, false);
+}
+
+void RealtimeDatabase::Core::TokenRejected() {
+    ++authFailures_;
+    token_.reset();
+    tokenExpected_ = true;
+    service.Complete([handler = onTokenRejected] {
+        if (handler) handler();
+    });
+    if (socket_) socket_->Close();
+}
+
+// --- listens and their values --------------------------------------------
+
+void RealtimeDatabase::Core::ApplyServerValue(const dbtree::Keys& at, const json& value) {
+    for (auto& [keys, listen] : listens_) {
+        if (dbtree::IsPrefix(at, keys))
+            listen.cache = dbtree::ValueAt(value, keys, at.size());
+        else if (dbtree::IsPrefix(keys, at))
+            dbtree::SetAt(listen.cache, at, keys.size(), value);
+    }
+}
+
+DbSnapshot RealtimeDatabase::Core::SnapshotOf(const json& value) {
+    DbSnapshot snapshot;
+    snapshot.valueJson = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    snapshot.childrenCount = value.is_object() ? value.size() : 0;
+    return snapshot;
+}
+
+void RealtimeDatabase::Core::Deliver(Listen& listen, bool force) {
+    if (!listen.complete) return;
+    DbSnapshot snapshot = SnapshotOf(listen.cache);
+    if (!force && listen.delivered == snapshot.valueJson) return;
+    listen.delivered = snapshot.valueJson;
+    for (const auto& sub : listen.subs)
+        service.Complete([sub, snapshot] {
+            if (sub->alive && sub->listener) sub->listener(snapshot);
+        });
+}
+
+void RealtimeDatabase::Core::CancelListen(const dbtree::Keys& keys, const std::string& error) {
+    const auto it = listens_.find(keys);
+    if (it == listens_.end()) return;
+    DbSnapshot snapshot;
+    snapshot.ok = false;
+    snapshot.error = error;
+    for (const auto& sub : it->second.subs)
+        service.Complete([sub, snapshot] {
+            if (sub->alive && sub->listener) sub->listener(snapshot);
+        });
+    listens_.erase(it);
+}
+
+void RealtimeDatabase::Core::AddListener(dbtree::Keys keys, std::shared_ptr<DbSubscriberState> sub) {
+    if (shutDown_) return;
+    auto [it, added] = listens_.try_emplace(keys);
+    it->second.subs.push_back(sub);
+    if (!added) {
+        if (it->second.complete) {
+            const DbSnapshot snapshot = SnapshotOf(it->second.cache);
+            service.Complete([sub, snapshot] {
+                if (sub->alive && sub->listener) sub->listener(snapshot);
+            });
+        }
+        return;
+    }
+    if (open_)
+        SendIfOpen(Kind::Listen, "q", json{{"p", dbtree::WirePath(keys)}, {"h", ""}}, 0, keys);
+    else
+        EnsureConnected();
+}
+
+void RealtimeDatabase::Core::RemoveListener(const dbtree::Keys& keys,
+                                            const std::shared_ptr<DbSubscriberState>& sub) {
+    const auto it = listens_.find(keys);
+    if (it == listens_.end()) return;
+    auto& subs = it->second.subs;
+    subs.erase(std::remove(subs.begin(), subs.end(), sub), subs.end());
+    if (!subs.empty()) return;
+    listens_.erase(it);
+    SendIfOpen(Kind::Unlisten, "n", json{{"p", dbtree::WirePath(keys)}});
+}
+
+void RealtimeDatabase::Core::FinishRead(const std::shared_ptr<DbReadState>& read, DbSnapshot snapshot) {
+    service.Complete([read, snapshot = std::move(snapshot)]() mutable {
+        read->result = std::move(snapshot);
+        read->done = true;
+    });
+}
+
+void RealtimeDatabase::Core::StartRead(dbtree::Keys keys, std::shared_ptr<DbReadState> read) {
+    if (shutDown_) {
+        DbSnapshot failed;
+        failed.ok = false;
+        failed.error = "offline";
+        return FinishRead(read, std::move(failed));
+    }
+    // A path a complete listen covers is answered from its value, as the
+    // service would answer with the same.
+    for (const auto& [listenKeys, listen] : listens_)
+        if (listen.complete && dbtree::IsPrefix(listenKeys, keys))
+            return FinishRead(read, SnapshotOf(dbtree::ValueAt(listen.cache, keys, listenKeys.size())));
+    const auto id = nextOp_++;
+    auto& op = ops_[id];
+    op = Op{"g", keys, json{{"p", dbtree::WirePath(keys)}, {"q", json::object()}}, std::move(read)};
+    if (open_)
+        SendOp(id, op);
+    else
+        EnsureConnected();
+}
+
+// --- writes, the credential and sending ------------------------------------
+
+void RealtimeDatabase::Core::Write(std::string action, dbtree::Keys keys, json value) {
+    if (shutDown_) return;
+    const auto id = nextOp_++;
+    auto& op = ops_[id];
+    op = Op{std::move(action), keys, json{{"p", dbtree::WirePath(keys)}, {"d", std::move(value)}}, nullptr};
+    if (open_)
+        SendOp(id, op);
+    else
+        EnsureConnected();
+}
+
+void RealtimeDatabase::Core::SetToken(std::optional<std::string> token) {
+    const bool changed = token != token_;
+    token_ = std::move(token);
+    tokenExpected_ = false;
+    if (reconnectPending_ && !socket_ && token_) {
+        // A connect was waiting for this token.
+        tokenTimer_.cancel();
+        if (authFailures_ < 3) {
+            reconnectTimer_.cancel();
+            Connect();
+        }
+        return;
+    }
+    if (!open_ || !changed) return;
+    if (token_)
+        SendAuth();
+    else
+        SendIfOpen(Kind::Unauth, "unauth", json::object());
+}
+
+void RealtimeDatabase::Core::ExpectToken() {
+    tokenExpected_ = true;
+}
+
+void RealtimeDatabase::Core::SendAuth() {
+    SendIfOpen(Kind::Auth, LooksLikeJwt(*token_) ? "auth" : "gauth", json{{"cred", *token_}});
+}
+
+void RealtimeDatabase::Core::SendOp(std::uint64_t id, const Op& op) {
+    SendIfOpen(Kind::Op, op.action, op.body, id, op.keys);
+}
+
+bool RealtimeDatabase::Core::SendIfOpen(Kind kind, const std::string& action, json body, std::uint64_t opId,
+                                        dbtree::Keys keys) {
+    if (!open_ || !socket_) return false;
+    const auto r = nextRequest_++;
+    sent_[r] = Sent{kind, opId, std::move(keys)};
+    SendFrames(json{{"t", "d"}, {"d", {{"r", r}, {"a", action}, {"b", std::move(body)}}}}.dump(
+        -1, ' ', false, json::error_handler_t::replace));
+    return true;
+}
+
+void RealtimeDatabase::Core::SendFrames(const std::string& message) {
+    if (!socket_) return;
+    for (auto& frame : dbframes::Split(message))
+        socket_->Send(std::move(frame));
+    lastTraffic_ = Clock::now();
+}
+
+void RealtimeDatabase::Core::ArmKeepalive() {
+    keepaliveTimer_.expires_at(lastTraffic_ + options.keepalive);
+    keepaliveTimer_.async_wait(
+        [self = shared_from_this(), generation = generation_](const boost::system::error_code& ec) {
+            if (ec || generation != self->generation_ || !self->open_) return;
+            if (Clock::now() - self->lastTraffic_ >= self->options.keepalive) {
+                self->socket_->Send("0"); // the service ignores it; it keeps idle links alive
+                self->lastTraffic_ = Clock::now();
+            }
+            self->ArmKeepalive();
+        });
+}
+
+} // namespace velkoda::net

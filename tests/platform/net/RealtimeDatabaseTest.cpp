@@ -133,6 +133,26 @@ TEST_F(OnlineServerTest, WritesMadeWhileDisconnectedGoOutAfterTheReconnect) {
         PollUntil({&a->Service(), &b->Service()}, [&] { return seenByB.Has(R"({"EncString":"second"})"); }));
 }
 
+TEST_F(OnlineServerTest, ARefusedTokenIsRefreshedAndTheConnectionComesBack) {
+    auto a = Phone("a");
+    ASSERT_TRUE(SignIn(*a));
+    Values seen;
+    auto sub = a->Db().Listen(kRoom, seen.Listener());
+    ASSERT_TRUE(PollUntil({&a->Service()}, [&] { return !seen.seen.empty(); }));
+    const auto expiry = a->SignIn().TokenExpiry();
+    const int before = a->Db().ConnectionCount();
+    // A token the service refuses: the client drops the socket, fetches a new
+    // token and reconnects with it.
+    a->Db().SetAuthToken("eyJhbGciOiJub25lIn0.eyJpYXQiOjF9.forged");
+    ASSERT_TRUE(PollUntil({&a->Service()}, [&] { return a->SignIn().TokenExpiry() > expiry; }));
+    ASSERT_TRUE(PollUntil({&a->Service()},
+                          [&] { return a->Db().ConnectionCount() > before && a->Db().Connected(); }));
+    Values after;
+    auto sub2 = a->Db().Listen(kRoom, after.Listener());
+    a->Db().SetRawJson(kRoom, R"({"EncString":"still-here"})");
+    ASSERT_TRUE(PollUntil({&a->Service()}, [&] { return after.Has(R"({"EncString":"still-here"})"); }));
+}
+
 TEST_F(OnlineServerTest, LargeValuesTravelSplitOnCharacterBoundaries) {
     auto a = Phone("a");
     auto b = Phone("b");

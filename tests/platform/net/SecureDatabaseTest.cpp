@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class SecureDatabaseTest : public OnlineServerTest {
-protected:
+  protected:
     void SetUp() override {
         OnlineServerTest::SetUp();
         front = std::make_unique<TlsForwarder>(port);

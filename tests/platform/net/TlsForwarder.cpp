@@ -27,15 +27,16 @@ struct Link : std::enable_shared_from_this<Link> {
     Link(tcp::socket s, asio::ssl::context& ctx) : front(std::move(s), ctx), back(front.get_executor()) {}
 
     void Start(std::uint16_t backendPort) {
-        front.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this(), backendPort](auto ec) {
-            if (ec) return self->Stop();
-            const tcp::endpoint to{asio::ip::make_address("127.0.0.1"), backendPort};
-            self->back.async_connect(to, [self](auto ec2) {
-                if (ec2) return self->Stop();
-                self->Up();
-                self->Down();
-            });
-        });
+        front.async_handshake(asio::ssl::stream_base::server,
+                              [self = shared_from_this(), backendPort](auto ec) {
+                                  if (ec) return self->Stop();
+                                  const tcp::endpoint to{asio::ip::make_address("127.0.0.1"), backendPort};
+                                  self->back.async_connect(to, [self](auto ec2) {
+                                      if (ec2) return self->Stop();
+                                      self->Up();
+                                      self->Down();
+                                  });
+                              });
     }
     void Up() {
         front.async_read_some(asio::buffer(up), [self = shared_from_this()](auto ec, std::size_t n) {

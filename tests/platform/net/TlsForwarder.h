@@ -9,7 +9,7 @@
 namespace velkoda::testing {
 
 class TlsForwarder {
-public:
+  public:
     explicit TlsForwarder(std::uint16_t backendPort);
     ~TlsForwarder();
     bool Started() const { return port_ != 0; }
@@ -18,7 +18,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::shared_ptr<Impl> impl_;
     std::uint16_t port_ = 0;
     std::string certFile_;

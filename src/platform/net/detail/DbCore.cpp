@@ -77,6 +77,7 @@ void RealtimeDatabase::Core::Connect() {
     url.target += "&ns=" + namespace_;
     WsOptions socketOptions = options.socket;
     socketOptions.bearerToken = token_.value_or("");
+    attemptHost_ = host_;
     const auto generation = ++generation_;
     connecting_ = true;
     std::weak_ptr<Core> weak = shared_from_this();
@@ -102,7 +103,7 @@ void RealtimeDatabase::Core::OnClosed(std::uint64_t generation, const std::strin
     sent_.clear(); // what was unanswered is sent again on the next connection
     keepaliveTimer_.cancel();
     // A host the service named but that cannot be reached: back to the settings.
-    if (!hadOpened) host_ = configured_.HostHeader();
+    if (!hadOpened && host_ == attemptHost_) host_ = configured_.HostHeader();
     if (hadOpened && Clock::now() - openedAt_ > std::chrono::seconds(30)) backoff_ = options.firstBackoff;
     if (!shutDown_) ScheduleReconnect();
 }
@@ -195,8 +196,10 @@ void RealtimeDatabase::Core::HandleHandshake(const json& data) {
         SendIfOpen(Kind::Stats, "s", json{{"c", {{"sdk.cpp.velkoda-1-0", 1}}}});
     }
     if (token_) SendAuth();
-    for (auto& [keys, listen] : listens_)
+    for (auto& [keys, listen] : listens_) {
+        listen.pushed = false;
         SendIfOpen(Kind::Listen, "q", json{{"p", dbtree::WirePath(keys)}, {"h", ""}}, 0, keys);
+    }
     for (const auto& [id, op] : ops_)
         SendOp(id, op);
     ArmKeepalive();
@@ -219,6 +222,9 @@ void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
     case Kind::Listen:
         if (auto l = listens_.find(sent.keys); l != listens_.end()) {
             if (ok) {
+                // The answer completes the value: nothing pushed means nothing
+                // there (the room may have gone while we were away).
+                if (!l->second.pushed) l->second.cache = nullptr;
                 l->second.complete = true;
                 Deliver(l->second, false);
             } else {
@@ -289,10 +295,13 @@ void RealtimeDatabase::Core::TokenRejected() {
 
 void RealtimeDatabase::Core::ApplyServerValue(const dbtree::Keys& at, const json& value) {
     for (auto& [keys, listen] : listens_) {
-        if (dbtree::IsPrefix(at, keys))
+        if (dbtree::IsPrefix(at, keys)) {
             listen.cache = dbtree::ValueAt(value, keys, at.size());
-        else if (dbtree::IsPrefix(keys, at))
+            listen.pushed = true;
+        } else if (dbtree::IsPrefix(keys, at)) {
             dbtree::SetAt(listen.cache, at, keys.size(), value);
+            listen.pushed = true;
+        }
     }
 }
 

@@ -56,6 +56,7 @@ struct RealtimeDatabase::Core : std::enable_shared_from_this<RealtimeDatabase::C
     struct Listen {
         nlohmann::json cache;  // the service's value at the path, as pushed
         bool complete = false; // the service has answered the listen
+        bool pushed = false;   // a value came since the listen was (re)sent
         std::optional<std::string> delivered;
         std::vector<std::shared_ptr<DbSubscriberState>> subs;
     };
@@ -96,8 +97,9 @@ struct RealtimeDatabase::Core : std::enable_shared_from_this<RealtimeDatabase::C
     static DbSnapshot SnapshotOf(const nlohmann::json& value);
 
     boost::asio::io_context& ioc_;
-    WsUrl configured_; // from the settings
-    std::string host_; // host[:port] the service told us to use, else the configured one
+    WsUrl configured_;        // from the settings
+    std::string host_;        // host[:port] the service told us to use, else the configured one
+    std::string attemptHost_; // where the current connection went
     std::string namespace_;
     std::string lastSession_;
     std::shared_ptr<WsConnection> socket_;

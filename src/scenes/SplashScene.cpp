@@ -5,6 +5,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/UiKit.h"
 #include "menu/SkoorBit.h"
+#include "online/AnonySignin.h"
 #include "startup/LogoBlinking.h"
 
 namespace velkoda {
@@ -49,6 +50,11 @@ void BuildSplashScene(World& w, const GameContext& ctx) {
     checker.reachability = ctx.online.reachability;
     checker.gameServerUrl = ctx.settings.gameServerUrl;
     checker.appVersion = ctx.appVersion;
+    // The sign-in runs here too, long before a room can be entered.
+    auto& signIn = services.AddComponent<AnonySignin>();
+    signIn.authService = ctx.online.auth;
+    signIn.database = ctx.online.database;
+    signIn.databaseUrl = ctx.settings.databaseUrl;
 
     auto& splash = w.CreateObject("Splash").AddComponent<LogoBlinking>();
     splash.LogoZoomAnim = &anim;

@@ -4,6 +4,7 @@
 #include "app/ScriptRunner.h"
 
 #include "common/NumberText.h"
+#include "online/AnlineManager.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Ui.h"
@@ -29,8 +30,11 @@ std::string DiceLine(World& w) {
     std::string line;
     GameObject* parent = w.Find("QuiltoParent");
     Animator* anim = parent ? parent->GetComponent<Animator>() : nullptr;
+    std::string state = anim ? anim->CurrentState() : "-";
+    for (char& c : state)
+        if (c == ' ') c = '_'; // one word per field
     std::snprintf(buf, sizeof buf, "charming=%d state=%s t=%.4f", anim ? anim->GetInteger("Charming") : -1,
-                  anim ? anim->CurrentState().c_str() : "-", anim ? anim->StateTime() : 0.0f);
+                  state.c_str(), anim ? anim->StateTime() : 0.0f);
     line = buf;
     for (int i = 1; i <= 6; ++i) {
         GameObject* d = w.Find("Dice " + std::to_string(i));
@@ -92,6 +96,7 @@ std::string ScriptRunner::ExecuteTwoPlayer(const ScriptLine& line, bool& handled
         GameObject* o = world_.Find(w[1]);
         if (!o || !o->GetComponent<InputField>() || !o->GetComponent<UiRect>())
             return "\"" + w[1] + "\" is not an active input field";
+        o->GetComponent<InputField>()->SetText(""); // the file's text replaces what the field held
         Rect r = o->GetComponent<UiRect>()->ScreenRect();
         world_.Tap(r.CenterX(), r.CenterY());
         world_.TypeText(*text);
@@ -114,6 +119,7 @@ std::string ScriptRunner::ExecuteTwoPlayer(const ScriptLine& line, bool& handled
         if (w.size() < 3 || !s) return usage("wait-scene NAME TIMEOUT");
         if (!WaitFor([&] { return world_.ActiveSceneName() == w[1]; }, *s))
             return "still in \"" + world_.ActiveSceneName() + "\" after " + w[2] + " s";
+        Frames(2); // the new scene's components start and run their first frame
         return {};
     }
     if (cmd == "wait-active") {
@@ -124,16 +130,36 @@ std::string ScriptRunner::ExecuteTwoPlayer(const ScriptLine& line, bool& handled
         return {};
     }
     if (cmd == "wait-presentation") {
-        // Until the online dice have played MOMENT seconds of their recording.
+        // Until the online dice have played MOMENT seconds of a recording, and
+        // no more than a second past it: a presentation that ended long ago
+        // does not count, the next one does.
         auto m = timeout(1);
         auto s = timeout(2);
         if (w.size() < 3 || !m || !s) return usage("wait-presentation MOMENT TIMEOUT");
         auto reached = [&] {
             GameObject* parent = world_.Find("QuiltoParent");
             Animator* a = parent ? parent->GetComponent<Animator>() : nullptr;
-            return a && a->controller && a->CurrentState() != a->controller->entry && a->StateTime() >= *m;
+            return a && a->controller && a->CurrentState() != a->controller->entry && a->StateTime() >= *m &&
+                   a->StateTime() < *m + 1;
         };
         if (!WaitFor(reached, *s)) return "the recording did not reach " + w[1] + " s within " + w[2] + " s";
+        return {};
+    }
+    if (cmd == "expect-sprite") {
+        if (w.size() < 3) return usage("expect-sprite NAME PICTURE");
+        GameObject* o = world_.Find(w[1]);
+        auto* img = o ? o->GetComponent<Image>() : nullptr;
+        if (!img) return "no active image named \"" + w[1] + "\"";
+        if (img->sprite != w[2]) return "\"" + w[1] + "\" shows \"" + img->sprite + "\", not \"" + w[2] + "\"";
+        return {};
+    }
+    if (cmd == "online-throw") {
+        // A throw request whatever the controls say, as a tampered client
+        // would send it: the game server decides.
+        auto* m = world_.FindObjectOfType<AnlineManager>();
+        if (!m) return "no online table in scene \"" + world_.ActiveSceneName() + "\"";
+        m->OnlineButton();
+        Frames(1);
         return {};
     }
     if (cmd == "dump-dice") {

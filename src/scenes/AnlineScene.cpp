@@ -53,8 +53,8 @@ std::shared_ptr<AnimatorController> MatchMaking() {
     return c;
 }
 
-Label& PlayerCard(World& w, const std::string& prefix, float ay, float cy, Image*& picture) {
-    GameObject& card = ui::Card(w, prefix + "Card", nullptr, 0, ay, 150, cy, 260, 96);
+Label& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Image*& picture) {
+    GameObject& card = ui::Card(w, prefix + "Card", nullptr, ax, 0, cx, 150, 250, 96);
     GameObject& pic = ui::Box(w, prefix + "Picture", &card, 0, 0.5f, 52, 0, 80, 80);
     picture = &ui::AddImage(pic, "");
     picture->raycastTarget = true;
@@ -101,16 +101,16 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     am.http = ctx.online.http;
     am.gameServerUrl = ctx.settings.gameServerUrl;
 
-    // Both players: the opponent at the top, this phone's player below.
-    am.Player2Name = &PlayerCard(w, "Opponent", 0, 150, am.Player2);
-    am.Player1Name = &PlayerCard(w, "Me", 1, -230, am.Player1);
+    // Both players side by side at the top: the opponent left, this phone's player right.
+    am.Player2Name = &PlayerCard(w, "Opponent", 0, 139, am.Player2);
+    am.Player1Name = &PlayerCard(w, "Me", 1, -139, am.Player1);
 
     // The waiting panel and the opponent-turn indicator with its red screen.
-    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, 0, 250, 420, 70);
+    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, -40, 250, 360, 70);
     ui::Text(w, "WaitingText", &waiting, "Waiting for your friend's symbol…", ui::kSmallSize);
     waiting.SetActive(false);
     bh.WaitingforOpponentOption = &waiting;
-    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, 0, 250, 420, 70);
+    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, -40, 250, 360, 70);
     ui::Text(w, "OpponentTurnText", &opponentTurn, "Your friend throws", ui::kSmallSize);
     GameObject& red = ui::FillBox(w, "RedOpponentScreen", &opponentTurn);
     ui::AddImage(red, "", ui::colors::kWarning, 28);
@@ -126,8 +126,8 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     highlight.SetActive(false);
     adjuster.AdminQuiltoIconShow = &highlight;
     adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbolLarge", &highlight, 0.5f, 0.5f, 0, 0, 200));
-    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbol", nullptr, 1, 0, -70, 250, 90));
-    adjuster.quiltoIconSelector = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 1, 0, -70, 250, 90);
+    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbol", nullptr, 1, 0, -50, 250, 80));
+    adjuster.quiltoIconSelector = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 0, 0, 50, 250, 80);
     adjuster.quiltoIconSelector->Object().SetActive(false);
 
     GameObject& choice = ui::Card(w, "ClientQuiltoButtonOption", nullptr, 0.5f, 1, 0, -330, 500, 250);
@@ -166,9 +166,9 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     parts.sound->onValueChanged.push_back([h](bool) { h->SoundButtonFunction(); });
     parts.topView->AddListener([h] { h->OrthoModeCamera(); });
 
-    ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -110, 140, 180, 56, "Pass turn", ui::Style::Plain,
+    ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -175, 50, 160, 56, "Pass turn", ui::Style::Plain,
                    [m] { m->ChangeTurn(); });
-    ui::IconButton(w, "LeaveRoom", nullptr, 0, 0, 50, 140, 64, "icon_back.png", [m] { m->DelRoom(); });
+    ui::IconButton(w, "LeaveRoom", nullptr, 0, 0, 130, 50, 64, "icon_back.png", [m] { m->DelRoom(); });
     am.Player2->Object().AddComponent<Button>().AddListener([m] { m->CheckStatus(); });
 
     GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0.5f, 0, -200, 420, 90);

@@ -8,6 +8,9 @@
 # (the room code) and marks to each other through files there. Extra steps
 # per run:
 #   kill   the runner kills player 2's process once @T@/p2-kill-me exists
+# With EMBEDDED=1 no velkoda-server runs: player 1's game starts the built-in
+# server (the game's default when nothing answers on its loopback port), and
+# player 2 uses it.
 # Everything is bounded: each player has a time limit, and the server and any
 # player still running are stopped when the run ends.
 set -euo pipefail
@@ -24,16 +27,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server on a free loopback port; its first line names the port.
-"$server_bin" --listen 127.0.0.1:0 --data-dir "$T/server" --store memory >"$T/server.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do
-    port=$(sed -n 's/^velkoda-server listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$T/server.log" | head -1)
-    [[ -n "$port" ]] && break
-    sleep 0.05
-done
-if [[ -z "${port:-}" ]]; then
-    echo "velkoda-server did not start:"; cat "$T/server.log"; exit 1
+if [[ -n "${EMBEDDED:-}" ]]; then
+    # A loopback port nobody listens on, for the game's own server.
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    touch "$T/server.log"
+else
+    # The server on a free loopback port; its first line names the port.
+    "$server_bin" --listen 127.0.0.1:0 --data-dir "$T/server" --store memory >"$T/server.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 100); do
+        port=$(sed -n 's/^velkoda-server listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$T/server.log" | head -1)
+        [[ -n "$port" ]] && break
+        sleep 0.05
+    done
+    if [[ -z "${port:-}" ]]; then
+        echo "velkoda-server did not start:"; cat "$T/server.log"; exit 1
+    fi
 fi
 
 cat >"$T/velkoda.toml" <<TOML
@@ -53,6 +62,8 @@ player() { # N SEED: starts the game; its own process id is in $!
 player 1 11
 p1=$!
 pids+=($p1)
+# With the built-in server, player 1's game must be serving before player 2 looks.
+if [[ -n "${EMBEDDED:-}" ]]; then sleep 2; fi
 player 2 12
 p2=$!
 pids+=($p2)

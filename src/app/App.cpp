@@ -158,6 +158,7 @@ int RunApp(const std::vector<std::string>& args) {
 
     std::string warning;
     GameContext context = LoadContext(opt.configFile, warning);
+    context.assetDir = opt.assetDir;
     if (!warning.empty()) std::fprintf(stderr, "velkoda: %s\n", warning.c_str());
 
     std::unique_ptr<Device> device;

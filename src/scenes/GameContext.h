@@ -17,6 +17,7 @@ struct GameSettings {
 struct GameContext {
     GameSettings settings;
     std::string appVersion;
+    std::string assetDir; // the baked pictures, sounds and the tutorial clip
 };
 
 } // namespace velkoda

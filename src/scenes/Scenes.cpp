@@ -27,6 +27,7 @@ void RegisterScenes(World& world, const GameContext& context) {
     };
     reg(kSplashScene, &BuildSplashScene);
     reg("Account", &BuildAccountScene);
+    reg("OnlineVideo Tutorial", &BuildVideoTutorialScene);
 }
 
 } // namespace velkoda

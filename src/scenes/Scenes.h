@@ -14,6 +14,7 @@ void RegisterScenes(World& world, const GameContext& context);
 // One builder per scene, each in its own file.
 void BuildSplashScene(World& world, const GameContext& context);
 void BuildAccountScene(World& world, const GameContext& context);
+void BuildVideoTutorialScene(World& world, const GameContext& context);
 
 // The avatar pictures, the same lists in the same order on every screen
 // that shows a profile.

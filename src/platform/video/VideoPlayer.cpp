@@ -39,8 +39,9 @@ void VideoPlayer::SetEnabled(bool on) {
 
 void VideoPlayer::Play() {
     if (!Prepare()) return;
-    // Play at the end of a clip that does not loop starts it again.
-    if (frame_ >= FrameCount() - 1) {
+    // Play after a clip that does not loop ran out starts it again.
+    if (finished_) {
+        finished_ = false;
         frame_ = 0;
         clock_ = 0;
         Show(0);
@@ -52,6 +53,7 @@ void VideoPlayer::Pause() { playing_ = false; }
 
 void VideoPlayer::Stop() {
     playing_ = false;
+    finished_ = false;
     frame_ = 0;
     clock_ = 0;
     if (clip_) Show(0);
@@ -59,6 +61,7 @@ void VideoPlayer::Stop() {
 
 void VideoPlayer::SetFrame(long frame) {
     if (!Prepare()) return;
+    finished_ = false;
     frame_ = std::clamp(frame, 0L, FrameCount() - 1);
     clock_ = static_cast<double>(frame_) / FrameRate();
     Show(frame_);
@@ -88,6 +91,7 @@ void VideoPlayer::Update() {
         } else {
             due = count - 1;
             playing_ = false;
+            finished_ = true;
         }
     }
     frame_ = due;

@@ -61,6 +61,7 @@ private:
     std::unique_ptr<VideoClip> clip_;
     bool triedOpen_ = false;
     bool playing_ = false;
+    bool finished_ = false; // ran out (not looping); Play starts again
     long frame_ = 0;
     long shown_ = -1;   // the frame whose picture Pixels() holds
     double clock_ = 0;  // seconds into the clip

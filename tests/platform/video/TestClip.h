@@ -4,6 +4,7 @@
 // after lossy coding.
 #include "platform/video/VideoEncoder.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -3,6 +3,14 @@
 // (endpoints, the envelope password, the store link) and the app version.
 #include <string>
 
+namespace velkoda::net {
+class Database;
+class Auth;
+class Reachability;
+class HttpClient;
+class NetService;
+} // namespace velkoda::net
+
 namespace velkoda {
 
 struct GameSettings {
@@ -14,9 +22,20 @@ struct GameSettings {
     std::string envelopePassword = "Q7kLm2pX9vRt4wZb8nHc3dJ";
 };
 
+// The online services of the run, made by the app; null when the build or
+// the run has none (scene tests without a network).
+struct OnlineServices {
+    net::NetService* netService = nullptr;
+    net::HttpClient* http = nullptr;
+    net::Database* database = nullptr;
+    net::Auth* auth = nullptr;
+    net::Reachability* reachability = nullptr;
+};
+
 struct GameContext {
     GameSettings settings;
     std::string appVersion;
+    OnlineServices online;
     std::string assetDir; // the baked pictures, sounds and the tutorial clip
 };
 

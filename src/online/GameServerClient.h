@@ -19,7 +19,7 @@
 namespace velkoda::online {
 
 class GameServerCall {
-public:
+  public:
     explicit GameServerCall(std::shared_ptr<net::HttpRequest> request, const Envelope& envelope);
 
     bool IsDone() const { return request_->IsDone(); }
@@ -32,13 +32,13 @@ public:
     const std::string& Body() const { return request_->Text(); }
     const net::HttpRequest& Request() const { return *request_; }
 
-private:
+  private:
     std::shared_ptr<net::HttpRequest> request_;
     Envelope envelope_; // a copy: the call may outlive its client
 };
 
 class GameServerClient {
-public:
+  public:
     // serverUrl: the game server setting, e.g. "https://host" or
     // "http://127.0.0.1:8765"; "/Velkoda/default.php" is added unless the
     // setting already ends with it. The envelope must outlive the client.
@@ -54,7 +54,7 @@ public:
 
     const std::string& Endpoint() const { return endpoint_; }
 
-private:
+  private:
     net::HttpClient& http_;
     const Envelope& envelope_;
     std::string endpoint_;

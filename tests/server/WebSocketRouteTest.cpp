@@ -74,9 +74,10 @@ TEST(WebSocketRoute, UpgradeReachesTheRegisteredHandler) {
     client.close(websocket::close_code::normal);
 
     // An upgrade to a path nobody serves is an ordinary 404; plain routes still answer.
-    const auto refused = velkoda::testing::SendRaw(
-        port, "GET /other HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: "
-              "13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    const auto refused =
+        velkoda::testing::SendRaw(port, "GET /other HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: "
+                                        "websocket\r\nSec-WebSocket-Version: "
+                                        "13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
     EXPECT_EQ(refused.status, 404);
     EXPECT_EQ(velkoda::testing::Get(port, "/healthz").status, 200);
     server.Stop();
@@ -86,7 +87,8 @@ TEST(Router, LongestPrefixAndMethods) {
     Router router;
     router.AddRoute("GET", "/a", [](const HttpRequest&) { return HttpResponse::Text(200, "a"); });
     router.AddRoute("*", "/a/b", [](const HttpRequest&) { return HttpResponse::Text(200, "ab"); });
-    router.AddRoute("GET", "/boom", [](const HttpRequest&) -> HttpResponse { throw std::runtime_error("x"); });
+    router.AddRoute("GET", "/boom",
+                    [](const HttpRequest&) -> HttpResponse { throw std::runtime_error("x"); });
     auto ask = [&](std::string method, std::string path) {
         HttpRequest r;
         r.method = std::move(method);

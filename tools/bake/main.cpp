@@ -6,6 +6,7 @@
 // the tutorial clip) plug in the same way.
 
 #include "Assets.h"
+#include "Clip.h"
 
 #include <cstdio>
 #include <exception>
@@ -46,6 +47,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"assets", runAssets, "assets --out DIR    pictures, sounds and the manifest"},
+    {"clip", velkoda::bake::runClip, "clip --assets DIR --font FILE --out FILE    the tutorial clip"},
 };
 
 void usage() {

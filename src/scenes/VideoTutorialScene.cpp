@@ -36,14 +36,13 @@ void BuildVideoTutorialScene(World& w, const GameContext& context) {
     play.Object().SetActive(false);
     pause.Object().SetActive(false);
 
-    // The slider spans the bottom edge; its handle is drawn twice the size
-    // while the clip drives it, normal size while held.
+    // The slider spans the bottom edge. The renderer draws its track and
+    // knob; the handle object carries the scale the manager gives it (2 while
+    // the clip drives the slider, 1 while held).
     GameObject& bar = ui::Box(w, "VideoSlider", &screen, 0.5f, 1, 0, -40, 800, 48);
-    ui::AddImage(bar, "", Color::Rgba(255, 246, 232, 90), 6).raycastTarget = true;
     auto& slider = bar.AddComponent<Slider>();
     bar.AddComponent<VideoPointerHandler>().youtubeManager = &manager;
     GameObject& handle = ui::Box(w, "SliderHandle", &bar, 0, 0.5f, 0, 0, 20, 20);
-    ui::AddImage(handle, "ui/circle.png", ui::colors::kPrimary, 10);
 
     ui::IconButton(w, "Home", &screen, 0, 0, ui::kMargin + 44, ui::kMargin + 44, ui::kTouch, "icon_home.png",
                    [&manager] { manager.GoToHome(); });

@@ -187,7 +187,9 @@ TEST_F(ThemeManagerTest, PanelControlsAndTheGameSpeedOnBothTables) {
         EXPECT_EQ(t.world->TimeScale(), c.speed) << what;
         EXPECT_EQ(t.Fixer(), c.fixer) << what;
         EXPECT_TRUE(t.world->SceneRequests().empty()) << what; // closing the panel never leaves
-        if (auto* room = t.world->Find("GameManager")->GetComponent<FakeRoom>()) EXPECT_EQ(room->calls, 0) << what;
+        if (auto* room = t.world->Find("GameManager")->GetComponent<FakeRoom>()) {
+            EXPECT_EQ(room->calls, 0) << what;
+        }
     }
 }
 

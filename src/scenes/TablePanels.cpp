@@ -22,8 +22,10 @@ std::shared_ptr<AnimatorController> PanelMachine() {
     open.tracks.push_back({"SettingsCard", AnimationTrack::Property::Active, {{0, {}, {}, 1}}});
     c->states["Closed"] = closed;
     c->states["Open"] = open;
-    c->transitions.push_back({"Closed", "Open", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 1}}, false});
-    c->transitions.push_back({"Open", "Closed", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 0}}, false});
+    c->transitions.push_back(
+        {"Closed", "Open", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 1}}, false});
+    c->transitions.push_back(
+        {"Open", "Closed", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 0}}, false});
     c->intDefaults["SettingAnimationKey"] = 0;
     return c;
 }
@@ -63,15 +65,16 @@ ThemeManager& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
     ui::IconButton(w, "SettingsButton", nullptr, 1, 0, -50, 130, 64, "icon_settings.png",
                    [t] { t->SettingToggleSwitch(); });
     if (withBack)
-        ui::IconButton(w, "BackButton", nullptr, 0, 0, 50, 130, 64, "icon_back.png", [t] { t->BackButton(); });
+        ui::IconButton(w, "BackButton", nullptr, 0, 0, 50, 130, 64, "icon_back.png",
+                       [t] { t->BackButton(); });
 
     GameObject& panel = ui::FillBox(w, "SettingsPanel", nullptr);
     auto& anim = panel.AddComponent<Animator>();
     anim.controller = PanelMachine();
     tm.SettingAnimation = &anim;
     GameObject& card = ui::Card(w, "SettingsCard", &panel, 0.5f, 0.5f, 0, 0, 460, 500);
-    ui::Text(w, "SettingsTitle", &ui::Box(w, "SettingsTitleBox", &card, 0.5f, 0, 0, 56, 420, 50), "Table theme",
-             ui::kTitleSize * 0.8f, true);
+    ui::Text(w, "SettingsTitle", &ui::Box(w, "SettingsTitleBox", &card, 0.5f, 0, 0, 56, 420, 50),
+             "Table theme", ui::kTitleSize * 0.8f, true);
     GameObject& preview = ui::Box(w, "ThemePreview", &card, 0.5f, 0, 0, 210, 300, 200);
     tm.ThemeImgPosition = &ui::AddImage(preview, "", {}, 18);
     ui::IconButton(w, "PreviousTheme", &card, 0.5f, 0, -190, 210, 64, "icon_prev.png",
@@ -93,7 +96,8 @@ TutorialHandler& AddTutorialPanels(World& w, GameObject& owner) {
 
     // Step 2 brings its own touch control, over the table's throw control.
     GameObject& t2 = ui::FillBox(w, "Tutorial2", nullptr);
-    Hint(w, "Tutorial2", &t2, "Touch to throw", "Now touch the glowing throw button.", "It throws all six dice.");
+    Hint(w, "Tutorial2", &t2, "Touch to throw", "Now touch the glowing throw button.",
+         "It throws all six dice.");
     GameObject& touch = ui::Box(w, "TouchControl", &t2, 0.5f, 1, 0, -90, 180, 180);
     ui::AddImage(touch, "ui/circle.png", Color::Rgba(242, 163, 58, 110)).raycastTarget = true;
     TutorialHandler* h = th;

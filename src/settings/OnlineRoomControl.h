@@ -6,7 +6,7 @@
 namespace velkoda {
 
 class OnlineRoomControl {
-public:
+  public:
     virtual ~OnlineRoomControl() = default;
     virtual void DelRoom() = 0;
 };

@@ -14,7 +14,7 @@
 namespace velkoda {
 
 class ThemeManager : public Behaviour<ThemeManager> {
-public:
+  public:
     Image* ThemeImgPosition = nullptr;
     std::vector<std::string> ThemeImages;   // one preview picture per theme
     std::vector<std::string> ThemeMaterial; // one floor material per theme, same order
@@ -22,10 +22,10 @@ public:
     Animator* SettingAnimation = nullptr; // "SettingAnimationKey": 1 open, 0 closed
     GameObject* SettingBtnFixer = nullptr;
 
-private:
+  private:
     int myPos = 0;
 
-public:
+  public:
     // 0 on the local table; the throw controller sets 1 on the online table,
     // where the open and close controls leave the game running.
     int OnlineOrOffline = 0;
@@ -43,7 +43,7 @@ public:
     int Selected() const { return myPos; }
     void OnCloned(const CloneMap& m) override;
 
-private:
+  private:
     // The theme after `position` in direction 1 = previous, 0 = next.
     int State(int position, int direction) const;
     void ShowTheme();

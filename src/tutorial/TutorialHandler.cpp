@@ -60,8 +60,11 @@ Routine TutorialHandler::Waiter(int seconds) {
         Show(Tutorial3, true);
         StopRoutine(CO);
         break;
-    case 1: Show(Tutorial2, true); break;
-    default: break;
+    case 1:
+        Show(Tutorial2, true);
+        break;
+    default:
+        break;
     }
 }
 

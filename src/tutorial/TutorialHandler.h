@@ -12,20 +12,20 @@
 namespace velkoda {
 
 class TutorialHandler : public Behaviour<TutorialHandler> {
-public:
+  public:
     GameObject* Tutorial1 = nullptr; // shake
     GameObject* Tutorial2 = nullptr; // touch the throw control
     GameObject* Tutorial3 = nullptr; // switch the view
     GameObject* Tutorial5 = nullptr; // the closing panel
 
-private:
-    int index = 0;   // the step last performed: 1 shake, 2 touch, 3 view switch
+  private:
+    int index = 0;    // the step last performed: 1 shake, 2 touch, 3 view switch
     RoutineHandle CO; // the waiter started last
     // Filler for the marker file; only the file's existence matters.
     std::string TmpData =
         "Qm4Rt8Vz2L kHy7Ds3Nw9 PcUb5Xe1Gj 6FaZo0Ki8T m4SrWq2Lb7 Ec3YnJv9Hd 5Pu1OxMg6F s2Ia8CkT3";
 
-public:
+  public:
     void Start() override;
 
     void PerformShake();
@@ -36,7 +36,7 @@ public:
     int Step() const { return index; }
     void OnCloned(const CloneMap& m) override;
 
-private:
+  private:
     Routine Waiter(int seconds);
     void MarkDone();
 };

@@ -8,7 +8,7 @@ namespace velkoda {
 class YoutubeManager;
 
 class VideoPointerHandler : public Behaviour<VideoPointerHandler> {
-public:
+  public:
     YoutubeManager* youtubeManager = nullptr;
 
     // Beside the slider on the same object; the slider takes the pointer's

@@ -11,7 +11,9 @@ namespace {
 void Show(GameObject* o, bool on) {
     if (o) o->SetActive(on);
 }
-bool Shown(const GameObject* o) { return o && o->ActiveSelf(); }
+bool Shown(const GameObject* o) {
+    return o && o->ActiveSelf();
+}
 } // namespace
 
 void YoutubeManager::Start() {
@@ -46,7 +48,8 @@ void YoutubeManager::Update() {
     if (!slide && slider && videoPlayer) {
         // Before the clip is ready its frame count is 0: the slider stays at the start.
         long count = videoPlayer->FrameCount();
-        slider->SetValue(count > 0 ? static_cast<float>(videoPlayer->Frame()) / static_cast<float>(count) : 0.0f);
+        slider->SetValue(count > 0 ? static_cast<float>(videoPlayer->Frame()) / static_cast<float>(count)
+                                   : 0.0f);
     }
 }
 
@@ -104,7 +107,9 @@ void YoutubeManager::PauseVideo() {
     Show(PauseBtn, false);
 }
 
-void YoutubeManager::GoToHome() { SkipTutorial(); }
+void YoutubeManager::GoToHome() {
+    SkipTutorial();
+}
 
 void YoutubeManager::SkipTutorial() {
     // Created when missing, replaced when present: the menu's next profile

@@ -14,10 +14,10 @@ namespace velkoda {
 class VideoPlayer;
 
 class YoutubeManager : public Behaviour<YoutubeManager> {
-private:
+  private:
     VideoPlayer* videoPlayer = nullptr; // on this object, found when the scene starts
 
-public:
+  public:
     GameObject* PlayBtn = nullptr;
     GameObject* PauseBtn = nullptr;
     GameObject* Overlay = nullptr;
@@ -25,12 +25,12 @@ public:
     GameObject* AllObject = nullptr;
     GameObject* SliderHandle = nullptr;
 
-private:
+  private:
     int click = 0; // back-key presses within the last 0.5 s
     // Filler for the marker file; only the file's existence matters.
     std::string TmpData = "Vk7qTzL Rx9Pd2W  Hs8Qc4B t5YfJg6 Nk1Zr0M  vCx4EaQ l9Ud2Ko  3Ls8HyG w6Pe1T";
 
-public:
+  public:
     bool slide = false; // the player holds the slider (set by VideoPointerHandler)
 
     void Start() override;
@@ -47,7 +47,7 @@ public:
     int BackPresses() const { return click; }
     void OnCloned(const CloneMap&) override { videoPlayer = nullptr; }
 
-private:
+  private:
     Routine ClickTime();
     Routine HideYoutubeButtons();
     RoutineHandle hideRoutine_;

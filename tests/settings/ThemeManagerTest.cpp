@@ -1,10 +1,10 @@
 // ThemeManager on small stand-in tables: a floor, the preview picture, the
 // settings panel with its state machine and the fixer, on scenes named like
 // the real tables.
+#include "settings/ThemeManager.h"
 #include "platform/engine/Scene3D.h"
 #include "platform/engine/World.h"
 #include "settings/OnlineRoomControl.h"
-#include "settings/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 // Stands in for the online table's controller.
 class FakeRoom : public Behaviour<FakeRoom>, public OnlineRoomControl {
-public:
+  public:
     void DelRoom() override { ++calls; }
     int calls = 0;
 };
@@ -26,8 +26,10 @@ std::shared_ptr<AnimatorController> PanelMachine() {
     c->entry = "Closed";
     c->states["Closed"] = AnimationClip{"Closed", 0, false, {}, {}};
     c->states["Open"] = AnimationClip{"Open", 0, false, {}, {}};
-    c->transitions.push_back({"Closed", "Open", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 1}}, false});
-    c->transitions.push_back({"Open", "Closed", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 0}}, false});
+    c->transitions.push_back(
+        {"Closed", "Open", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 1}}, false});
+    c->transitions.push_back(
+        {"Open", "Closed", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 0}}, false});
     c->intDefaults["SettingAnimationKey"] = 0;
     return c;
 }
@@ -56,7 +58,7 @@ void BuildTable(World& w, bool online, bool withRoom) {
 }
 
 class Table {
-public:
+  public:
     explicit Table(std::string dir) : dir_(std::move(dir)) {
         world = std::make_unique<World>(WorldOptions{.clock = &clock, .device = &device, .dataDir = dir_});
         world->RegisterScene("Lawkal", [](World& w) { BuildTable(w, false, false); });
@@ -83,14 +85,15 @@ public:
     HeadlessDevice device;
     std::unique_ptr<World> world;
 
-private:
+  private:
     std::string dir_;
 };
 
 class ThemeManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("velkoda-theme-" + std::to_string(std::random_device{}()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("velkoda-theme-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -174,15 +177,23 @@ TEST_F(ThemeManagerTest, PanelControlsAndTheGameSpeedOnBothTables) {
         ThemeManager& tm = t.Load(c.scene);
         for (Control k : c.controls) {
             switch (k) {
-            case Toggle: tm.SettingToggleSwitch(); break;
-            case Open: tm.SettingOpen(); break;
-            case Close: tm.SettingClose(); break;
-            case Back: tm.BackButton(); break;
+            case Toggle:
+                tm.SettingToggleSwitch();
+                break;
+            case Open:
+                tm.SettingOpen();
+                break;
+            case Close:
+                tm.SettingClose();
+                break;
+            case Back:
+                tm.BackButton();
+                break;
             }
             t.world->Frame();
         }
-        std::string what = std::string(c.scene) + " after " + std::to_string(c.controls.size()) + " controls, first " +
-                           std::to_string(c.controls[0]);
+        std::string what = std::string(c.scene) + " after " + std::to_string(c.controls.size()) +
+                           " controls, first " + std::to_string(c.controls[0]);
         EXPECT_EQ(t.PanelKey(), c.key) << what;
         EXPECT_EQ(t.world->TimeScale(), c.speed) << what;
         EXPECT_EQ(t.Fixer(), c.fixer) << what;

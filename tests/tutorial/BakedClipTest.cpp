@@ -18,8 +18,10 @@ TEST(BakedTutorialClip, IsALandscapeClipOfThirtyToSixtySeconds) {
     for (long f : {0L, clip.FrameCount() / 3, clip.FrameCount() / 2, clip.FrameCount() - 1}) {
         ASSERT_TRUE(clip.Frame(f, rgba)) << f;
         // Not a black or empty picture: the middle of the table is lit.
-        std::size_t mid = (static_cast<std::size_t>(clip.Height() / 2) * static_cast<std::size_t>(clip.Width()) +
-                           static_cast<std::size_t>(clip.Width() / 2)) * 4;
+        std::size_t mid =
+            (static_cast<std::size_t>(clip.Height() / 2) * static_cast<std::size_t>(clip.Width()) +
+             static_cast<std::size_t>(clip.Width() / 2)) *
+            4;
         if (f > 0 && f < clip.FrameCount() - 1) {
             EXPECT_GT(rgba[mid] + rgba[mid + 1] + rgba[mid + 2], 60) << f;
         }

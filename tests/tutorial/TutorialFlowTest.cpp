@@ -15,7 +15,7 @@ namespace velkoda {
 namespace {
 
 class TutorialFlow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         h.Load("Tutorial");
         h.world->Frame();
@@ -30,7 +30,8 @@ protected:
     void Touch() { h.Click("TouchControl"); }
     void View() { h.Click("TopViewButton"); }
     int MenuRequests() const {
-        return static_cast<int>(std::count(h.world->SceneRequests().begin(), h.world->SceneRequests().end(), "MainScene"));
+        return static_cast<int>(
+            std::count(h.world->SceneRequests().begin(), h.world->SceneRequests().end(), "MainScene"));
     }
     bool Marker() const { return FileExists(h.Path(kTutorialMarker)); }
 
@@ -108,23 +109,32 @@ TEST_F(TutorialFlow, WaitersActOnTheStepReachedWhenTheirTimeIsUp) {
             const double t = run.world->Time().Seconds() - start;
             if (next < c.actions.size() && t >= c.actions[next].first) {
                 switch (c.actions[next].second) {
-                case Shake_: th->PerformShake(); break; // as the shake detector calls it
-                case Touch_: th->PerformTouch(); break;
-                case View_: th->PerformStraighView(); break;
+                case Shake_:
+                    th->PerformShake();
+                    break; // as the shake detector calls it
+                case Touch_:
+                    th->PerformTouch();
+                    break;
+                case View_:
+                    th->PerformStraighView();
+                    break;
                 }
                 ++next;
             }
             const std::size_t requests = run.world->SceneRequests().size();
             run.world->Frame();
             run.clock.AdvanceBy(SecondsToMicros(1.0 / 60));
-            for (const char* p : {"Tutorial2", "Tutorial3", "Tutorial5"}) seen[p] = seen[p] || run.Active(p);
-            if (run.world->SceneRequests().size() > requests) menu.push_back(run.world->Time().Seconds() - start);
+            for (const char* p : {"Tutorial2", "Tutorial3", "Tutorial5"})
+                seen[p] = seen[p] || run.Active(p);
+            if (run.world->SceneRequests().size() > requests)
+                menu.push_back(run.world->Time().Seconds() - start);
         }
         EXPECT_EQ(seen["Tutorial2"], c.shows2) << c.what;
         EXPECT_EQ(seen["Tutorial3"], c.shows3) << c.what;
         EXPECT_EQ(seen["Tutorial5"], c.shows5) << c.what;
         ASSERT_EQ(menu.size(), c.menuAt.size()) << c.what;
-        for (std::size_t i = 0; i < menu.size(); ++i) EXPECT_NEAR(menu[i], c.menuAt[i], 0.05) << c.what;
+        for (std::size_t i = 0; i < menu.size(); ++i)
+            EXPECT_NEAR(menu[i], c.menuAt[i], 0.05) << c.what;
         EXPECT_EQ(FileExists(run.Path(kTutorialMarker)), c.shows5) << c.what;
     }
 }

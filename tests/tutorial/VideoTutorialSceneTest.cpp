@@ -14,7 +14,7 @@ namespace velkoda {
 namespace {
 
 class VideoScene : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         assets_ = std::filesystem::path(h.Path("")) / "assets";
         std::filesystem::create_directories(assets_ / "video");
@@ -142,7 +142,7 @@ TEST_F(VideoScene, HoldingTheSliderStopsFollowingAndReleaseSeeksAndPlays) {
     SliderPointer(PointerEvent::Type::Up, 0.55f);
     EXPECT_FALSE(manager->slide);
     EXPECT_TRUE(player->IsPlaying()); // even though it was paused
-    EXPECT_GE(player->Frame(), 16);    // 0.55 × 30 = 16.5, truncated to 16
+    EXPECT_GE(player->Frame(), 16);   // 0.55 × 30 = 16.5, truncated to 16
     EXPECT_LE(player->Frame(), 17);
 }
 

@@ -21,7 +21,8 @@ std::string Option(const std::vector<std::string_view>& args, std::string_view n
 } // namespace
 
 int runClip(const std::vector<std::string_view>& args) {
-    const std::string assets = Option(args, "--assets"), font = Option(args, "--font"), out = Option(args, "--out");
+    const std::string assets = Option(args, "--assets"), font = Option(args, "--font"),
+                      out = Option(args, "--out");
     const std::string png = Option(args, "--png"), frame = Option(args, "--frame");
     if (assets.empty() || font.empty() || (out.empty() && png.empty())) {
         std::fprintf(stderr, "usage: velkoda-bake clip --assets DIR --font FILE --out FILE\n"
@@ -33,7 +34,8 @@ int runClip(const std::vector<std::string_view>& args) {
     // One still, for looking at a moment of the story.
     if (!png.empty()) {
         auto rgba = story.Render(frame.empty() ? 0 : std::stoi(frame));
-        if (!stbi_write_png(png.c_str(), ClipStory::kWidth, ClipStory::kHeight, 4, rgba.data(), ClipStory::kWidth * 4)) {
+        if (!stbi_write_png(png.c_str(), ClipStory::kWidth, ClipStory::kHeight, 4, rgba.data(),
+                            ClipStory::kWidth * 4)) {
             std::fprintf(stderr, "velkoda-bake clip: cannot write %s\n", png.c_str());
             return 1;
         }

@@ -15,12 +15,16 @@ Picture LoadPicture(const std::string& path) {
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
     if (!data) throw std::runtime_error("cannot read the picture " + path);
-    Picture p{w, h, std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)};
+    Picture p{w, h,
+              std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(w) *
+                                                         static_cast<std::size_t>(h) * 4)};
     stbi_image_free(data);
     return p;
 }
 
-void Frame::Clear(Rgb c) { std::fill(px_.begin(), px_.end(), c); }
+void Frame::Clear(Rgb c) {
+    std::fill(px_.begin(), px_.end(), c);
+}
 
 void Frame::Blend(int x, int y, Rgb c, float a) {
     Rgb& d = px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
@@ -38,8 +42,8 @@ struct Inverse {
     bool ok = false;
 
     explicit Inverse(const Pt q[4]) {
-        const double x0 = q[0].x, y0 = q[0].y, x1 = q[1].x, y1 = q[1].y, x2 = q[2].x, y2 = q[2].y, x3 = q[3].x,
-                     y3 = q[3].y;
+        const double x0 = q[0].x, y0 = q[0].y, x1 = q[1].x, y1 = q[1].y, x2 = q[2].x, y2 = q[2].y,
+                     x3 = q[3].x, y3 = q[3].y;
         const double dx1 = x1 - x2, dx2 = x3 - x2, dx3 = x0 - x1 + x2 - x3;
         const double dy1 = y1 - y2, dy2 = y3 - y2, dy3 = y0 - y1 + y2 - y3;
         double g = 0, h = 0;
@@ -52,7 +56,7 @@ struct Inverse {
         const double a = x1 - x0 + g * x1, b = x3 - x0 + h * x3, c = x0;
         const double d = y1 - y0 + g * y1, e = y3 - y0 + h * y3, f = y0;
         // Adjugate of [[a b c][d e f][g h 1]].
-        const double A[9] = {e - f * h, c * h - b, b * f - c * e, f * g - d, a - c * g,
+        const double A[9] = {e - f * h,     c * h - b,     b * f - c * e, f * g - d,    a - c * g,
                              c * d - a * f, d * h - e * g, b * g - a * h, a * e - b * d};
         const double D = a * A[0] + b * A[3] + c * A[6];
         if (std::abs(D) < 1e-12) return;
@@ -81,7 +85,9 @@ Texel Sample(const Picture& p, float s, float t) {
     auto at = [&](int ix, int iy, float wgt, float* acc) {
         ix = ((ix % p.w) + p.w) % p.w;
         iy = ((iy % p.h) + p.h) % p.h;
-        const std::uint8_t* q = &p.px[(static_cast<std::size_t>(iy) * static_cast<std::size_t>(p.w) + static_cast<std::size_t>(ix)) * 4];
+        const std::uint8_t* q = &p.px[(static_cast<std::size_t>(iy) * static_cast<std::size_t>(p.w) +
+                                       static_cast<std::size_t>(ix)) *
+                                      4];
         const float a = q[3] / 255.0f * wgt;
         acc[0] += q[0] / 255.0f * a;
         acc[1] += q[1] / 255.0f * a;
@@ -133,12 +139,14 @@ void Frame::Quad(const Pt q[4], Rgb colour, float alpha) {
     for (int y = iy0; y <= iy1; ++y)
         for (int x = ix0; x <= ix1; ++x) {
             float s, t;
-            if (inv.Map(x + 0.5, y + 0.5, s, t) && s >= 0 && s <= 1 && t >= 0 && t <= 1) Blend(x, y, colour, alpha);
+            if (inv.Map(x + 0.5, y + 0.5, s, t) && s >= 0 && s <= 1 && t >= 0 && t <= 1)
+                Blend(x, y, colour, alpha);
         }
 }
 
 void Frame::Sprite(const Picture& pic, Pt c, float size, float radians, float alpha) {
-    const float hw = size / 2, hh = size * static_cast<float>(pic.h) / static_cast<float>(std::max(1, pic.w)) / 2;
+    const float hw = size / 2,
+                hh = size * static_cast<float>(pic.h) / static_cast<float>(std::max(1, pic.w)) / 2;
     const float cs = std::cos(radians), sn = std::sin(radians);
     auto corner = [&](float dx, float dy) { return Pt{c.x + dx * cs - dy * sn, c.y + dx * sn + dy * cs}; };
     const Pt q[4] = {corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh)};
@@ -187,7 +195,8 @@ void Frame::RoundRect(Pt c, float halfW, float halfH, float radius, float radian
         [&](float x, float y) {
             const float lx = (x - c.x) * cs + (y - c.y) * sn, ly = -(x - c.x) * sn + (y - c.y) * cs;
             const float qx = std::abs(lx) - halfW + radius, qy = std::abs(ly) - halfH + radius;
-            const float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
+            const float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
+                            std::min(std::max(qx, qy), 0.0f) - radius;
             return std::clamp(0.5f - d, 0.0f, 1.0f);
         },
         colour, alpha);
@@ -197,16 +206,20 @@ Frame Frame::Halved() const {
     Frame out(w_ / 2, h_ / 2);
     for (int y = 0; y < out.h_; ++y)
         for (int x = 0; x < out.w_; ++x) {
-            Rgb a = At(2 * x, 2 * y), b = At(2 * x + 1, 2 * y), c = At(2 * x, 2 * y + 1), d = At(2 * x + 1, 2 * y + 1);
-            out.px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.w_) + static_cast<std::size_t>(x)] = {
-                (a.r + b.r + c.r + d.r) / 4, (a.g + b.g + c.g + d.g) / 4, (a.b + b.b + c.b + d.b) / 4};
+            Rgb a = At(2 * x, 2 * y), b = At(2 * x + 1, 2 * y), c = At(2 * x, 2 * y + 1),
+                d = At(2 * x + 1, 2 * y + 1);
+            out.px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.w_) +
+                    static_cast<std::size_t>(x)] = {(a.r + b.r + c.r + d.r) / 4, (a.g + b.g + c.g + d.g) / 4,
+                                                    (a.b + b.b + c.b + d.b) / 4};
         }
     return out;
 }
 
 std::vector<std::uint8_t> Frame::Rgba8() const {
     std::vector<std::uint8_t> out(px_.size() * 4);
-    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
     for (std::size_t i = 0; i < px_.size(); ++i) {
         out[i * 4] = byte(px_[i].r);
         out[i * 4 + 1] = byte(px_[i].g);
@@ -238,7 +251,8 @@ float Font::Width(const std::string& text, float px) const {
         stbtt_GetCodepointHMetrics(&s_->info, static_cast<unsigned char>(text[i]), &adv, &lsb);
         w += static_cast<float>(adv) * scale;
         if (i + 1 < text.size())
-            w += static_cast<float>(stbtt_GetCodepointKernAdvance(&s_->info, static_cast<unsigned char>(text[i]),
+            w += static_cast<float>(stbtt_GetCodepointKernAdvance(&s_->info,
+                                                                  static_cast<unsigned char>(text[i]),
                                                                   static_cast<unsigned char>(text[i + 1]))) *
                  scale;
     }

@@ -28,7 +28,7 @@ struct Pt {
 };
 
 class Frame {
-public:
+  public:
     Frame(int w, int h) : w_(w), h_(h), px_(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {}
     int Width() const { return w_; }
     int Height() const { return h_; }
@@ -52,9 +52,11 @@ public:
     void Mix(int x, int y, Rgb c, float a) {
         if (x >= 0 && y >= 0 && x < w_ && y < h_) Blend(x, y, c, a);
     }
-    Rgb At(int x, int y) const { return px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)]; }
+    Rgb At(int x, int y) const {
+        return px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
+    }
 
-private:
+  private:
     void Blend(int x, int y, Rgb c, float a);
     template <class F>
     void Shape(float x0, float y0, float x1, float y1, F coverage, Rgb colour, float alpha);
@@ -64,7 +66,7 @@ private:
 
 // Captions: one TrueType font at any pixel size.
 class Font {
-public:
+  public:
     explicit Font(const std::string& path); // throws when unreadable
     ~Font();
     Font(const Font&) = delete;
@@ -73,7 +75,7 @@ public:
     // Draws `text` with its baseline starting at `at`.
     void Draw(Frame& f, const std::string& text, Pt at, float px, Rgb colour, float alpha = 1) const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> s_;
 };

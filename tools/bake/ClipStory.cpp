@@ -54,9 +54,9 @@ constexpr float kHalf = 0.4f; // dice of edge 0.8, as on the game's table
 
 struct Throw {
     double start;
-    std::array<int, 6> faces;     // the symbol each die shows at rest
-    std::array<Vec3, 6> rest;     // resting position (y = kHalf)
-    std::array<float, 6> yaw;     // resting turn about the vertical
+    std::array<int, 6> faces; // the symbol each die shows at rest
+    std::array<Vec3, 6> rest; // resting position (y = kHalf)
+    std::array<float, 6> yaw; // resting turn about the vertical
 };
 
 // The game's launch points, in the corner of the table at low x.
@@ -75,7 +75,9 @@ Throw MakeThrow(double start, unsigned seed, std::array<int, 6> faces) {
     };
     // A jittered 3 × 2 grid over the far two thirds keeps the dice apart.
     std::array<int, 6> slot{0, 1, 2, 3, 4, 5};
-    for (int i = 5; i > 0; --i) std::swap(slot[static_cast<std::size_t>(i)], slot[static_cast<std::size_t>(next() * static_cast<float>(i + 1) * 0.999f)]);
+    for (int i = 5; i > 0; --i)
+        std::swap(slot[static_cast<std::size_t>(i)],
+                  slot[static_cast<std::size_t>(next() * static_cast<float>(i + 1) * 0.999f)]);
     for (std::size_t i = 0; i < 6; ++i) {
         const int s = slot[i];
         const float x = -0.2f + 1.25f * static_cast<float>(s % 3) + (next() - 0.5f) * 0.5f;
@@ -99,12 +101,18 @@ const std::vector<Throw>& Throws() {
 // Turns the die so that face k (1 +Y, 2 +X, 3 +Z, 4 −Z, 5 −X, 6 −Y) is up.
 Quat FaceUp(int k) {
     switch (k) {
-    case 2: return Quat::AngleAxis(90, Vec3::Forward());
-    case 5: return Quat::AngleAxis(-90, Vec3::Forward());
-    case 3: return Quat::AngleAxis(-90, Vec3::Right());
-    case 4: return Quat::AngleAxis(90, Vec3::Right());
-    case 6: return Quat::AngleAxis(180, Vec3::Right());
-    default: return Quat::Identity();
+    case 2:
+        return Quat::AngleAxis(90, Vec3::Forward());
+    case 5:
+        return Quat::AngleAxis(-90, Vec3::Forward());
+    case 3:
+        return Quat::AngleAxis(-90, Vec3::Right());
+    case 4:
+        return Quat::AngleAxis(90, Vec3::Right());
+    case 6:
+        return Quat::AngleAxis(180, Vec3::Right());
+    default:
+        return Quat::Identity();
     }
 }
 
@@ -124,7 +132,8 @@ Pose DieAt(std::size_t i, double t) {
     const float e = 1 - (1 - uf) * (1 - uf) * (1 - uf);
     Vec3 at = Lerp(kLaunch[i], th->rest[i], e);
     at.y = kHalf + (kLaunch[i].y - kHalf) * (1 - uf) * (1 - uf) * std::abs(std::cos(2.6f * 3.14159265f * uf));
-    const Vec3 axis = Vec3{0.3f + 0.2f * static_cast<float>(i % 3), 0.4f, 1.0f - 0.3f * static_cast<float>(i % 2)};
+    const Vec3 axis =
+        Vec3{0.3f + 0.2f * static_cast<float>(i % 3), 0.4f, 1.0f - 0.3f * static_cast<float>(i % 2)};
     const float spin = (600.0f + 90.0f * static_cast<float>(i)) * (1 - e);
     return {at, rest * Quat::AngleAxis(spin, axis)};
 }
@@ -163,8 +172,10 @@ struct ClipStory::Assets {
     Assets(const std::string& dir, const std::string& fontPath) : font(fontPath) {
         floor = LoadPicture(dir + "/themes/theme0_floor.png");
         for (int k = 1; k <= 6; ++k) {
-            faces[static_cast<std::size_t>(k - 1)] = LoadPicture(dir + "/dice/die_face" + std::to_string(k) + ".png");
-            symbols[static_cast<std::size_t>(k - 1)] = LoadPicture(dir + "/symbols/symbol" + std::to_string(k) + ".png");
+            faces[static_cast<std::size_t>(k - 1)] =
+                LoadPicture(dir + "/dice/die_face" + std::to_string(k) + ".png");
+            symbols[static_cast<std::size_t>(k - 1)] =
+                LoadPicture(dir + "/symbols/symbol" + std::to_string(k) + ".png");
         }
         view = LoadPicture(dir + "/ui/icon_view.png");
         check = LoadPicture(dir + "/ui/icon_check.png");
@@ -214,8 +225,8 @@ void DrawDie(Frame& f, const Camera& cam, const Pose& p, const std::array<Pictur
         const Vec3 centre = p.at + n * kHalf;
         if (Dot(n, cam.pos - centre) <= 0) continue; // faces away
         const Vec3 r = p.turn * face.right * kHalf, u = p.turn * face.up * kHalf;
-        auto a = cam.Project(centre - r + u), b = cam.Project(centre + r + u), c = cam.Project(centre + r - u),
-             d = cam.Project(centre - r - u);
+        auto a = cam.Project(centre - r + u), b = cam.Project(centre + r + u),
+             c = cam.Project(centre + r - u), d = cam.Project(centre - r - u);
         if (!a || !b || !c || !d) continue;
         const Pt q[4] = {*a, *b, *c, *d};
         const float shade = 0.58f + 0.42f * std::max(0.0f, Dot(n, light));
@@ -235,14 +246,15 @@ void DrawDice(Frame& f, const Camera& cam, double t, const std::array<Picture, 6
         if (auto c = cam.Project({p.at.x + 0.12f, 0, p.at.z - 0.1f})) {
             const float lift = std::clamp((p.at.y - kHalf) / 1.3f, 0.0f, 1.0f);
             const float size = cam.focal * 0.5f / (cam.pos - p.at).Magnitude() * (1 - 0.3f * lift);
-            f.Ellipse(*c, size, size * (0.55f + 0.45f * Dot(cam.f, Vec3::Down())), kDark, 0.45f * (1 - 0.6f * lift),
-                      size * 0.5f);
+            f.Ellipse(*c, size, size * (0.55f + 0.45f * Dot(cam.f, Vec3::Down())), kDark,
+                      0.45f * (1 - 0.6f * lift), size * 0.5f);
         }
     // Far dice first.
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return (poses[a].at - cam.pos).SqrMagnitude() > (poses[b].at - cam.pos).SqrMagnitude();
     });
-    for (std::size_t i : order) DrawDie(f, cam, poses[i], faces);
+    for (std::size_t i : order)
+        DrawDie(f, cam, poses[i], faces);
 }
 
 // A finger's tap: a dot, then a ring that grows and fades.
@@ -267,7 +279,8 @@ void DrawPhone(Frame& f, double t) {
     const float in = Smooth(19.2, 19.7, t) * (1 - Smooth(22.3, 22.8, t));
     if (in <= 0) return;
     const Pt at{1060, 330};
-    const double shaking = (t >= kShake && t <= kShakeThrow) ? std::sin((t - kShake) * 2 * 3.14159265 * 5) : 0;
+    const double shaking =
+        (t >= kShake && t <= kShakeThrow) ? std::sin((t - kShake) * 2 * 3.14159265 * 5) : 0;
     const float turn = static_cast<float>(0.38 * shaking);
     const Pt c{at.x + static_cast<float>(28 * shaking), at.y};
     f.RoundRect(c, 78, 140, 22, turn, kWhite, 0.95f * in);
@@ -343,7 +356,8 @@ std::vector<std::uint8_t> ClipStory::Render(int index) {
     const float light = Smooth(0.0, 0.6, t) * (1 - Smooth(kSeconds - 1.0, kSeconds - 0.05, t));
     if (light < 1)
         for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) f.Mix(x, y, {0, 0, 0}, 1 - light);
+            for (int x = 0; x < kW; ++x)
+                f.Mix(x, y, {0, 0, 0}, 1 - light);
     return f.Halved().Rgba8();
 }
 

@@ -12,7 +12,7 @@
 namespace velkoda::bake {
 
 class ClipStory {
-public:
+  public:
     static constexpr int kWidth = 640, kHeight = 360, kFps = 24;
     static constexpr double kSeconds = 45;
 
@@ -24,7 +24,7 @@ public:
     // Frame `index` at the clip's size, as RGBA.
     std::vector<std::uint8_t> Render(int index);
 
-private:
+  private:
     struct Assets;
     std::unique_ptr<Assets> a_;
 };

@@ -122,7 +122,8 @@ bool FfmpegVideoClip::Open(const std::string& path) {
     if (s_->frameCount <= 0) {
         // WebM and Ogg do not say: count by decoding once, then start over.
         long n = 0;
-        while (s_->DecodeNext()) ++n;
+        while (s_->DecodeNext())
+            ++n;
         s_->frameCount = n;
         if (!s_->Rewind(s_->startPts)) return false;
     }
@@ -130,17 +131,25 @@ bool FfmpegVideoClip::Open(const std::string& path) {
     return s_->frameCount > 0;
 }
 
-long FfmpegVideoClip::FrameCount() const { return s_->frameCount; }
-double FfmpegVideoClip::FrameRate() const { return s_->fps; }
-int FfmpegVideoClip::Width() const { return s_->codec ? s_->codec->width : 0; }
-int FfmpegVideoClip::Height() const { return s_->codec ? s_->codec->height : 0; }
+long FfmpegVideoClip::FrameCount() const {
+    return s_->frameCount;
+}
+double FfmpegVideoClip::FrameRate() const {
+    return s_->fps;
+}
+int FfmpegVideoClip::Width() const {
+    return s_->codec ? s_->codec->width : 0;
+}
+int FfmpegVideoClip::Height() const {
+    return s_->codec ? s_->codec->height : 0;
+}
 
 bool FfmpegVideoClip::Frame(long index, std::vector<unsigned char>& rgba) {
     State& s = *s_;
     if (!s.codec || index < 0 || index >= s.frameCount) return false;
     if (s.nextIndex < 0 || index < s.nextIndex || index > s.nextIndex + kDecodeAheadLimit) {
-        auto pts = s.startPts + static_cast<std::int64_t>(std::floor(static_cast<double>(index) / s.fps /
-                                                                      av_q2d(s.timeBase)));
+        auto pts = s.startPts + static_cast<std::int64_t>(
+                                    std::floor(static_cast<double>(index) / s.fps / av_q2d(s.timeBase)));
         if (!s.Rewind(pts)) return false;
     }
     for (;;) {

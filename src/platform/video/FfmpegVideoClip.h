@@ -16,7 +16,7 @@
 namespace velkoda {
 
 class FfmpegVideoClip final : public VideoClip {
-public:
+  public:
     FfmpegVideoClip();
     ~FfmpegVideoClip() override;
     FfmpegVideoClip(const FfmpegVideoClip&) = delete;
@@ -29,7 +29,7 @@ public:
     int Height() const override;
     bool Frame(long index, std::vector<unsigned char>& rgba) override;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> s_;
 };

@@ -50,14 +50,16 @@ struct VideoEncoder::State {
 VideoEncoder::VideoEncoder() = default;
 VideoEncoder::~VideoEncoder() = default;
 
-bool VideoEncoder::Open(const std::string& path, int width, int height, int fps, int bitRate, int keyInterval) {
+bool VideoEncoder::Open(const std::string& path, int width, int height, int fps, int bitRate,
+                        int keyInterval) {
     s_ = std::make_unique<State>();
     error_.clear();
     auto fail = [this](const char* what) {
         error_ = what;
         return false;
     };
-    if (width <= 0 || height <= 0 || width % 2 || height % 2 || fps <= 0) return fail("bad picture size or rate");
+    if (width <= 0 || height <= 0 || width % 2 || height % 2 || fps <= 0)
+        return fail("bad picture size or rate");
     if (avformat_alloc_output_context2(&s_->format, nullptr, nullptr, path.c_str()) < 0 || !s_->format)
         return fail("no container for that file name");
     const AVCodec* enc = avcodec_find_encoder(AV_CODEC_ID_MPEG4);

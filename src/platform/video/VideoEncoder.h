@@ -10,7 +10,7 @@
 namespace velkoda {
 
 class VideoEncoder {
-public:
+  public:
     VideoEncoder();
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
@@ -25,7 +25,7 @@ public:
     bool Finish();
     const std::string& Error() const { return error_; }
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> s_;
     std::string error_;

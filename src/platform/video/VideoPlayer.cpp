@@ -22,10 +22,18 @@ bool VideoPlayer::Prepare() {
     return true;
 }
 
-long VideoPlayer::FrameCount() const { return clip_ ? clip_->FrameCount() : 0; }
-double VideoPlayer::FrameRate() const { return clip_ ? clip_->FrameRate() : 0; }
-int VideoPlayer::Width() const { return clip_ ? clip_->Width() : 0; }
-int VideoPlayer::Height() const { return clip_ ? clip_->Height() : 0; }
+long VideoPlayer::FrameCount() const {
+    return clip_ ? clip_->FrameCount() : 0;
+}
+double VideoPlayer::FrameRate() const {
+    return clip_ ? clip_->FrameRate() : 0;
+}
+int VideoPlayer::Width() const {
+    return clip_ ? clip_->Width() : 0;
+}
+int VideoPlayer::Height() const {
+    return clip_ ? clip_->Height() : 0;
+}
 
 void VideoPlayer::SetEnabled(bool on) {
     const bool was = enabled;
@@ -49,7 +57,9 @@ void VideoPlayer::Play() {
     playing_ = true;
 }
 
-void VideoPlayer::Pause() { playing_ = false; }
+void VideoPlayer::Pause() {
+    playing_ = false;
+}
 
 void VideoPlayer::Stop() {
     playing_ = false;
@@ -75,7 +85,9 @@ void VideoPlayer::Show(long frame) {
     }
 }
 
-void VideoPlayer::Start() { Prepare(); }
+void VideoPlayer::Start() {
+    Prepare();
+}
 
 void VideoPlayer::Update() {
     if (!playing_ || !clip_) return;

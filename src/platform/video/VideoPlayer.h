@@ -18,7 +18,7 @@
 namespace velkoda {
 
 class VideoPlayer : public Behaviour<VideoPlayer> {
-public:
+  public:
     std::string url;           // the clip file
     bool playOnEnable = false; // starts playing whenever it is switched on
     bool isLooping = false;
@@ -54,7 +54,7 @@ public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     bool Prepare();
     void Show(long frame);
 
@@ -63,8 +63,8 @@ private:
     bool playing_ = false;
     bool finished_ = false; // ran out (not looping); Play starts again
     long frame_ = 0;
-    long shown_ = -1;   // the frame whose picture Pixels() holds
-    double clock_ = 0;  // seconds into the clip
+    long shown_ = -1;  // the frame whose picture Pixels() holds
+    double clock_ = 0; // seconds into the clip
     std::vector<unsigned char> pixels_;
     std::uint64_t serial_ = 0;
 };

@@ -16,7 +16,7 @@ using testing::FrameShown;
 using testing::WriteTestClip;
 
 class ClipFile : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void SetUp() override {
         path_ = (std::filesystem::temp_directory_path() /
                  ("velkoda-clip-" + std::to_string(::getpid()) + GetParam()))
@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Containers, ClipFile, ::testing::Values(".mp4", ".mkv")
                          [](const auto& info) { return std::string(info.param + 1); });
 
 TEST(FfmpegVideoClip, AFileThatIsNoVideoDoesNotOpen) {
-    auto path = std::filesystem::temp_directory_path() / ("velkoda-novideo-" + std::to_string(::getpid()) + ".mp4");
+    auto path =
+        std::filesystem::temp_directory_path() / ("velkoda-novideo-" + std::to_string(::getpid()) + ".mp4");
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fputs("not a video at all", f);

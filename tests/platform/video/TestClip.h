@@ -11,7 +11,9 @@
 
 namespace velkoda::testing {
 
-inline int LevelOf(int frame) { return 16 + 6 * frame; }
+inline int LevelOf(int frame) {
+    return 16 + 6 * frame;
+}
 
 inline bool WriteTestClip(const std::string& path, int frames, int fps = 10, int w = 64, int h = 48) {
     VideoEncoder enc;
@@ -29,7 +31,8 @@ inline bool WriteTestClip(const std::string& path, int frames, int fps = 10, int
 
 // The frame a decoded flat picture shows, from its centre pixel.
 inline int FrameShown(const std::vector<unsigned char>& rgba, int w, int h) {
-    std::size_t centre = (static_cast<std::size_t>(h / 2) * static_cast<std::size_t>(w) + static_cast<std::size_t>(w / 2)) * 4;
+    std::size_t centre =
+        (static_cast<std::size_t>(h / 2) * static_cast<std::size_t>(w) + static_cast<std::size_t>(w / 2)) * 4;
     int level = rgba[centre + 1];
     return static_cast<int>(std::lround((level - 16) / 6.0));
 }

@@ -15,9 +15,10 @@ namespace {
 using testing::FrameShown;
 
 class VideoPlayerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        path_ = (std::filesystem::temp_directory_path() / ("velkoda-player-" + std::to_string(::getpid()) + ".mp4"))
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("velkoda-player-" + std::to_string(::getpid()) + ".mp4"))
                     .string();
         ASSERT_TRUE(testing::WriteTestClip(path_, 30)); // 3 s at 10 fps
         world = std::make_unique<World>(WorldOptions{.clock = &clock, .device = &device});

@@ -69,7 +69,7 @@ GameObject& BuildDie(World& w, std::string name) {
     auto& die = w.CreateObject(std::move(name));
     auto& mesh = die.AddComponent<MeshRenderer>();
     mesh.mesh = MeshRenderer::Mesh::Die;
-    mesh.material = "dice/symbols.png";
+    mesh.material = "dice/die_atlas.png"; // cell k - 1 is face k
     auto& box = die.AddComponent<BoxCollider>();
     box.size = TablePhysics::kDieHalfExtents * 2;
     box.friction = TablePhysics::kDie.friction;
@@ -115,9 +115,9 @@ TableParts BuildTable(World& w) {
     w.CreateObject("Directional Light").AddComponent<Light>();
 
     auto& floor = StaticBox(w, "Floor", {0, -0.5f, 0}, {16, 1, 12}, TablePhysics::kCloth);
-    floor.AddComponent<MeshRenderer>().material = "table/wood.png";
+    floor.AddComponent<MeshRenderer>().material = "themes/theme1_floor.png";
     auto& sheet = StaticBox(w, "Sheet", {0, -0.05f, 0}, {2 * kHalfX, 0.1f, 2 * kHalfZ}, TablePhysics::kCloth);
-    sheet.AddComponent<MeshRenderer>().material = "table/felt.png";
+    sheet.AddComponent<MeshRenderer>().material = "themes/theme0_floor.png";
 
     // Walls: tall (y -3 to 6) because the rest check's strongest push sends
     // a die 5 m up; the invisible lid at y = 6 keeps every die in.
@@ -154,7 +154,7 @@ TableParts BuildTable(World& w) {
     auto& cover = w.CreateObject("Cover");
     cover.GetTransform().SetPosition({-2.0f, 2.6f, 0});
     cover.GetTransform().SetLocalScale({2.6f, 0.1f, 4.0f});
-    cover.AddComponent<MeshRenderer>().material = "table/cover.png";
+    cover.AddComponent<MeshRenderer>().color = Color::Rgba(40, 44, 52);
     parts.cover = &cover;
 
     auto& die = BuildDie(w, "Dice");
@@ -174,26 +174,26 @@ TableParts BuildTable(World& w) {
     auto& icon = UiObject(w, "ThrowIcon", &control);
     icon.SetTag("TransparentButton");
     icon.GetComponent<UiRect>()->Fill(20);
-    icon.AddComponent<Image>().sprite = "ui/throw.png";
+    icon.AddComponent<Image>().sprite = "ui/icon_play.png";
     auto& ring = UiObject(w, "ThrowRing", &control);
     ring.GetComponent<UiRect>()->Fill();
-    ring.AddComponent<Image>().sprite = "ui/throw_ring.png";
+    ring.AddComponent<Image>().sprite = "ui/circle.png";
     auto& caption = UiObject(w, "ThrowCaption", &control);
     caption.GetComponent<UiRect>()->Place(0.5f, 1, 0, 20, 200, 30);
     caption.AddComponent<Label>().text = "Tap or shake";
 
     auto& sound = UiObject(w, "SoundButton");
     sound.GetComponent<UiRect>()->Place(1, 0, -50, 50, 64, 64);
-    sound.AddComponent<Image>().sprite = "ui/sound_off.png";
+    sound.AddComponent<Image>().sprite = "ui/icon_sound_off.png";
     auto& check = UiObject(w, "SoundOn", &sound);
     check.GetComponent<UiRect>()->Fill();
-    check.AddComponent<Image>().sprite = "ui/sound_on.png";
+    check.AddComponent<Image>().sprite = "ui/icon_sound_on.png";
     parts.sound = &sound.AddComponent<Toggle>();
     parts.sound->checkmark = &check;
 
     auto& view = UiObject(w, "TopViewButton");
     view.GetComponent<UiRect>()->Place(0, 0, 50, 50, 64, 64);
-    view.AddComponent<Image>().sprite = "ui/top_view.png";
+    view.AddComponent<Image>().sprite = "ui/icon_view.png";
     parts.topView = &view.AddComponent<Button>();
     return parts;
 }

@@ -39,7 +39,7 @@ void BuildVideoTutorialScene(World& w, const GameContext& context) {
     // The slider spans the bottom edge. The renderer draws its track and
     // knob; the handle object carries the scale the manager gives it (2 while
     // the clip drives the slider, 1 while held).
-    GameObject& bar = ui::Box(w, "VideoSlider", &screen, 0.5f, 1, 0, -40, 800, 48);
+    GameObject& bar = ui::Box(w, "VideoSlider", &screen, 0.5f, 1, 0, -26, 800, 40);
     auto& slider = bar.AddComponent<Slider>();
     bar.AddComponent<VideoPointerHandler>().youtubeManager = &manager;
     GameObject& handle = ui::Box(w, "SliderHandle", &bar, 0, 0.5f, 0, 0, 20, 20);

@@ -298,7 +298,7 @@ void DrawSymbolChoice(Frame& f, const std::array<Picture, 6>& symbols, const Pic
     const float in = Smooth(27.0, 27.5, t) * (1 - Smooth(kConfirm + 0.4, kConfirm + 0.9, t));
     const int chosen = t >= kPick2 ? 4 : (t >= kPick1 ? 2 : 0);
     if (in > 0) {
-        const float y = 520;
+        const float y = 440;
         f.RoundRect({640, y}, 520, 78, 30, 0, kDark, 0.72f * in);
         for (int k = 1; k <= 6; ++k) {
             const Pt at{240.0f + 120.0f * static_cast<float>(k - 1), y};
@@ -327,8 +327,8 @@ void DrawCaption(Frame& f, const Font& font, double t) {
         const float alpha = Smooth(b.from, b.from + 0.3, t) * (1 - Smooth(b.to - 0.3, b.to, t));
         const float px = 46;
         const float w = font.Width(b.caption, px);
-        f.RoundRect({kW / 2.0f, kH - 64.0f}, w / 2 + 36, 40, 20, 0, kDark, 0.68f * alpha);
-        font.Draw(f, b.caption, {kW / 2.0f - w / 2, kH - 64.0f + px * 0.36f}, px, kWhite, alpha);
+        f.RoundRect({kW / 2.0f, kH - 124.0f}, w / 2 + 36, 40, 20, 0, kDark, 0.68f * alpha);
+        font.Draw(f, b.caption, {kW / 2.0f - w / 2, kH - 124.0f + px * 0.36f}, px, kWhite, alpha);
     }
 }
 

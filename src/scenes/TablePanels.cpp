@@ -92,7 +92,7 @@ TutorialHandler& AddTutorialPanels(World& w, GameObject& owner) {
 
     GameObject& t1 = ui::FillBox(w, "Tutorial1", nullptr);
     Hint(w, "Tutorial1", &t1, "Shake to throw", "Shake your phone to throw the dice.",
-         "On a computer, shake the mouse left and right.");
+         "On a computer, press S or shake the mouse.");
 
     // Step 2 brings its own touch control, over the table's throw control.
     GameObject& t2 = ui::FillBox(w, "Tutorial2", nullptr);

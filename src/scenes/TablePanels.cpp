@@ -33,7 +33,7 @@ std::shared_ptr<AnimatorController> PanelMachine() {
 // A hint: a card across the top that lets taps through to the table.
 GameObject& Hint(World& w, const std::string& name, GameObject* parent, const std::string& title,
                  const std::string& line1, const std::string& line2) {
-    GameObject& card = ui::Card(w, name + "Card", parent, 0.5f, 0, 0, 190, 492, 160);
+    GameObject& card = ui::Card(w, name + "Card", parent, 0.5f, 0, 0, 262, 492, 160);
     card.GetComponent<Image>()->raycastTarget = false;
     ui::Text(w, name + "Title", &ui::Box(w, name + "TitleBox", &card, 0.5f, 0, 0, 40, 460, 44), title,
              ui::kTitleSize * 0.8f, true, ui::colors::kPrimary);
@@ -92,7 +92,7 @@ TutorialHandler& AddTutorialPanels(World& w, GameObject& owner) {
 
     GameObject& t1 = ui::FillBox(w, "Tutorial1", nullptr);
     Hint(w, "Tutorial1", &t1, "Shake to throw", "Shake your phone to throw the dice.",
-         "On a computer, press S or shake the mouse.");
+         "Computer: press S or shake the mouse.");
 
     // Step 2 brings its own touch control, over the table's throw control.
     GameObject& t2 = ui::FillBox(w, "Tutorial2", nullptr);
@@ -110,7 +110,7 @@ TutorialHandler& AddTutorialPanels(World& w, GameObject& owner) {
     GameObject& t5 = ui::FillBox(w, "Tutorial5", nullptr);
     Hint(w, "Tutorial5", &t5, "Well done!", "You know the table now.", "On to the menu...");
 
-    ui::MakeButton(w, "SkipTutorial", nullptr, 1, 0, -90, 310, 150, 60, "Skip", ui::Style::Plain,
+    ui::MakeButton(w, "SkipTutorial", nullptr, 1, 0, -90, 384, 150, 60, "Skip", ui::Style::Plain,
                    [h] { h->SkipTutorial(); });
 
     th->Tutorial1 = &t1;

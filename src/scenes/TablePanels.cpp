@@ -18,8 +18,10 @@ std::shared_ptr<AnimatorController> PanelMachine() {
     c->entry = "Closed";
     AnimationClip closed{"Closed", 0, false, {}, {}};
     closed.tracks.push_back({"SettingsCard", AnimationTrack::Property::Active, {{0, {}, {}, 0}}});
+    closed.tracks.push_back({"SettingsShade", AnimationTrack::Property::Active, {{0, {}, {}, 0}}});
     AnimationClip open{"Open", 0, false, {}, {}};
     open.tracks.push_back({"SettingsCard", AnimationTrack::Property::Active, {{0, {}, {}, 1}}});
+    open.tracks.push_back({"SettingsShade", AnimationTrack::Property::Active, {{0, {}, {}, 1}}});
     c->states["Closed"] = closed;
     c->states["Open"] = open;
     c->transitions.push_back(
@@ -55,23 +57,17 @@ ThemeManager& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
     }
     tm.Floor = w.Find("Sheet"); // the cloth the dice land on
 
-    // The fixer lies under the settings control and makes it look held
-    // while the toggle keeps the panel open.
-    GameObject& fixer = ui::Box(w, "SettingBtnFixer", nullptr, 1, 0, -50, 130, 84, 84);
-    ui::AddImage(fixer, "ui/circle.png", ui::colors::kPrimary);
-    fixer.SetActive(false);
-    tm.SettingBtnFixer = &fixer;
     ThemeManager* t = &tm;
-    ui::IconButton(w, "SettingsButton", nullptr, 1, 0, -50, 130, 64, "icon_settings.png",
-                   [t] { t->SettingToggleSwitch(); });
-    if (withBack)
-        ui::IconButton(w, "BackButton", nullptr, 0, 0, 50, 130, 64, "icon_back.png",
-                       [t] { t->BackButton(); });
 
     GameObject& panel = ui::FillBox(w, "SettingsPanel", nullptr);
     auto& anim = panel.AddComponent<Animator>();
     anim.controller = PanelMachine();
     tm.SettingAnimation = &anim;
+    // While the panel is open the shade takes every tap outside it: nothing
+    // is thrown or skipped on a standing table.
+    GameObject& shade = ui::FillBox(w, "SettingsShade", &panel);
+    ui::AddImage(shade, "", Color::Rgba(0, 0, 0, 90)).raycastTarget = true;
+    shade.SetActive(false);
     GameObject& card = ui::Card(w, "SettingsCard", &panel, 0.5f, 0.5f, 0, 0, 460, 500);
     ui::Text(w, "SettingsTitle", &ui::Box(w, "SettingsTitleBox", &card, 0.5f, 0, 0, 56, 420, 50),
              "Table theme", ui::kTitleSize * 0.8f, true);
@@ -83,6 +79,19 @@ ThemeManager& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
     ui::MakeButton(w, "CloseSettings", &card, 0.5f, 1, 0, -70, 260, ui::kTouch, "Close", ui::Style::Secondary,
                    [t] { t->SettingClose(); });
     card.SetActive(false); // closed until the panel's machine says otherwise
+
+    // Above the shade: the toggle and the back control close the panel too.
+    // The fixer lies under the settings control and makes it look held
+    // while the toggle keeps the panel open.
+    GameObject& fixer = ui::Box(w, "SettingBtnFixer", nullptr, 1, 0, -50, 130, 84, 84);
+    ui::AddImage(fixer, "ui/circle.png", ui::colors::kPrimary);
+    fixer.SetActive(false);
+    tm.SettingBtnFixer = &fixer;
+    ui::IconButton(w, "SettingsButton", nullptr, 1, 0, -50, 130, 64, "icon_settings.png",
+                   [t] { t->SettingToggleSwitch(); });
+    if (withBack)
+        ui::IconButton(w, "BackButton", nullptr, 0, 0, 50, 130, 64, "icon_back.png",
+                       [t] { t->BackButton(); });
     return tm;
 }
 

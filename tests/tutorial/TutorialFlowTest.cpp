@@ -171,11 +171,17 @@ TEST_F(TutorialFlow, ThemesAndTheBackKeyOnTheTutorialTable) {
     h.Click("SettingsButton");
     EXPECT_TRUE(h.Active("SettingsCard"));
     EXPECT_EQ(h.world->TimeScale(), 0);
+    // The game stands: the open panel keeps taps off the table and the skip.
+    EXPECT_NE(h.world->PointerTargetAt(270, 480), h.world->Find("ScreenClickBtn"));
+    GameObject* skip = h.world->Find("SkipTutorial");
+    Rect r = skip->GetComponent<UiRect>()->ScreenRect();
+    EXPECT_NE(h.world->PointerTargetAt(r.x + r.w - 4, r.CenterY()), skip);
     h.Click("NextTheme");
     EXPECT_EQ(h.world->Find("Sheet")->GetComponent<MeshRenderer>()->material, "themes/theme1_floor.png");
     h.Click("CloseSettings");
     EXPECT_FALSE(h.Active("SettingsCard"));
     EXPECT_EQ(h.world->TimeScale(), 1);
+    EXPECT_EQ(h.world->PointerTargetAt(270, 480), h.world->Find("ScreenClickBtn"));
     h.world->InjectKey(Key::Back);
     h.world->Frame();
     EXPECT_TRUE(h.world->QuitRequested());

@@ -86,3 +86,9 @@ export function collector() {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The client keeps a timer alive after its apps are deleted; once a file's
+// tests are done, end the process so the runner is not kept waiting.
+export function exitSoon() {
+  setTimeout(() => process.exit(process.exitCode ?? 0), 500);
+}

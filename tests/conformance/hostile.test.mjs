@@ -124,6 +124,7 @@ test('a reader that stops reading is dropped instead of growing memory', async (
     assert.ok((await metric(own.port, 'velkoda_rtdb_dropped_slow_clients_total')) >= 1, 'slow reader not dropped');
     const rss = Number(readFileSync(`/proc/${own.proc.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
     assert.ok(rss < 400 * 1024, `server RSS ${rss} kB after ${writes} writes`);
+    console.log(`slow reader dropped after ${writes} writes of 100 KiB; server RSS ${rss} kB`);
     assert.equal((await get(ref(writer.db, 'RoomCode/930/EncString'))).val(), record + (writes - 1));
     assert.equal(await metric(own.port, 'velkoda_rtdb_connections'), 1);
   } finally {

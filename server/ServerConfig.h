@@ -45,7 +45,7 @@ struct ServerConfig {
 };
 
 class ConfigError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(config.dataDir, ec);
         if (ec || !std::filesystem::is_directory(config.dataDir)) {
-            std::cerr << "velkoda-server: cannot use data directory '" << config.dataDir << "': " << ec.message()
-                      << "\n";
+            std::cerr << "velkoda-server: cannot use data directory '" << config.dataDir
+                      << "': " << ec.message() << "\n";
             return 2;
         }
     }
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    Log(LogLevel::Info, std::string("received ") + (received == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
+    Log(LogLevel::Info,
+        std::string("received ") + (received == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
     rtdb->Shutdown();
     server.Stop();
     return 0;

@@ -22,7 +22,7 @@ struct HttpLimits {
 };
 
 class HttpService {
-public:
+  public:
     HttpService(const Router& router, HttpLimits limits);
     ~HttpService();
     HttpService(const HttpService&) = delete;
@@ -35,7 +35,7 @@ public:
     // Stops accepting, ends every connection and joins the threads. Idempotent.
     void Stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,37 @@
+#pragma once
+// The turn store of one server process: a map guarded by a mutex, holding at
+// most maxRooms rooms; when full, the room touched longest ago is forgotten
+// (an idle room simply starts again with player 1 holding the throw).
+#include "server/game/TurnStore.h"
+
+#include <list>
+#include <mutex>
+#include <unordered_map>
+
+namespace velkoda::server::game {
+
+class InMemoryTurnStore : public TurnStore {
+  public:
+    explicit InMemoryTurnStore(std::size_t maxRooms = 100000);
+
+    Versioned Load(const std::string& room) override;
+    bool CompareAndSwap(const std::string& room, std::uint64_t expectedVersion,
+                        const RoomTurnState& next) override;
+    void Forget(const std::string& room) override;
+
+    std::size_t Size() const;
+
+  private:
+    struct Entry {
+        Versioned value;
+        std::list<std::string>::iterator recency;
+    };
+
+    const std::size_t maxRooms_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Entry> rooms_;
+    std::list<std::string> recency_; // front: touched last
+    std::uint64_t nextVersion_ = 1;  // store-wide, so a forgotten room never reuses one
+};
+
+} // namespace velkoda::server::game

@@ -1,0 +1,211 @@
+#include "app/App.h"
+
+#include "app/ScriptRunner.h"
+#include "app/Version.h"
+#include "common/NumberText.h"
+#include "platform/engine/ConfigFile.h"
+#include "platform/engine/Files.h"
+#include "platform/engine/Log.h"
+#include "scenes/Scenes.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#ifdef VELKODA_HAVE_WINDOW
+#include "platform/device/WindowDevice.h"
+#endif
+
+namespace velkoda {
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: velkoda [options]
+
+Plays Velkoda. With no options the game opens its window.
+
+options:
+  --headless         run without a window, on the real clock
+  --script FILE      play the commands of FILE (see docs/scripts.md); headless
+                     and on a fast manual clock unless --window or --realtime
+  --window           with --script: show the window while the script runs
+  --realtime         with --script: waits take real time
+  --data-dir DIR     the app data folder (stored settings, marker files, room
+                     list); default: $XDG_DATA_HOME/velkoda or ~/.local/share/velkoda
+  --config FILE      the settings file (default: velkoda.toml beside the assets)
+  --assets DIR       where the baked pictures and sounds are
+  --scene NAME       start in scene NAME instead of the splash (for testing)
+  --seed N           seed the random source (repeatable throws)
+  --verbose          keep the game's log on (the splash switches it off)
+  --help             show this help and exit
+  --version          show the version and exit
+)";
+
+std::string ExeDir() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : p.parent_path().string();
+}
+
+GameContext LoadContext(const std::string& file, std::string& warning) {
+    GameContext ctx;
+    ctx.appVersion = VELKODA_VERSION;
+    ConfigFile cfg;
+    if (!FileExists(file)) {
+        warning = "no settings file at " + file + "; using the built-in defaults";
+        return ctx;
+    }
+    if (!cfg.Load(file, warning)) {
+        warning = "settings file ignored, using the built-in defaults: " + warning;
+        return ctx;
+    }
+    GameSettings& s = ctx.settings;
+    s.databaseUrl = cfg.GetString("online.database_url", s.databaseUrl);
+    s.signInUrl = cfg.GetString("online.sign_in_url", s.signInUrl);
+    s.signInKey = cfg.GetString("online.sign_in_key", s.signInKey);
+    s.gameServerUrl = cfg.GetString("online.game_server_url", s.gameServerUrl);
+    s.envelopePassword = cfg.GetString("online.envelope_password", s.envelopePassword);
+    s.storePageLink = cfg.GetString("store.page_link", s.storePageLink);
+    return ctx;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, AppOptions& o, bool& window, int& exitCode) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "velkoda: %s needs a value\n", a.c_str());
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            exitCode = 0;
+            return false;
+        } else if (a == "--version") {
+            std::printf("velkoda %s\n", VELKODA_VERSION);
+            exitCode = 0;
+            return false;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--window") {
+            window = true;
+        } else if (a == "--realtime") {
+            o.realtime = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--script") {
+            if (!value(o.script)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return false;
+        } else if (a == "--config") {
+            if (!value(o.configFile)) return false;
+        } else if (a == "--assets") {
+            if (!value(o.assetDir)) return false;
+        } else if (a == "--scene") {
+            if (!value(o.startScene)) return false;
+        } else if (a == "--seed") {
+            std::string v;
+            if (!value(v)) return false;
+            auto n = ParseInt32(v);
+            if (!n || *n < 0) {
+                std::fprintf(stderr, "velkoda: --seed needs a whole number, not \"%s\"\n", v.c_str());
+                return false;
+            }
+            o.seed = static_cast<unsigned>(*n);
+        } else {
+            std::fprintf(stderr, "velkoda: unknown option \"%s\" (try --help)\n", a.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int RunApp(const std::vector<std::string>& args) {
+    AppOptions opt;
+    bool window = false;
+    int exitCode = 2;
+    if (!ParseArgs(args, opt, window, exitCode)) return exitCode;
+
+    const bool scripted = !opt.script.empty();
+    const bool headless = opt.headless || (scripted && !window);
+    std::string exeDir = ExeDir();
+    if (opt.assetDir.empty()) opt.assetDir = exeDir + "/../assets";
+    if (opt.configFile.empty()) opt.configFile = exeDir + "/../velkoda.toml";
+    if (opt.dataDir.empty()) opt.dataDir = DefaultDataDir();
+    if (opt.verbose) Log::KeepOn(true);
+
+    std::vector<ScriptLine> lines;
+    std::string text;
+    if (scripted) {
+        auto content = ReadTextFile(opt.script);
+        if (!content) {
+            std::fprintf(stderr, "velkoda: cannot read the script %s\n", opt.script.c_str());
+            return 2;
+        }
+        std::string error;
+        if (!ScriptRunner::Parse(*content, lines, error)) {
+            std::fprintf(stderr, "velkoda: %s: %s\n", opt.script.c_str(), error.c_str());
+            return 2;
+        }
+    }
+
+    std::string warning;
+    GameContext context = LoadContext(opt.configFile, warning);
+    if (!warning.empty()) std::fprintf(stderr, "velkoda: %s\n", warning.c_str());
+
+    std::unique_ptr<Device> device;
+#ifdef VELKODA_HAVE_WINDOW
+    if (!headless) {
+        WindowOptions wo;
+        wo.assetDir = opt.assetDir;
+        device = CreateWindowDevice(wo);
+        if (!device) {
+            std::fprintf(stderr, "velkoda: no window could be opened; use --headless\n");
+            return 1;
+        }
+    }
+#else
+    if (!headless) std::fprintf(stderr, "velkoda: this build has no window; running headless\n");
+#endif
+    if (!device) device = std::make_unique<HeadlessDevice>();
+
+    ManualClock manual;
+    const bool fastClock = scripted && !opt.realtime && headless;
+    WorldOptions wopt;
+    wopt.clock = fastClock ? &manual : nullptr;
+    wopt.device = device.get();
+    wopt.dataDir = opt.dataDir;
+    wopt.seed = opt.seed;
+    auto world = std::make_unique<World>(wopt);
+    RegisterScenes(*world, context);
+    world->LoadSceneNow(opt.startScene.empty() ? kSplashScene : opt.startScene);
+
+    int code = 0;
+    if (scripted) {
+        ScriptRunner runner(*world, !fastClock);
+        ScriptResult r = runner.Run(lines, opt.script);
+        if (!r.ok) {
+            std::fprintf(stderr, "%s\n", r.message.c_str());
+            code = r.exitCode;
+        }
+    } else {
+        using clock = std::chrono::steady_clock;
+        while (!world->QuitRequested()) {
+            auto start = clock::now();
+            world->Frame();
+            // The window device waits for vsync; headless frames are paced here.
+            if (!device->HasWindow()) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+        }
+    }
+    world.reset(); // stored settings are written as the world goes
+    return code;
+}
+
+} // namespace velkoda

@@ -1,0 +1,24 @@
+#pragma once
+// The game program: reads the command line and the settings file, picks the
+// device (a window, or none), builds the world and runs it until it quits.
+#include <string>
+#include <vector>
+
+namespace velkoda {
+
+struct AppOptions {
+    bool headless = false;
+    bool realtime = false;
+    bool verbose = false;
+    std::string script;
+    std::string dataDir;
+    std::string configFile;
+    std::string assetDir;
+    std::string startScene;
+    unsigned seed = 0;
+};
+
+// Returns the process exit code. Prints usage and errors itself.
+int RunApp(const std::vector<std::string>& args);
+
+} // namespace velkoda

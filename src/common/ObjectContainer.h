@@ -1,0 +1,33 @@
+#pragma once
+// The cross-scene record: the mode of the next table, both profiles, the
+// room code and this phone's player number, carried from the menu to the
+// table scenes on an object named and tagged "ObjectContainer".
+#include "platform/engine/World.h"
+
+#include <string>
+
+namespace velkoda {
+
+class ObjectContainer : public Behaviour<ObjectContainer> {
+public:
+    std::string MyType;          // "Lawkal" or "Anline"
+    std::string MyProfile;       // this phone's profile text
+    std::string OpponentProfile; // the other player's profile text
+    std::string RoomCode;
+    int Type = 0;                // 1 created the room, 2 joined it
+
+    static constexpr const char* kName = "ObjectContainer";
+
+    // The container the table scenes read: the first active object named
+    // "ObjectContainer" (a survivor of earlier scenes comes first).
+    static ObjectContainer* Find(const World& world);
+};
+
+// The menu's choice of container, made each time the menu starts: with one
+// container, the menu's own is kept for good; with several, the first (in
+// the world's order) whose MyType is set becomes the menu's and nothing is
+// kept or destroyed; with none set, the menu keeps its own fresh one, which
+// goes at the next scene change. Returns the container the menu should use.
+ObjectContainer* ChooseMenuContainer(World& world, ObjectContainer* own);
+
+} // namespace velkoda

@@ -1,0 +1,63 @@
+#pragma once
+// The game's calls to the game server as handles a timed routine can wait on:
+//
+//   auto call = gameServer.Throw(roomCode, player);
+//   co_await call;                        // polled once per frame via IsDone()
+//   if (auto reply = call->Opened())      // empty: no data (the step ends silently)
+//       if (auto t = ParseThrowReply(*reply)) ...
+//
+// A call posts the envelope of its request text in the form field "gsko68gju"
+// and, when done, opens the text between the first and second "~" of the reply.
+#include "online/Envelope.h"
+#include "platform/net/HttpClient.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velkoda::online {
+
+class GameServerCall {
+  public:
+    explicit GameServerCall(std::shared_ptr<net::HttpRequest> request, const Envelope& envelope);
+
+    bool IsDone() const { return request_->IsDone(); }
+
+    // The opened reply; empty for a failed request, a body without "~", or an
+    // envelope that opens to "100". Only meaningful once IsDone().
+    std::optional<std::string> Opened() const;
+
+    // The raw reply body, for the log.
+    const std::string& Body() const { return request_->Text(); }
+    const net::HttpRequest& Request() const { return *request_; }
+
+  private:
+    std::shared_ptr<net::HttpRequest> request_;
+    Envelope envelope_; // a copy: the call may outlive its client
+};
+
+class GameServerClient {
+  public:
+    // serverUrl: the game server setting, e.g. "https://host" or
+    // "http://127.0.0.1:8765"; "/Velkoda/default.php" is added unless the
+    // setting already ends with it. The envelope must outlive the client.
+    GameServerClient(net::HttpClient& http, const Envelope& envelope, std::string serverUrl);
+
+    std::shared_ptr<GameServerCall> Send(std::string_view requestText);
+
+    std::shared_ptr<GameServerCall> Throw(std::string_view roomCode, int player);
+    std::shared_ptr<GameServerCall> TurnChange(std::string_view roomCode, int player);
+    std::shared_ptr<GameServerCall> ForcedTurnChange(std::string_view roomCode, int player);
+    std::shared_ptr<GameServerCall> VersionQuery(int nonce);
+    std::shared_ptr<GameServerCall> RoomList(std::string_view subject);
+
+    const std::string& Endpoint() const { return endpoint_; }
+
+  private:
+    net::HttpClient& http_;
+    const Envelope& envelope_;
+    std::string endpoint_;
+};
+
+} // namespace velkoda::online

@@ -1,0 +1,135 @@
+#pragma once
+// What the engine needs from the machine it runs on: events, the
+// acceleration signal, orientation, rendering, sound, links. The SDL window
+// device and the headless device implement the same contract; tests and
+// --headless use the headless one.
+#include "platform/math/Math.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velkoda {
+
+class World;
+
+enum class ScreenOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
+
+inline bool IsPortrait(ScreenOrientation o) {
+    return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
+}
+
+enum class Key { Back, Shake, Enter, Backspace, Left, Right, Home, End };
+
+struct PointerEvent {
+    enum class Type { Down, Up, Move };
+    Type type = Type::Down;
+    float x = 0, y = 0; // window pixels, origin top-left
+    int id = 0;
+};
+
+// Everything that happened on the device since the last poll.
+struct DeviceEvents {
+    std::vector<PointerEvent> pointers;
+    std::vector<Key> keysDown;
+    std::string text;                 // typed text (UTF-8)
+    std::optional<bool> focus;        // focus gained / lost
+    bool quit = false;                // the window was closed
+};
+
+// A decoded video clip the video player scene shows.
+class VideoClip {
+public:
+    virtual ~VideoClip() = default;
+    virtual bool Open(const std::string& path) = 0;
+    virtual long FrameCount() const = 0;
+    virtual double FrameRate() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Decodes frame `index` (RGBA, Width*Height*4 bytes); false if unavailable.
+    virtual bool Frame(long index, std::vector<unsigned char>& rgba) = 0;
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    virtual void PollEvents(DeviceEvents& out) = 0;
+    // The acceleration signal in units of standard gravity (a phone lying
+    // still reports about (0, 0, -1)).
+    virtual Vec3 Acceleration() = 0;
+    virtual ScreenOrientation Orientation() = 0;
+    virtual void RequestOrientation(ScreenOrientation o) = 0;
+    virtual int ScreenWidth() const = 0;
+    virtual int ScreenHeight() const = 0;
+
+    virtual void Render(World& /*world*/) {}
+    virtual bool Screenshot(const std::string& /*pngPath*/) { return false; }
+    virtual void PlaySound(const std::string& /*clip*/, float /*volume*/, float /*pitch*/) {}
+    virtual void OpenUrl(const std::string& /*url*/) {}
+    virtual void SetTextInput(bool /*on*/) {}
+    virtual std::unique_ptr<VideoClip> CreateVideoClip() { return nullptr; }
+    virtual bool HasWindow() const { return false; }
+};
+
+// No window, no sound: events come from a script or a test. It remembers
+// what was played and opened so tests can look.
+class HeadlessDevice : public Device {
+public:
+    HeadlessDevice(int width = 540, int height = 960) : width_(width), height_(height) {}
+
+    void PollEvents(DeviceEvents& out) override {
+        out = std::move(pending_);
+        pending_ = {};
+    }
+    Vec3 Acceleration() override {
+        Vec3 a = acceleration_ + jolt_;
+        jolt_ = {};
+        return a;
+    }
+    ScreenOrientation Orientation() override { return orientation_; }
+    void RequestOrientation(ScreenOrientation o) override {
+        requested_ = o;
+        if (IsPortrait(o) != (height_ >= width_)) std::swap(width_, height_);
+        orientation_ = o;
+    }
+    int ScreenWidth() const override { return width_; }
+    int ScreenHeight() const override { return height_; }
+    void PlaySound(const std::string& clip, float volume, float pitch) override {
+        sounds.push_back({clip, volume, pitch});
+    }
+    void OpenUrl(const std::string& url) override { openedUrls.push_back(url); }
+    void SetTextInput(bool on) override { textInput = on; }
+
+    // Injection, for scripts and tests.
+    void Push(const PointerEvent& e) { pending_.pointers.push_back(e); }
+    void PushKey(Key k) { pending_.keysDown.push_back(k); }
+    void PushText(std::string t) { pending_.text += t; }
+    void PushFocus(bool f) { pending_.focus = f; }
+    void SetAcceleration(Vec3 a) { acceleration_ = a; }
+    // A one-frame jolt added to the steady acceleration.
+    void Jolt(Vec3 j) { jolt_ = j; }
+    void SetOrientation(ScreenOrientation o) {
+        orientation_ = o;
+        if (IsPortrait(o) != (height_ >= width_)) std::swap(width_, height_);
+    }
+
+    struct Sound {
+        std::string clip;
+        float volume, pitch;
+    };
+    std::vector<Sound> sounds;
+    std::vector<std::string> openedUrls;
+    bool textInput = false;
+    std::optional<ScreenOrientation> requested_;
+
+private:
+    int width_, height_;
+    DeviceEvents pending_;
+    Vec3 acceleration_{0, 0, -1};
+    Vec3 jolt_{};
+    ScreenOrientation orientation_ = ScreenOrientation::Portrait;
+};
+
+} // namespace velkoda

@@ -1,0 +1,41 @@
+#pragma once
+// What the scene builders need beyond the world: the settings of the game
+// (endpoints, the envelope password, the store link) and the app version.
+#include <string>
+
+namespace velkoda::net {
+class Database;
+class Auth;
+class Reachability;
+class HttpClient;
+class NetService;
+} // namespace velkoda::net
+
+namespace velkoda {
+
+struct GameSettings {
+    std::string databaseUrl = "ws://127.0.0.1:8765";
+    std::string signInUrl = "http://127.0.0.1:8765";
+    std::string signInKey = "velkoda-local";
+    std::string gameServerUrl = "http://127.0.0.1:8765/Velkoda/default.php";
+    std::string storePageLink = "https://play.google.com/store/apps/details?id=com.velkoda.game";
+    std::string envelopePassword = "Q7kLm2pX9vRt4wZb8nHc3dJ";
+};
+
+// The online services of the run, made by the app; null when the build or
+// the run has none (scene tests without a network).
+struct OnlineServices {
+    net::NetService* netService = nullptr;
+    net::HttpClient* http = nullptr;
+    net::Database* database = nullptr;
+    net::Auth* auth = nullptr;
+    net::Reachability* reachability = nullptr;
+};
+
+struct GameContext {
+    GameSettings settings;
+    std::string appVersion;
+    OnlineServices online;
+};
+
+} // namespace velkoda

@@ -1,0 +1,23 @@
+#pragma once
+// The scene registry of the game: every scene's builder, registered by the
+// scene's name. The app opens with the splash ("Splash" here; the game never
+// loads it by name).
+#include "platform/engine/World.h"
+#include "scenes/GameContext.h"
+
+namespace velkoda {
+
+constexpr const char* kSplashScene = "Splash";
+
+void RegisterScenes(World& world, const GameContext& context);
+
+// One builder per scene, each in its own file.
+void BuildSplashScene(World& world, const GameContext& context);
+void BuildAccountScene(World& world, const GameContext& context);
+
+// The avatar pictures, the same lists in the same order on every screen
+// that shows a profile.
+const std::vector<std::string>& MalePictures();
+const std::vector<std::string>& FemalePictures();
+
+} // namespace velkoda

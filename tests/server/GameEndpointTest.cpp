@@ -1,0 +1,181 @@
+// The game endpoint through real HTTP on loopback, read back with the game's
+// own reply parsing.
+#include "LoopbackHttp.h"
+
+#include "online/Envelope.h"
+#include "online/GameServerProtocol.h"
+#include "server/Server.h"
+#include "server/core/Log.h"
+
+#include <gtest/gtest.h>
+
+using namespace velkoda;
+using namespace velkoda::online;
+using velkoda::testing::Get;
+using velkoda::testing::Post;
+
+namespace {
+
+class GameEndpointTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server::SetLogLevel(server::LogLevel::Error);
+        server::ServerConfig config;
+        config.port = 0;
+        config.game.latestVersion = "1.25";
+        config.http.maxBodyBytes = 4096;
+        port = srv.Start(config);
+    }
+
+    // The body of the reply to this request text, sealed with the given password.
+    std::string Ask(const std::string& text, const std::string& password = "Q7kLm2pX9vRt4wZb8nHc3dJ") {
+        const auto reply = Post(port, std::string(kGameServerPath),
+                                GameServerFormBody(Envelope(password).EncryptString(text)));
+        lastStatus = reply.status;
+        return reply.body;
+    }
+    // The opened reply, or empty when the server sent no data.
+    std::optional<std::string> Opened(const std::string& text) {
+        const auto cut = CutReply(Ask(text));
+        if (!cut) return std::nullopt;
+        const auto opened = envelope.DecryptString(*cut);
+        if (opened == "100") return std::nullopt;
+        return opened;
+    }
+    std::optional<ThrowReply> Throw(const std::string& room, int player) {
+        const auto o = Opened(ThrowRequestText(room, player));
+        return o ? ParseThrowReply(*o) : std::nullopt;
+    }
+    std::optional<TurnChangeReply> Change(const std::string& room, int player, bool forced = false) {
+        const auto o =
+            Opened(forced ? ForcedTurnChangeRequestText(room, player) : TurnChangeRequestText(room, player));
+        return o ? ParseTurnChangeReply(*o) : std::nullopt;
+    }
+
+    server::Server srv;
+    std::uint16_t port = 0;
+    int lastStatus = 0;
+    Envelope envelope{"Q7kLm2pX9vRt4wZb8nHc3dJ"};
+};
+
+} // namespace
+
+TEST_F(GameEndpointTest, HealthAndUnknownRoutes) {
+    const auto health = Get(port, "/healthz");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok\n");
+    EXPECT_EQ(Get(port, "/nothing").status, 404);
+    EXPECT_EQ(Get(port, std::string(kGameServerPath)).status, 405);
+}
+
+TEST_F(GameEndpointTest, WholeTurnSequence) {
+    const std::string room = "12345678";
+    // Player 1 holds the throw first; player 2 may not throw.
+    EXPECT_FALSE(Throw(room, 2));
+    EXPECT_EQ(lastStatus, 409);
+
+    const auto first = Throw(room, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Turn, 1);
+    EXPECT_GE(first->number, 0);
+    EXPECT_LE(first->number, 99);
+    EXPECT_EQ(first->stamp.size(), 8u); // HH:mm-dd
+
+    // The phone that did not throw asks for the change: the turn passes.
+    const auto changed = Change(room, 2);
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(changed->changed);
+    EXPECT_EQ(changed->ChangedTurn, 2);
+
+    // No throw since: the holder stays and the last number is named.
+    const auto unchanged = Change(room, 1);
+    ASSERT_TRUE(unchanged);
+    EXPECT_FALSE(unchanged->changed);
+    EXPECT_EQ(unchanged->Turn, 2);
+    EXPECT_EQ(unchanged->number, first->number);
+
+    EXPECT_FALSE(Throw(room, 1)) << "out of turn";
+    const auto second = Throw(room, 2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Turn, 2);
+
+    // A forced change always passes the turn, thrown or not.
+    const auto forced = Change(room, 1, true);
+    ASSERT_TRUE(forced && forced->changed);
+    EXPECT_EQ(forced->ChangedTurn, 1);
+    const auto forcedAgain = Change(room, 1, true);
+    ASSERT_TRUE(forcedAgain && forcedAgain->changed);
+    EXPECT_EQ(forcedAgain->ChangedTurn, 2);
+    EXPECT_FALSE(Change(room, 1)->changed) << "a forced change clears the throw";
+}
+
+TEST_F(GameEndpointTest, RoomsAreIndependentAndTheRoomListForgetsThem) {
+    ASSERT_TRUE(Throw("11111111", 1));
+    ASSERT_TRUE(Change("11111111", 2)->changed);
+    ASSERT_TRUE(Throw("22222222", 1)) << "another room still starts with player 1";
+    EXPECT_FALSE(Throw("11111111", 1));
+
+    const auto list = Opened(RoomListText(RoomListSubject("11111111,33333333")));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(ParseVersionReply(*list), 1.25);
+    EXPECT_TRUE(Throw("11111111", 1)) << "forgotten: player 1 holds the throw again";
+    EXPECT_FALSE(Throw("22222222", 2)) << "not in the list: unchanged";
+}
+
+TEST_F(GameEndpointTest, VersionQueryReportsTheConfiguredVersion) {
+    const auto reply = Opened(VersionQueryText(4711));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ParseVersionReply(*reply), 1.25);
+    EXPECT_EQ(VersionOutcome(*ParseVersionReply(*reply), 1.2), 2);
+    EXPECT_TRUE(Opened(RoomListText("")));
+}
+
+TEST_F(GameEndpointTest, MalformedRequestsGetNoDataAndTouchNoRoom) {
+    const std::string path(kGameServerPath);
+    const std::string sealed = envelope.EncryptString(ThrowRequestText("55555555", 2));
+    // An envelope with a "+" in it, to show what an unencoded form value does.
+    std::string withPlus;
+    for (int i = 0; withPlus.find('+') == std::string::npos; ++i)
+        withPlus = envelope.EncryptString(ThrowRequestText("7777" + std::to_string(i), 1));
+    struct Case {
+        const char* what;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"empty body", "", 400},
+        {"other field", "x=" + FormUrlEncode(sealed), 400},
+        {"not Base64", "gsko68gju=%%%zz", 400},
+        {"Base64 not sent percent-encoded ('+' turns into a blank)", "gsko68gju=" + withPlus, 400},
+        {"cut envelope", "gsko68gju=" + FormUrlEncode(sealed.substr(0, 20)), 400},
+        {"another password",
+         GameServerFormBody(Envelope("wrong").EncryptString(ThrowRequestText("55555555", 1))), 400},
+        {"unknown request", GameServerFormBody(envelope.EncryptString("hello")), 400},
+        {"missing room code", GameServerFormBody(envelope.EncryptString("1:,2:1")), 400},
+        {"player 3", GameServerFormBody(envelope.EncryptString("1:55555555,2:3")), 400},
+        {"unknown flag", GameServerFormBody(envelope.EncryptString("1:55555555,2:1,5:1")), 400},
+        {"room code not digits", GameServerFormBody(envelope.EncryptString("1:5555'5555,2:1")), 400},
+        {"oversized body", "gsko68gju=" + std::string(8192, 'A'), 413},
+    };
+    for (const auto& c : cases) {
+        const auto reply = Post(port, path, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.what;
+        // One answer for every bad request: nothing tells a bad envelope from a bad text.
+        if (c.status == 400) {
+            EXPECT_EQ(reply.body, "refused\n") << c.what;
+        }
+        EXPECT_EQ(reply.body.find('~'), std::string::npos) << c.what;
+        EXPECT_FALSE(CutReply(reply.body)) << c.what;
+    }
+    // Room 55555555 was never touched: player 1 still holds its throw; the server still answers.
+    EXPECT_TRUE(Throw("55555555", 1));
+    EXPECT_EQ(Get(port, "/healthz").status, 200);
+}
+
+TEST_F(GameEndpointTest, GarbageOnTheWireDoesNotStopTheServer) {
+    for (const char* raw : {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", "GET / HTTP/9.9\r\n\r\n",
+                            "POST /Velkoda/default.php HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+                            "POST /Velkoda/default.php HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"})
+        velkoda::testing::SendRaw(port, raw);
+    EXPECT_EQ(Get(port, "/healthz").status, 200);
+}

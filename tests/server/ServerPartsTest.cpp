@@ -1,0 +1,171 @@
+// Config, request texts and the turn store, without the network.
+#include "server/ServerConfig.h"
+#include "server/core/Log.h"
+#include "server/game/GameEndpoint.h"
+#include "server/game/GameRequest.h"
+#include "server/game/InMemoryTurnStore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace velkoda::server;
+using namespace velkoda::server::game;
+
+TEST(ServerConfig, ReadsEveryKey) {
+    const auto c = ParseServerConfig(R"(
+[server]
+listen = "0.0.0.0:9000"
+data_dir = "state"
+threads = 4
+max_body_bytes = 2048
+read_timeout_seconds = 5
+max_connections = 10
+[game]
+password = "abcDEF123"
+latest_version = "2.10"
+max_rooms = 50
+[database]
+anything = "belongs to another module"
+)",
+                                     "test.toml");
+    EXPECT_EQ(c.host, "0.0.0.0");
+    EXPECT_EQ(c.port, 9000);
+    EXPECT_EQ(c.dataDir, "state");
+    EXPECT_EQ(c.http.threads, 4u);
+    EXPECT_EQ(c.http.maxBodyBytes, 2048u);
+    EXPECT_EQ(c.http.readTimeout, std::chrono::seconds(5));
+    EXPECT_EQ(c.http.maxConnections, 10u);
+    EXPECT_EQ(c.game.password, "abcDEF123");
+    EXPECT_EQ(c.game.latestVersion, "2.10");
+    EXPECT_EQ(c.game.maxRooms, 50u);
+
+    const auto defaults = ParseServerConfig("", "empty.toml");
+    EXPECT_EQ(defaults.port, 8765);
+    EXPECT_EQ(defaults.game.password, "Q7kLm2pX9vRt4wZb8nHc3dJ");
+    EXPECT_EQ(defaults.game.latestVersion, "1.0");
+}
+
+TEST(ServerConfig, BadFilesGiveClearErrors) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"[server]\nlisten = \"localhost\"", "listen must be HOST:PORT"},
+        {"[server]\nlisten = \"1.2.3.4:70000\"", "listen must be HOST:PORT"},
+        {"[server]\nthreads = 0", "threads must be a whole number"},
+        {"[server]\nport = 1", "unknown key [server] port"},
+        {"[game]\nlatest_version = 1.1", "latest_version must be a quoted text"},
+        {"[game]\nlatest_version = \"v1\"", "latest_version must be a decimal number"},
+        {"[game]\npassword = \"\"", "password must not be empty"},
+        {"[game]\npassword = \"caf\xC3\xA9\"", "password must be printable ASCII"},
+        {"game = 3", "[game] must be a table"},
+        {"[server\n", "line 1"},
+        {std::string("a = \"\xFF\xFE\""), "not UTF-8 text"},
+        {std::string("a = 1\0", 6), "not UTF-8 text"},
+        {std::string(2 << 20, '#'), "larger than 1 MiB"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            ParseServerConfig(text, "bad.toml");
+            ADD_FAILURE() << "accepted: " << text.substr(0, 40);
+        } catch (const ConfigError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("bad.toml: ", 0), 0u) << e.what();
+        }
+    }
+    EXPECT_THROW(LoadServerConfig("/nonexistent/velkoda.toml"), ConfigError);
+}
+
+TEST(ServerConfig, ListenAddresses) {
+    EXPECT_EQ(ParseListenAddress("127.0.0.1:0"), std::make_pair(std::string("127.0.0.1"), std::uint16_t{0}));
+    EXPECT_EQ(ParseListenAddress("[::1]:8765"), std::make_pair(std::string("::1"), std::uint16_t{8765}));
+    for (const char* bad : {"", ":80", "host:", "host:x", "::1:80", "[::1]80", "h:65536"})
+        EXPECT_FALSE(ParseListenAddress(bad)) << bad;
+}
+
+TEST(GameRequest, Texts) {
+    struct Case {
+        const char* text;
+        GameRequestKind kind;
+    };
+    const Case cases[] = {
+        {"1:12345678,2:1", GameRequestKind::Throw},
+        {"1:12345678,2:2,3:1", GameRequestKind::TurnChange},
+        {"1:12345678,2:1,4:1", GameRequestKind::ForcedTurnChange},
+        {"1:v100,2:0", GameRequestKind::VersionQuery},
+        {"1:r12345678,2:0", GameRequestKind::RoomList},
+        {"1:r1,r2,,2:0", GameRequestKind::RoomList},
+        {"1:,2:0", GameRequestKind::RoomList},
+        {"1:,,2:0", GameRequestKind::RoomList},
+        {"", GameRequestKind::Malformed},
+        {"100", GameRequestKind::Malformed},
+        {"1:,2:1", GameRequestKind::Malformed},
+        {"1:12345678", GameRequestKind::Malformed},
+        {"1:12345678,2:0", GameRequestKind::Malformed},
+        {"1:12345678,2:1,3:0", GameRequestKind::Malformed},
+        {"1:12345678,2:1,3:1,4:1", GameRequestKind::Malformed},
+        {"2:1,1:12345678", GameRequestKind::Malformed},
+        {"1:vx,2:0", GameRequestKind::Malformed},
+        {"1:rx,2:0", GameRequestKind::Malformed},
+        {"1:123456789012345678901234567890123,2:1", GameRequestKind::Malformed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseGameRequest(c.text).kind, c.kind) << c.text;
+    const auto list = ParseGameRequest("1:r11,r22,,2:0");
+    EXPECT_EQ(list.rooms, (std::vector<std::string>{"11", "22"}));
+    const auto t = ParseGameRequest("1:987,2:2,3:1");
+    EXPECT_EQ(t.room, "987");
+    EXPECT_EQ(t.player, 2);
+}
+
+TEST(InMemoryTurnStore, CompareAndSwapAndEviction) {
+    InMemoryTurnStore store(2);
+    EXPECT_EQ(store.Load("a").version, 0u);
+    EXPECT_FALSE(store.CompareAndSwap("a", 5, {}));
+    ASSERT_TRUE(store.CompareAndSwap("a", 0, {2, true, 9}));
+    const auto a = store.Load("a");
+    EXPECT_EQ(a.state.holder, 2);
+    EXPECT_FALSE(store.CompareAndSwap("a", 0, {})) << "someone else created it first";
+    EXPECT_FALSE(store.CompareAndSwap("a", a.version + 1, {}));
+    ASSERT_TRUE(store.CompareAndSwap("a", a.version, {1, false, 9}));
+
+    ASSERT_TRUE(store.CompareAndSwap("b", 0, {}));
+    ASSERT_TRUE(store.CompareAndSwap("a", store.Load("a").version, {2, false, 1})); // a is now the newest
+    ASSERT_TRUE(store.CompareAndSwap("c", 0, {}));                                  // evicts b
+    EXPECT_EQ(store.Size(), 2u);
+    EXPECT_EQ(store.Load("b").version, 0u);
+    EXPECT_EQ(store.Load("a").state.holder, 2);
+
+    store.Forget("a");
+    EXPECT_EQ(store.Load("a").version, 0u);
+}
+
+TEST(GameEndpoint, ConcurrentTurnChangesOfOneRoomAreNotLost) {
+    SetLogLevel(LogLevel::Error);
+    auto store = std::make_shared<InMemoryTurnStore>();
+    GameEndpoint endpoint(GameSettings{}, store);
+    GameRequest forced;
+    forced.kind = GameRequestKind::ForcedTurnChange;
+    forced.room = "42";
+    forced.player = 1;
+    std::atomic<int> passed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 201; ++i)
+                passed += endpoint.Answer(forced, "test").status == 200;
+        });
+    for (auto& t : threads)
+        t.join();
+    // Every change answered is one pass of the turn: 804, an even count, ends with player 1.
+    EXPECT_EQ(passed.load(), 804);
+    EXPECT_EQ(store->Load("42").state.holder, 1);
+}
+
+TEST(GameEndpoint, FormDecoding) {
+    const auto f = GameEndpoint::ParseForm("a=1&gsko68gju=ab%2B%2fc%3D+d&&flag&%zz=%4");
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[1].second, "ab+/c= d");
+    EXPECT_EQ(f[2].first, "flag");
+    EXPECT_EQ(f[3].first, "%zz");
+    EXPECT_EQ(f[3].second, "%4");
+}

@@ -141,8 +141,8 @@ HttpAnswer AuthService::Lookup(std::string_view body, std::int64_t nowMs) const 
     if (!req.is_object() || !req.contains("idToken") || !req["idToken"].is_string()) return Error("INVALID_ID_TOKEN");
     auto v = idTokens_.Verify(req["idToken"].get<std::string>(), nowMs / 1000, false);
     if (!v.ok) return Error(v.error == "expired token" ? "TOKEN_EXPIRED" : "INVALID_ID_TOKEN");
-    std::string uid = v.claims.value("sub", "");
-    std::int64_t authTime = v.claims.value("auth_time", std::int64_t{0});
+    std::string uid = v.claims["sub"].is_string() ? v.claims["sub"].get<std::string>() : "";
+    std::int64_t authTime = v.claims["auth_time"].is_number_integer() ? v.claims["auth_time"].get<std::int64_t>() : 0;
     nlohmann::json user = {{"localId", uid},
                            {"createdAt", std::to_string(authTime * 1000)},
                            {"lastLoginAt", std::to_string(authTime * 1000)},
@@ -156,8 +156,8 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) const
     if (token.empty()) return Error("MISSING_REFRESH_TOKEN");
     auto v = refreshTokens_.Verify(token, nowMs / 1000, false);
     if (!v.ok) return Error("INVALID_REFRESH_TOKEN");
-    std::string uid = v.claims.value("sub", "");
-    std::int64_t authTime = v.claims.value("auth_time", std::int64_t{0});
+    std::string uid = v.claims["sub"].is_string() ? v.claims["sub"].get<std::string>() : "";
+    std::int64_t authTime = v.claims["auth_time"].is_number_integer() ? v.claims["auth_time"].get<std::int64_t>() : 0;
     std::int64_t now = nowMs / 1000;
     std::string idToken = IssueIdToken(uid, now, authTime);
     return Json(200, {{"access_token", idToken},

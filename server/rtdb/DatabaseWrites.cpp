@@ -4,6 +4,7 @@
 #include "rtdb/AccessRules.h"
 #include "rtdb/Database.h"
 #include "rtdb/DatabaseClient.h"
+#include "rtdb/JsonFields.h"
 #include "rtdb/ValueCheck.h"
 #include "rtdb/Wire.h"
 #include "store/Store.h"
@@ -65,11 +66,11 @@ std::string Database::Commit(const Identity& who, const Path& path, bool merge, 
 }
 
 void Database::ApplyRecord(const nlohmann::json& record) {
-    auto base = Path::Parse(record.value("p", ""));
+    auto base = Path::Parse(StringAt(record, "p"));
     if (!base || !record.contains("d")) return;
-    std::string uid = record.value("u", "");
+    std::string uid = StringAt(record, "u");
     std::vector<Change> changes;
-    if (record.value("o", "") == "m") {
+    if (StringAt(record, "o") == "m") {
         const auto& d = record["d"];
         if (!d.is_object()) return;
         for (auto it = d.begin(); it != d.end(); ++it)

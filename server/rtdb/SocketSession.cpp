@@ -90,10 +90,20 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
         case FrameAssembler::Result::TooBig:
             return Close(websocket::close_code::too_big);
         case FrameAssembler::Result::Message:
-            if (!db_.Receive(id_, assembler_.Message())) return Close(websocket::close_code::policy_error);
+            if (!Receive()) return Close(websocket::close_code::policy_error);
             break;
         }
         ReadNext();
+    }
+
+    bool Receive() {
+        try {
+            return db_.Receive(id_, assembler_.Message());
+        } catch (const std::exception& e) {
+            // A bug, not the client's right: end this connection, keep the server.
+            server::Log(server::LogLevel::Error, std::string("database request failed: ") + e.what());
+            return false;
+        }
     }
 
     void WriteNext() {

@@ -28,8 +28,10 @@ struct Checker {
         }
         if (sv.is_object() && sv.size() == 1 && sv.contains("increment") && sv["increment"].is_number()) {
             const auto& delta = sv["increment"];
-            if (current.is_number_integer() && delta.is_number_integer()) {
-                out = current.get<std::int64_t>() + delta.get<std::int64_t>();
+            std::int64_t sum = 0;
+            if (current.is_number_integer() && delta.is_number_integer() &&
+                !__builtin_add_overflow(current.get<std::int64_t>(), delta.get<std::int64_t>(), &sum)) {
+                out = sum;
             } else {
                 double base = current.is_number() ? current.get<double>() : 0.0;
                 if (!current.is_number() && delta.is_number_integer())

@@ -41,6 +41,13 @@ TEST_F(DatabaseTest, HandshakeComesFirstAndPingIsAnswered) {
     EXPECT_EQ(a.Status("zz", json::object()), "invalid_args"); // unknown actions are answered too
     EXPECT_FALSE(a.SendText("not json"));
     EXPECT_FALSE(a.SendText("[1,2]"));
+    // Members of the wrong type are refused, never thrown over (a throw would
+    // take the server down).
+    EXPECT_TRUE(a.SendText(R"({"t":"c","d":{"t":{"x":1}}})"));
+    EXPECT_TRUE(a.SendText(R"({"t":"d","d":{"r":9,"a":{"x":1},"b":[]}})"));
+    EXPECT_EQ(a.Messages().back()["d"]["b"]["s"], "invalid_args");
+    EXPECT_EQ(a.Status("auth", {{"cred", 5}}), "invalid_token");
+    EXPECT_EQ(a.Status("p", {{"p", {{"x", 1}}}, {"d", 1}}), "invalid_args");
 }
 
 TEST_F(DatabaseTest, ListenPushesDataBeforeOkAndWritesReachEveryListenerBeforeTheAck) {
@@ -188,6 +195,9 @@ TEST_F(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
     Database testDb(testStore, auth, {true, [this] { return nowMs; }});
     testDb.Open();
     TestClient t(testDb), owner(testDb);
+    std::string oddClaims = auth::Base64UrlEncode(R"({"alg":"none"})") + "." +
+                            auth::Base64UrlEncode(R"({"sub":7,"user_id":[1],"exp":1e300,"iat":0})") + ".";
+    EXPECT_EQ(t.Status("auth", {{"cred", oddClaims}}), "invalid_token");
     EXPECT_EQ(t.Status("auth", {{"cred", unsignedToken}}), "ok");
     EXPECT_EQ(t.Status("p", Set("/RoomCode/1", 1)), "ok");
     EXPECT_EQ(owner.Status("gauth", {{"cred", "owner"}}), "ok");

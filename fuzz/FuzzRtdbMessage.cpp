@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto nl = input.find('\n');
         auto frame = input.substr(0, nl);
         input = nl == std::string_view::npos ? std::string_view() : input.substr(nl + 1);
-        if (assembler.Feed(frame) == rtdb::FrameAssembler::Result::Message) db.Receive(id, assembler.Message());
+        if (assembler.Feed(frame) == rtdb::FrameAssembler::Result::Message)
+            db.Receive(id, assembler.Message());
     }
     db.Detach(id); // runs any on-disconnect writes
     if (HasEmptyObject(db.Read({}))) __builtin_trap();

@@ -77,8 +77,8 @@ std::string SignUp(asio::io_context& ioc, const Options& o) {
     tcp::resolver resolver(ioc);
     beast::tcp_stream stream(ioc);
     stream.connect(resolver.resolve(o.host, o.port));
-    http::request<http::string_body> req{http::verb::post, "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
-                                         11};
+    http::request<http::string_body> req{http::verb::post,
+                                         "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", 11};
     req.set(http::field::host, o.host);
     req.set(http::field::content_type, "application/json");
     req.body() = R"({"returnSecureToken":true})";
@@ -107,9 +107,12 @@ asio::awaitable<void> Client(const Options& o, Stats& stats, std::string token, 
     websocket::stream<beast::tcp_stream> ws(ex);
     tcp::resolver resolver(ex);
     auto eps = co_await resolver.async_resolve(o.host, o.port, asio::redirect_error(asio::use_awaitable, ec));
-    if (!ec) co_await beast::get_lowest_layer(ws).async_connect(eps, asio::redirect_error(asio::use_awaitable, ec));
-    if (!ec) co_await ws.async_handshake(o.host + ":" + o.port, "/.ws?v=5&ns=load",
-                                         asio::redirect_error(asio::use_awaitable, ec));
+    if (!ec)
+        co_await beast::get_lowest_layer(ws).async_connect(eps,
+                                                           asio::redirect_error(asio::use_awaitable, ec));
+    if (!ec)
+        co_await ws.async_handshake(o.host + ":" + o.port, "/.ws?v=5&ns=load",
+                                    asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
         ++stats.failed;
         if (who == 1) joined->cancel();
@@ -181,7 +184,8 @@ asio::awaitable<void> Client(const Options& o, Stats& stats, std::string token, 
             co_await ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
         }
     }
-    if (!ec) co_await ws.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
+    if (!ec)
+        co_await ws.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
     --stats.held;
 }
 
@@ -197,14 +201,22 @@ asio::awaitable<void> Room(const Options& o, Stats& stats, std::string t1, std::
 bool Parse(int argc, char** argv, Options& o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i], v = argv[i + 1];
-        if (a == "--host") o.host = v;
-        else if (a == "--port") o.port = v;
-        else if (a == "--rooms") o.rooms = std::stoi(v);
-        else if (a == "--seconds") o.seconds = std::stoi(v);
-        else if (a == "--think-ms") o.thinkMs = std::stoi(v);
-        else if (a == "--threads") o.threads = std::stoi(v);
-        else if (a == "--server-pid") o.serverPid = std::stoi(v);
-        else return false;
+        if (a == "--host")
+            o.host = v;
+        else if (a == "--port")
+            o.port = v;
+        else if (a == "--rooms")
+            o.rooms = std::stoi(v);
+        else if (a == "--seconds")
+            o.seconds = std::stoi(v);
+        else if (a == "--think-ms")
+            o.thinkMs = std::stoi(v);
+        else if (a == "--threads")
+            o.threads = std::stoi(v);
+        else if (a == "--server-pid")
+            o.serverPid = std::stoi(v);
+        else
+            return false;
     }
     return argc % 2 == 1;
 }
@@ -221,7 +233,8 @@ int main(int argc, char** argv) {
     asio::io_context setup;
     std::vector<std::string> tokens;
     try {
-        for (int i = 0; i < 2 * o.rooms; ++i) tokens.push_back(SignUp(setup, o));
+        for (int i = 0; i < 2 * o.rooms; ++i)
+            tokens.push_back(SignUp(setup, o));
     } catch (const std::exception& e) {
         std::cerr << "velkoda-load: sign-up failed: " << e.what() << "\n";
         return 1;
@@ -232,7 +245,8 @@ int main(int argc, char** argv) {
     asio::io_context ioc;
     auto work = asio::make_work_guard(ioc);
     std::vector<std::thread> threads;
-    for (int i = 0; i < o.threads; ++i) threads.emplace_back([&] { ioc.run(); });
+    for (int i = 0; i < o.threads; ++i)
+        threads.emplace_back([&] { ioc.run(); });
     const std::string prefix = std::to_string(10000000 + (NowUs() % 80000000));
     for (int i = 0; i < o.rooms; ++i) {
         asio::co_spawn(ioc, Room(o, stats, tokens[2 * i], tokens[2 * i + 1], prefix + std::to_string(i)),
@@ -263,15 +277,19 @@ int main(int argc, char** argv) {
     stats.running = false;
     work.reset();
     ioc.stop();
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
 
     std::sort(lat.begin(), lat.end());
-    auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[static_cast<std::size_t>(p * (lat.size() - 1))] / 1000.0; };
+    auto pct = [&](double p) {
+        return lat.empty() ? 0.0 : lat[static_cast<std::size_t>(p * (lat.size() - 1))] / 1000.0;
+    };
     std::printf("rooms                 %d\n", o.rooms);
     std::printf("connections held      %d of %d (%d failed)\n", held, 2 * o.rooms, stats.failed.load());
     std::printf("writes per second     %.0f (acknowledged, over %.1f s)\n", acks / secs, secs);
     std::printf("notifications         %zu\n", lat.size());
-    std::printf("latency p50/p99/max   %.2f / %.2f / %.2f ms\n", pct(0.5), pct(0.99), lat.empty() ? 0.0 : lat.back() / 1000.0);
+    std::printf("latency p50/p99/max   %.2f / %.2f / %.2f ms\n", pct(0.5), pct(0.99),
+                lat.empty() ? 0.0 : lat.back() / 1000.0);
     if (o.serverPid && held > 0)
         std::printf("server RSS            %ld kB idle, %ld kB with %d connections: %.1f kB per connection\n",
                     rssBefore, rssHeld, held, static_cast<double>(rssHeld - rssBefore) / held);

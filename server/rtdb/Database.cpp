@@ -47,7 +47,8 @@ void Database::Open() {
         if (data != loaded.snapshot.end()) tree_.Reset(*data);
         if (members != loaded.snapshot.end()) members_.FromJson(*members);
     }
-    for (const auto& record : loaded.records) ApplyRecord(record);
+    for (const auto& record : loaded.records)
+        ApplyRecord(record);
     store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
 }
 
@@ -260,7 +261,8 @@ void Database::Detach(ClientId id) {
     if (it == clients_.end()) return;
     std::unique_ptr<Client> c = std::move(it->second);
     clients_.erase(it);
-    for (const auto& [path, query] : c->listens) listens_.Remove(path, {id, query});
+    for (const auto& [path, query] : c->listens)
+        listens_.Remove(path, {id, query});
     for (const auto& w : c->onDisconnect) {
         std::vector<Change> changes;
         if (Prepare(w.who, w.path, w.merge, w.value, changes).empty())
@@ -274,7 +276,8 @@ void Database::DetachAll() {
         std::lock_guard lock(mutex_);
         gone.swap(clients_);
         for (const auto& [id, c] : gone)
-            for (const auto& [path, query] : c->listens) listens_.Remove(path, {id, query});
+            for (const auto& [path, query] : c->listens)
+                listens_.Remove(path, {id, query});
     }
     // The sinks are released outside the lock: a session may end with them.
 }

@@ -51,7 +51,8 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
     return 0;
 }
 
-RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir) : options_(options) {
+RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir)
+    : options_(options) {
     std::filesystem::path dir = dataDir.empty() ? std::filesystem::path("velkoda-data") : dataDir;
     std::string secret;
     if (options_.store == "memory") {
@@ -68,11 +69,14 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
     auth_ = std::make_unique<auth::AuthService>(secret, options_.projectId);
     db_ = std::make_unique<Database>(*store_, *auth_, DatabaseOptions{options_.testMode, {}});
     db_->Open();
-    server::Log(server::LogLevel::Info, "database store: " + store_->Describe() +
-                                            (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));
+    server::Log(server::LogLevel::Info,
+                "database store: " + store_->Describe() +
+                    (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));
 }
 
-RtdbService::~RtdbService() { Shutdown(); }
+RtdbService::~RtdbService() {
+    Shutdown();
+}
 
 void RtdbService::Shutdown() {
     if (db_) db_->DetachAll();

@@ -76,7 +76,8 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
     }
 
     void ReadNext() {
-        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        ws_.async_read(buffer_,
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
@@ -183,7 +184,8 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
 
 } // namespace
 
-void AddSocketRoute(server::Router& router, const std::string& path, Database& db, const SessionLimits& limits) {
+void AddSocketRoute(server::Router& router, const std::string& path, Database& db,
+                    const SessionLimits& limits) {
     router.AddWebSocket(path, [&db, limits](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
         std::make_shared<Session>(std::move(upgrade), db, limits)->Run();
     });

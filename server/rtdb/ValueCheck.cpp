@@ -45,7 +45,8 @@ struct Checker {
     }
 
     // Fills out with the stored form of in; out stays null for "no data".
-    bool Walk(const nlohmann::json& in, std::size_t depth, const nlohmann::json& current, nlohmann::json& out) {
+    bool Walk(const nlohmann::json& in, std::size_t depth, const nlohmann::json& current,
+              nlohmann::json& out) {
         switch (in.type()) {
         case nlohmann::json::value_t::null:
             out = nullptr;
@@ -65,7 +66,8 @@ struct Checker {
             return true;
         case nlohmann::json::value_t::array: {
             nlohmann::json obj = nlohmann::json::object();
-            for (std::size_t i = 0; i < in.size(); ++i) obj[std::to_string(i)] = in[i];
+            for (std::size_t i = 0; i < in.size(); ++i)
+                obj[std::to_string(i)] = in[i];
             return Walk(obj, depth, current, out);
         }
         case nlohmann::json::value_t::object:

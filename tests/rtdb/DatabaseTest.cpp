@@ -126,7 +126,8 @@ TEST_F(DatabaseTest, BadRequestsGetAnErrorAndWriteNothing) {
     TestClient a(db);
     SignIn(a, "userA");
     json deep = 1;
-    for (int i = 0; i < 40; ++i) deep = json{{"k", deep}};
+    for (int i = 0; i < 40; ++i)
+        deep = json{{"k", deep}};
     struct Case {
         const char* action;
         json body;
@@ -143,7 +144,8 @@ TEST_F(DatabaseTest, BadRequestsGetAnErrorAndWriteNothing) {
         {"q", {{"p", "/$x"}}, "invalid_args"},
         {"o", Set("/RoomCode/1", {{".sv", "bogus"}}), "invalid_args"},
     };
-    for (const auto& c : cases) EXPECT_EQ(a.Status(c.action, c.body), c.status) << c.body.dump().substr(0, 80);
+    for (const auto& c : cases)
+        EXPECT_EQ(a.Status(c.action, c.body), c.status) << c.body.dump().substr(0, 80);
     EXPECT_TRUE(db.Read(Path()).is_null());
     EXPECT_EQ(a.Status("m", {{"p", "/RoomCode/1"}, {"d", json::object()}}), "ok");
 }
@@ -181,7 +183,8 @@ TEST_F(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
                                 auth::Base64UrlEncode(R"({"sub":"alice","iat":0,"exp":3600})") + ".";
     auth::AuthService otherServer(std::string(32, 'o'), "demo");
     EXPECT_EQ(a.Status("auth", {{"cred", tampered}}), "invalid_token");
-    EXPECT_EQ(a.Status("auth", {{"cred", otherServer.IssueIdToken("userA", nowMs / 1000, 0)}}), "invalid_token");
+    EXPECT_EQ(a.Status("auth", {{"cred", otherServer.IssueIdToken("userA", nowMs / 1000, 0)}}),
+              "invalid_token");
     EXPECT_EQ(a.Status("auth", {{"cred", unsignedToken}}), "invalid_token");
     EXPECT_EQ(a.Status("gauth", {{"cred", "owner"}}), "invalid_token");
     EXPECT_EQ(a.Status("auth", {{"cred", "a.b"}}), "invalid_token");

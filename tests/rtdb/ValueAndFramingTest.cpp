@@ -34,10 +34,12 @@ TEST(ValueCheckTest, NormalisesLikeTheClient) {
 TEST(ValueCheckTest, RejectsBadValuesWhole) {
     const char* bad[] = {R"({"a.b":1})", R"({"ok":1,"bad/key":2})", R"({"":1})", R"({"x":{".sv":"nope"}})",
                          R"({"x":{"$y":1}})"};
-    for (const char* in : bad) EXPECT_FALSE(CheckValue(json::parse(in), 0, nullptr, 0).ok) << in;
+    for (const char* in : bad)
+        EXPECT_FALSE(CheckValue(json::parse(in), 0, nullptr, 0).ok) << in;
 
     json deep = 1;
-    for (int i = 0; i < 31; ++i) deep = json{{"k", deep}};
+    for (int i = 0; i < 31; ++i)
+        deep = json{{"k", deep}};
     EXPECT_TRUE(CheckValue(deep, 1, nullptr, 0).ok);  // 1 + 31 keys
     EXPECT_FALSE(CheckValue(deep, 2, nullptr, 0).ok); // 33 keys
     auto big = CheckValue(json(std::string(kMaxStringBytes + 1, 'x')), 1, nullptr, 0);
@@ -80,7 +82,8 @@ TEST(FrameAssemblerTest, CountFramesKeepaliveAndLimits) {
 
 TEST(FrameAssemblerTest, SplitJoinsBackAndKeepsCodePointsWhole) {
     std::string msg;
-    for (int i = 0; i < 9000; ++i) msg += "é😀";
+    for (int i = 0; i < 9000; ++i)
+        msg += "é😀";
     auto frames = SplitFrames(msg, 16384);
     ASSERT_GT(frames.size(), 3u);
     EXPECT_EQ(frames[0], std::to_string(frames.size() - 1));

@@ -4,6 +4,7 @@
 #include "rtdb/AccessRules.h"
 #include "rtdb/DatabaseClient.h"
 #include "rtdb/JsonFields.h"
+#include "rtdb/ValueHash.h"
 #include "rtdb/Wire.h"
 #include "store/Store.h"
 
@@ -217,6 +218,14 @@ void Database::HandleWrite(Client& c, std::int64_t r, const std::string& action,
     auto path = PathIn(body);
     if (!path || !body.contains("d")) {
         Reply(c, r, "invalid_args", "bad path or missing data");
+        return;
+    }
+    // A transaction's write names the value it expects to replace.
+    auto h = body.find("h");
+    if (action == "p" && h != body.end() && h->is_string() &&
+        AccessRules::MayAccess(c.who, *path, members_) &&
+        ValueHash(tree_.Get(*path)) != h->get_ref<const std::string&>()) {
+        Reply(c, r, "datastale", "Transaction hash does not match");
         return;
     }
     std::vector<Change> changes;

@@ -1,7 +1,7 @@
 // The official client reads and writes our database as it would the hosted one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ref, set, get, update, remove, onValue, serverTimestamp, goOffline } from 'firebase/database';
+import { ref, set, get, update, remove, onValue, serverTimestamp, goOffline, runTransaction } from 'firebase/database';
 import { exitSoon, startServer, connectApp, collector, nextValue, sleep } from './harness.mjs';
 
 let server;
@@ -101,4 +101,16 @@ test('a message over 16384 characters goes both ways', async () => {
   assert.equal(got.EncString.length, big.length);
   assert.equal(got.EncString, big);
   assert.equal((await get(ref(b.db, 'RoomCode/500/EncString'))).val(), big);
+});
+
+test('transactions from two apps both count: stale writes are refused and re-run', async () => {
+  const a = await app();
+  const b = await app();
+  await set(ref(a.db, 'Status/600'), { n: 0 });
+  const bump = (db) => runTransaction(ref(db, 'Status/600/n'), (n) => (n ?? 0) + 1);
+  const runs = [];
+  for (let i = 0; i < 10; ++i) runs.push(bump(a.db), bump(b.db));
+  const results = await Promise.all(runs);
+  assert.ok(results.every((r) => r.committed));
+  assert.equal((await get(ref(a.db, 'Status/600/n'))).val(), 20);
 });

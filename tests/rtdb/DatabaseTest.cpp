@@ -92,6 +92,20 @@ TEST_F(DatabaseTest, ListenPushesDataBeforeOkAndWritesReachEveryListenerBeforeTh
     EXPECT_EQ(db.GetStats().listeners, 2u);
 }
 
+TEST_F(DatabaseTest, TransactionWritesCompareTheCurrentValue) {
+    TestClient a(db);
+    SignIn(a, "userA");
+    ASSERT_EQ(a.Status("p", Set("/Status/1/n", 41)), "ok");
+    json stale = Set("/Status/1/n", 1);
+    stale["h"] = "";
+    EXPECT_EQ(a.Status("p", stale), "datastale");
+    json fresh = Set("/Status/1/n", 42);
+    fresh["h"] = "FKQEQrg9eSmOibuEATBfMSlup8g="; // the hash of 41
+    EXPECT_EQ(a.Status("p", fresh), "ok");
+    EXPECT_EQ(a.Status("p", fresh), "datastale");
+    EXPECT_EQ(db.Read(*Path::Parse("/Status/1/n")), 42);
+}
+
 TEST_F(DatabaseTest, RoomsBelongToTheirFirstTwoWriters) {
     TestClient none(db), a(db), b(db), c(db);
     SignIn(a, "userA");

@@ -53,7 +53,13 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
 
 RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir)
     : options_(options) {
-    std::filesystem::path dir = dataDir.empty() ? std::filesystem::path("velkoda-data") : dataDir;
+    const std::filesystem::path& dir = dataDir;
+    if (options_.store.empty()) {
+        options_.store = dir.empty() ? "memory" : "journal";
+        if (dir.empty())
+            server::Log(server::LogLevel::Warning, "no data dir: the database keeps nothing across restarts");
+    }
+    if (options_.store == "journal" && dir.empty()) throw std::runtime_error("--store journal needs --data-dir");
     std::string secret;
     if (options_.store == "memory") {
         store_ = std::make_unique<store::MemoryStore>();

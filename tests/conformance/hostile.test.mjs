@@ -123,7 +123,9 @@ test('a reader that stops reading is dropped instead of growing memory', async (
       await set(ref(writer.db, 'RoomCode/930'), { EncString: record + writes++ });
     assert.ok((await metric(own.port, 'velkoda_rtdb_dropped_slow_clients_total')) >= 1, 'slow reader not dropped');
     const rss = Number(readFileSync(`/proc/${own.proc.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
-    assert.ok(rss < 400 * 1024, `server RSS ${rss} kB after ${writes} writes`);
+    // A sanitizer build keeps freed memory in quarantine: give it its own bound.
+    const limitKb = Number(process.env.VELKODA_RSS_LIMIT_KB ?? 400 * 1024);
+    assert.ok(rss < limitKb, `server RSS ${rss} kB after ${writes} writes`);
     console.log(`slow reader dropped after ${writes} writes of 100 KiB; server RSS ${rss} kB`);
     assert.equal((await get(ref(writer.db, 'RoomCode/930/EncString'))).val(), record + (writes - 1));
     assert.equal(await metric(own.port, 'velkoda_rtdb_connections'), 1);

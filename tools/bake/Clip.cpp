@@ -5,10 +5,14 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace velkoda::bake {
 
@@ -53,11 +57,32 @@ int runClip(const std::vector<std::string_view>& args) {
         std::fprintf(stderr, "velkoda-bake clip: %s\n", enc.Error().c_str());
         return 1;
     }
-    for (int i = 0; i < story.FrameCount(); ++i)
-        if (!enc.AddFrame(story.Render(i))) {
-            std::fprintf(stderr, "velkoda-bake clip: frame %d: %s\n", i, enc.Error().c_str());
-            return 1;
-        }
+    // Frames are drawn in batches by a few threads, each with its own story
+    // (pictures and table cache), and encoded in order. The machine is shared
+    // with the rest of the build: at most four threads.
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<std::unique_ptr<ClipStory>> stories;
+    for (int k = 0; k < threads; ++k)
+        stories.push_back(std::make_unique<ClipStory>(assets, font));
+    const int total = story.FrameCount(), batch = threads * 12;
+    std::vector<std::vector<std::uint8_t>> frames(static_cast<std::size_t>(batch));
+    for (int first = 0; first < total; first += batch) {
+        const int count = std::min(batch, total - first);
+        std::vector<std::thread> workers;
+        for (int k = 0; k < threads; ++k)
+            workers.emplace_back([&, k] {
+                for (int j = k; j < count; j += threads)
+                    frames[static_cast<std::size_t>(j)] =
+                        stories[static_cast<std::size_t>(k)]->Render(first + j);
+            });
+        for (auto& w : workers)
+            w.join();
+        for (int j = 0; j < count; ++j)
+            if (!enc.AddFrame(frames[static_cast<std::size_t>(j)])) {
+                std::fprintf(stderr, "velkoda-bake clip: frame %d: %s\n", first + j, enc.Error().c_str());
+                return 1;
+            }
+    }
     if (!enc.Finish()) {
         std::fprintf(stderr, "velkoda-bake clip: %s\n", enc.Error().c_str());
         return 1;

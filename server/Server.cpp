@@ -23,26 +23,35 @@ struct Server::Impl {
 
 Server::Server() : impl_(std::make_unique<Impl>()) {}
 
-Server::~Server() { Stop(); }
+Server::~Server() {
+    Stop();
+}
 
-Router& Server::Routes() { return impl_->router; }
+Router& Server::Routes() {
+    return impl_->router;
+}
 
-void Server::SetTurnStore(std::shared_ptr<game::TurnStore> store) { impl_->store = std::move(store); }
+void Server::SetTurnStore(std::shared_ptr<game::TurnStore> store) {
+    impl_->store = std::move(store);
+}
 
 std::uint16_t Server::Start(const ServerConfig& config) {
     if (impl_->http) throw std::runtime_error("server already started");
     if (!impl_->builtinsAdded) {
-        impl_->router.AddRoute("GET", "/healthz", [](const HttpRequest&) { return HttpResponse::Text(200, "ok\n"); });
+        impl_->router.AddRoute("GET", "/healthz",
+                               [](const HttpRequest&) { return HttpResponse::Text(200, "ok\n"); });
         Impl* impl = impl_.get();
-        impl_->router.AddRoute("POST", std::string(online::kGameServerPath), [impl](const HttpRequest& request) {
-            std::shared_ptr<game::GameEndpoint> endpoint;
-            {
-                std::lock_guard lock(impl->gameMutex);
-                endpoint = impl->game;
-            }
-            if (!endpoint) return HttpResponse::Text(503, "game endpoint not running\n");
-            return endpoint->Handle(request);
-        });
+        impl_->router.AddRoute("POST", std::string(online::kGameServerPath),
+                               [impl](const HttpRequest& request) {
+                                   std::shared_ptr<game::GameEndpoint> endpoint;
+                                   {
+                                       std::lock_guard lock(impl->gameMutex);
+                                       endpoint = impl->game;
+                                   }
+                                   if (!endpoint)
+                                       return HttpResponse::Text(503, "game endpoint not running\n");
+                                   return endpoint->Handle(request);
+                               });
         impl_->builtinsAdded = true;
     }
     if (!impl_->store) impl_->store = std::make_shared<game::InMemoryTurnStore>(config.game.maxRooms);
@@ -64,8 +73,12 @@ void Server::Stop() {
     Log(LogLevel::Info, "stopped");
 }
 
-bool Server::Running() const { return impl_->http != nullptr; }
+bool Server::Running() const {
+    return impl_->http != nullptr;
+}
 
-std::uint16_t Server::Port() const { return impl_->port; }
+std::uint16_t Server::Port() const {
+    return impl_->port;
+}
 
 } // namespace velkoda::server

@@ -22,7 +22,7 @@ class TurnStore;
 }
 
 class Server {
-public:
+  public:
     Server();
     ~Server();
     Server(const Server&) = delete;
@@ -43,7 +43,7 @@ public:
     bool Running() const;
     std::uint16_t Port() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -27,17 +29,22 @@ std::optional<std::size_t> FirstBadByte(std::string_view s) {
         }
         std::size_t len = 0;
         std::uint32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
-        else return i;
+        if ((c & 0xE0) == 0xC0)
+            len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            len = 4, cp = c & 0x07;
+        else
+            return i;
         if (i + len > s.size()) return i;
         for (std::size_t k = 1; k < len; ++k) {
             const auto cc = static_cast<unsigned char>(s[i + k]);
             if ((cc & 0xC0) != 0x80) return i;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        const bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+        const bool overlong =
+            (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
         if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
         i += len;
     }
@@ -48,16 +55,16 @@ std::optional<std::size_t> FirstBadByte(std::string_view s) {
     throw ConfigError(source + ": " + message);
 }
 
-std::string GetString(const toml::table& t, std::string_view table, std::string_view key, const std::string& source,
-                      std::string fallback) {
+std::string GetString(const toml::table& t, std::string_view table, std::string_view key,
+                      const std::string& source, std::string fallback) {
     const toml::node* node = t.get(key);
     if (!node) return fallback;
     if (const auto* s = node->as_string()) return s->get();
     Fail(source, "[" + std::string(table) + "] " + std::string(key) + " must be a quoted text");
 }
 
-std::int64_t GetInteger(const toml::table& t, std::string_view table, std::string_view key, const std::string& source,
-                        std::int64_t fallback, std::int64_t lo, std::int64_t hi) {
+std::int64_t GetInteger(const toml::table& t, std::string_view table, std::string_view key,
+                        const std::string& source, std::int64_t fallback, std::int64_t lo, std::int64_t hi) {
     const toml::node* node = t.get(key);
     if (!node) return fallback;
     const auto* i = node->as_integer();
@@ -71,7 +78,8 @@ void CheckKeys(const toml::table& t, std::string_view table, std::initializer_li
                const std::string& source) {
     for (const auto& [key, value] : t) {
         bool ok = false;
-        for (auto k : known) ok = ok || key.str() == k;
+        for (auto k : known)
+            ok = ok || key.str() == k;
         if (!ok) Fail(source, "unknown key [" + std::string(table) + "] " + std::string(key.str()));
     }
 }
@@ -95,7 +103,8 @@ std::optional<std::pair<std::string, std::uint16_t>> ParseListenAddress(std::str
     std::string_view port;
     if (!text.empty() && text.front() == '[') {
         const auto close = text.find(']');
-        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':') return std::nullopt;
+        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':')
+            return std::nullopt;
         host = text.substr(1, close - 1);
         port = text.substr(close + 2);
     } else {
@@ -106,6 +115,11 @@ std::optional<std::pair<std::string, std::uint16_t>> ParseListenAddress(std::str
         if (host.find(':') != std::string_view::npos) return std::nullopt;
     }
     if (host.empty() || port.empty()) return std::nullopt;
+    // The server listens on an address, not a name: "0.0.0.0", "127.0.0.1", "::1".
+    unsigned char probe[sizeof(in6_addr)];
+    const std::string hostText(host);
+    if (inet_pton(AF_INET, hostText.c_str(), probe) != 1 && inet_pton(AF_INET6, hostText.c_str(), probe) != 1)
+        return std::nullopt;
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (ec != std::errc{} || end != port.data() + port.size() || value > 65535) return std::nullopt;
@@ -131,13 +145,16 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
     if (const toml::node* node = root.get("server")) {
         const auto* t = node->as_table();
         if (!t) Fail(source, "[server] must be a table");
-        CheckKeys(*t, "server",
-                  {"listen", "data_dir", "threads", "max_body_bytes", "read_timeout_seconds", "max_connections"},
-                  source);
+        CheckKeys(
+            *t, "server",
+            {"listen", "data_dir", "threads", "max_body_bytes", "read_timeout_seconds", "max_connections"},
+            source);
         const std::string listen = GetString(*t, "server", "listen", source, "");
         if (!listen.empty()) {
             const auto address = ParseListenAddress(listen);
-            if (!address) Fail(source, "[server] listen must be HOST:PORT, got \"" + listen + "\"");
+            if (!address)
+                Fail(source,
+                     "[server] listen must be IP:PORT (e.g. \"127.0.0.1:8765\"), got \"" + listen + "\"");
             config.host = address->first;
             config.port = address->second;
         }
@@ -145,10 +162,10 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         config.http.threads = static_cast<unsigned>(GetInteger(*t, "server", "threads", source, 1, 1, 64));
         config.http.maxBodyBytes = static_cast<std::size_t>(
             GetInteger(*t, "server", "max_body_bytes", source, 64 * 1024, 1024, 64 * 1024 * 1024));
-        config.http.readTimeout = std::chrono::seconds(
-            GetInteger(*t, "server", "read_timeout_seconds", source, 30, 1, 3600));
-        config.http.maxConnections = static_cast<std::size_t>(
-            GetInteger(*t, "server", "max_connections", source, 1024, 1, 1000000));
+        config.http.readTimeout =
+            std::chrono::seconds(GetInteger(*t, "server", "read_timeout_seconds", source, 30, 1, 3600));
+        config.http.maxConnections =
+            static_cast<std::size_t>(GetInteger(*t, "server", "max_connections", source, 1024, 1, 1000000));
     }
     if (const toml::node* node = root.get("game")) {
         const auto* t = node->as_table();
@@ -159,7 +176,8 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         for (char c : config.game.password)
             if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
                 Fail(source, "[game] password must be printable ASCII (phones hash it as ASCII)");
-        config.game.latestVersion = GetString(*t, "game", "latest_version", source, config.game.latestVersion);
+        config.game.latestVersion =
+            GetString(*t, "game", "latest_version", source, config.game.latestVersion);
         if (!IsDecimalVersion(config.game.latestVersion))
             Fail(source, "[game] latest_version must be a decimal number such as \"1.0\", got \"" +
                              config.game.latestVersion + "\"");

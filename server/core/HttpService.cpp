@@ -43,7 +43,8 @@ HttpRequest ToRequest(const http::request<http::string_body>& req, const std::st
     const auto q = out.target.find('?');
     out.path = out.target.substr(0, q);
     if (q != std::string::npos) out.query = out.target.substr(q + 1);
-    for (const auto& field : req) out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    for (const auto& field : req)
+        out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     out.body = req.body();
     out.remote = remote;
     return out;
@@ -53,7 +54,8 @@ http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned versio
     http::response<http::string_body> res{static_cast<http::status>(r.status), version};
     res.set(http::field::server, "velkoda-server");
     res.set(http::field::content_type, r.contentType);
-    for (const auto& [name, value] : r.headers) res.set(name, value);
+    for (const auto& [name, value] : r.headers)
+        res.set(name, value);
     res.body() = r.body;
     res.keep_alive(keepAlive);
     res.prepare_payload();
@@ -73,17 +75,19 @@ struct HttpService::Impl {
     std::vector<std::thread> threads;
     bool started = false;
 
-    Impl(const Router& r, HttpLimits l) : router(r), limits(l), ioc(static_cast<int>(l.threads ? l.threads : 1)) {}
+    Impl(const Router& r, HttpLimits l)
+        : router(r), limits(l), ioc(static_cast<int>(l.threads ? l.threads : 1)) {}
 
     asio::awaitable<void> Accept();
     asio::awaitable<void> Session(beast::tcp_stream stream, std::string remote);
     asio::awaitable<void> RefuseOversized(beast::tcp_stream& stream, const std::string& remote,
                                           const std::string& path, unsigned version);
-    asio::awaitable<bool> Reply(beast::tcp_stream& stream, const HttpResponse& r, unsigned version, bool keepAlive);
+    asio::awaitable<bool> Reply(beast::tcp_stream& stream, const HttpResponse& r, unsigned version,
+                                bool keepAlive);
 };
 
-asio::awaitable<bool> HttpService::Impl::Reply(beast::tcp_stream& stream, const HttpResponse& r, unsigned version,
-                                               bool keepAlive) {
+asio::awaitable<bool> HttpService::Impl::Reply(beast::tcp_stream& stream, const HttpResponse& r,
+                                               unsigned version, bool keepAlive) {
     auto res = ToBeast(r, version, keepAlive);
     beast::error_code ec;
     stream.expires_after(limits.readTimeout);
@@ -95,7 +99,8 @@ asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stre
                                                          const std::string& path, unsigned version) {
     Log(LogLevel::Warning, "request from " + remote + " to " + path + " refused: body over " +
                                std::to_string(limits.maxBodyBytes) + " bytes");
-    co_await Reply(stream, HttpResponse::Text(413, "request body too large\n"), version ? version : 11, false);
+    co_await Reply(stream, HttpResponse::Text(413, "request body too large\n"), version ? version : 11,
+                   false);
     // Let the client read the answer before the connection goes: stop sending,
     // then drop what it still sends for a short while.
     beast::error_code ec;
@@ -104,7 +109,8 @@ asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stre
     std::vector<char> sink(16 * 1024);
     std::size_t drained = 0;
     while (!ec && drained < 4 * limits.maxBodyBytes + (1 << 20))
-        drained += co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+        drained += co_await stream.async_read_some(asio::buffer(sink),
+                                                   asio::redirect_error(asio::use_awaitable, ec));
 }
 
 asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::string remote) {
@@ -121,10 +127,12 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         parser.body_limit(limits.maxBodyBytes);
 
         stream.expires_after(limits.readTimeout);
-        co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        co_await http::async_read_header(stream, buffer, parser,
+                                         asio::redirect_error(asio::use_awaitable, ec));
         if (ec == http::error::body_limit) { // a Content-Length over the limit
             const std::string target(parser.get().target());
-            co_await RefuseOversized(stream, remote, target.substr(0, target.find('?')), parser.get().version());
+            co_await RefuseOversized(stream, remote, target.substr(0, target.find('?')),
+                                     parser.get().version());
             co_return;
         }
         if (ec) break; // closed, timed out or garbage: nothing to answer
@@ -137,11 +145,12 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         if (upgrade) {
             if (auto handler = router.FindWebSocket(path)) {
                 // The upgrade request has no body; read to its end so the parser is done.
-                co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+                co_await http::async_read(stream, buffer, parser,
+                                          asio::redirect_error(asio::use_awaitable, ec));
                 if (ec) break;
                 stream.expires_never();
-                auto upgrade = std::make_unique<WebSocketUpgrade>(
-                    WebSocketUpgrade{std::move(stream), parser.release()});
+                auto upgrade =
+                    std::make_unique<WebSocketUpgrade>(WebSocketUpgrade{std::move(stream), parser.release()});
                 handler(std::move(upgrade));
                 co_return;
             }
@@ -176,15 +185,16 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
 asio::awaitable<void> HttpService::Impl::Accept() {
     for (;;) {
         beast::error_code ec;
-        tcp::socket socket =
-            co_await acceptor->async_accept(asio::make_strand(ioc), asio::redirect_error(asio::use_awaitable, ec));
+        tcp::socket socket = co_await acceptor->async_accept(asio::make_strand(ioc),
+                                                             asio::redirect_error(asio::use_awaitable, ec));
         if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
         if (ec) {
             Log(LogLevel::Warning, "accept failed: " + ec.message());
             continue;
         }
         if (open.load() >= limits.maxConnections) {
-            Log(LogLevel::Warning, "connection refused: " + std::to_string(limits.maxConnections) + " already open");
+            Log(LogLevel::Warning,
+                "connection refused: " + std::to_string(limits.maxConnections) + " already open");
             socket.close(ec);
             continue;
         }
@@ -193,13 +203,17 @@ asio::awaitable<void> HttpService::Impl::Accept() {
         const auto endpoint = socket.remote_endpoint(ec);
         if (!ec) remote = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
         auto executor = socket.get_executor();
-        asio::co_spawn(executor, Session(beast::tcp_stream(std::move(socket)), std::move(remote)), asio::detached);
+        asio::co_spawn(executor, Session(beast::tcp_stream(std::move(socket)), std::move(remote)),
+                       asio::detached);
     }
 }
 
-HttpService::HttpService(const Router& router, HttpLimits limits) : impl_(std::make_unique<Impl>(router, limits)) {}
+HttpService::HttpService(const Router& router, HttpLimits limits)
+    : impl_(std::make_unique<Impl>(router, limits)) {}
 
-HttpService::~HttpService() { Stop(); }
+HttpService::~HttpService() {
+    Stop();
+}
 
 std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
     if (impl_->started) throw std::runtime_error("server already started");
@@ -215,13 +229,15 @@ std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
         impl_->acceptor.reset();
-        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                 ec.message());
     }
     const auto bound = acceptor.local_endpoint().port();
 
     asio::co_spawn(impl_->ioc, impl_->Accept(), asio::detached);
     const unsigned n = impl_->limits.threads ? impl_->limits.threads : 1;
-    for (unsigned i = 0; i < n; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+    for (unsigned i = 0; i < n; ++i)
+        impl_->threads.emplace_back([this] { impl_->ioc.run(); });
     impl_->started = true;
     return bound;
 }
@@ -233,6 +249,11 @@ void HttpService::Stop() {
         beast::error_code ec;
         if (impl_->acceptor) impl_->acceptor->close(ec);
     });
+    // Requests being answered get a moment to finish; idle keep-alive
+    // connections and long-lived sessions are cut when it is over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (impl_->open.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     impl_->ioc.stop();
     for (auto& t : impl_->threads)
         if (t.joinable()) t.join();

@@ -22,7 +22,7 @@ struct HttpLimits {
 };
 
 class HttpService {
-public:
+  public:
     HttpService(const Router& router, HttpLimits limits);
     ~HttpService();
     HttpService(const HttpService&) = delete;
@@ -32,10 +32,11 @@ public:
     // returns the bound port. Throws std::runtime_error when it cannot bind.
     std::uint16_t Start(const std::string& host, std::uint16_t port);
 
-    // Stops accepting, ends every connection and joins the threads. Idempotent.
+    // Stops accepting, lets open connections finish for up to a second, then
+    // ends them all and joins the threads. Idempotent.
     void Stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -15,10 +15,14 @@ std::mutex g_mutex;
 
 const char* Name(LogLevel level) {
     switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+        return "debug";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "?";
 }
@@ -35,7 +39,9 @@ std::string Printable(std::string_view text) {
 }
 } // namespace
 
-void SetLogLevel(LogLevel minimum) { g_minimum = static_cast<int>(minimum); }
+void SetLogLevel(LogLevel minimum) {
+    g_minimum = static_cast<int>(minimum);
+}
 
 void Log(LogLevel level, std::string_view message) {
     if (static_cast<int>(level) < g_minimum.load()) return;

@@ -26,7 +26,7 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 using WebSocketHandler = std::function<void(std::unique_ptr<WebSocketUpgrade>)>;
 
 class Router {
-public:
+  public:
     void AddRoute(std::string method, std::string pathPrefix, HttpHandler handler);
     void AddWebSocket(std::string path, WebSocketHandler handler);
 
@@ -37,7 +37,7 @@ public:
     // The upgrade handler registered for this path, or an empty function.
     WebSocketHandler FindWebSocket(const std::string& path) const;
 
-private:
+  private:
     struct Route {
         std::string method;
         std::string prefix;

@@ -29,7 +29,7 @@
 namespace velkoda::server::game {
 
 class GameEndpoint {
-public:
+  public:
     GameEndpoint(const GameSettings& settings, std::shared_ptr<TurnStore> store, ClockSource clock = {});
 
     HttpResponse Handle(const HttpRequest& request);
@@ -42,7 +42,7 @@ public:
     // ("+" is a blank, %XX a byte).
     static std::vector<std::pair<std::string, std::string>> ParseForm(std::string_view body);
 
-private:
+  private:
     HttpResponse Sealed(const std::string& plain) const;
     HttpResponse Throw(const GameRequest& request, const std::string& remote);
     HttpResponse ChangeTurn(const GameRequest& request, bool forced);

@@ -30,7 +30,9 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 
 } // namespace
 
-bool IsRoomCode(std::string_view text) { return text.size() <= 32 && IsDigits(text); }
+bool IsRoomCode(std::string_view text) {
+    return text.size() <= 32 && IsDigits(text);
+}
 
 GameRequest ParseGameRequest(std::string_view text) {
     if (text.substr(0, 2) != "1:") return Malformed("request does not start with \"1:\"");
@@ -50,7 +52,8 @@ GameRequest ParseGameRequest(std::string_view text) {
             r.kind = GameRequestKind::RoomList;
             for (const auto item : Split(subject, ',')) {
                 if (item.empty()) continue;
-                if (item.front() != 'r' || !IsRoomCode(item.substr(1))) return Malformed("bad room list item");
+                if (item.front() != 'r' || !IsRoomCode(item.substr(1)))
+                    return Malformed("bad room list item");
                 r.rooms.emplace_back(item.substr(1));
             }
             if (r.rooms.size() > 1000) return Malformed("room list longer than 1000 rooms");
@@ -59,7 +62,8 @@ GameRequest ParseGameRequest(std::string_view text) {
     }
 
     const auto parts = Split(text, ',');
-    if (parts.size() < 2 || parts.size() > 3) return Malformed("request has " + std::to_string(parts.size()) + " parts");
+    if (parts.size() < 2 || parts.size() > 3)
+        return Malformed("request has " + std::to_string(parts.size()) + " parts");
     const auto room = parts[0].substr(2);
     if (room.empty()) return Malformed("missing room code");
     if (!IsRoomCode(room)) return Malformed("room code is not 1 to 32 digits");
@@ -68,10 +72,14 @@ GameRequest ParseGameRequest(std::string_view text) {
     GameRequest r;
     r.room = std::string(room);
     r.player = parts[1].back() - '0';
-    if (parts.size() == 2) r.kind = GameRequestKind::Throw;
-    else if (parts[2] == "3:1") r.kind = GameRequestKind::TurnChange;
-    else if (parts[2] == "4:1") r.kind = GameRequestKind::ForcedTurnChange;
-    else return Malformed("unknown request part");
+    if (parts.size() == 2)
+        r.kind = GameRequestKind::Throw;
+    else if (parts[2] == "3:1")
+        r.kind = GameRequestKind::TurnChange;
+    else if (parts[2] == "4:1")
+        r.kind = GameRequestKind::ForcedTurnChange;
+    else
+        return Malformed("unknown request part");
     return r;
 }
 

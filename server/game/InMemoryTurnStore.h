@@ -11,16 +11,17 @@
 namespace velkoda::server::game {
 
 class InMemoryTurnStore : public TurnStore {
-public:
+  public:
     explicit InMemoryTurnStore(std::size_t maxRooms = 100000);
 
     Versioned Load(const std::string& room) override;
-    bool CompareAndSwap(const std::string& room, std::uint64_t expectedVersion, const RoomTurnState& next) override;
+    bool CompareAndSwap(const std::string& room, std::uint64_t expectedVersion,
+                        const RoomTurnState& next) override;
     void Forget(const std::string& room) override;
 
     std::size_t Size() const;
 
-private:
+  private:
     struct Entry {
         Versioned value;
         std::list<std::string>::iterator recency;

@@ -15,7 +15,7 @@ struct RoomTurnState {
 };
 
 class TurnStore {
-public:
+  public:
     struct Versioned {
         RoomTurnState state;
         std::uint64_t version = 0; // 0: the store has no state for this room

@@ -20,8 +20,11 @@ Civil ToCivil(TimePoint t) {
     const auto day = floor<days>(secs);
     const year_month_day ymd{day};
     const hh_mm_ss hms{secs - day};
-    return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-            static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+    return {static_cast<int>(ymd.year()),
+            static_cast<unsigned>(ymd.month()),
+            static_cast<unsigned>(ymd.day()),
+            static_cast<int>(hms.hours().count()),
+            static_cast<int>(hms.minutes().count()),
             static_cast<int>(hms.seconds().count())};
 }
 
@@ -59,8 +62,10 @@ struct Reader {
 };
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -70,27 +75,31 @@ std::string TimeText::Format(TimePoint t) {
     const Civil c = ToCivil(t);
     const int hour12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%u/%u/%04d %d:%02d:%02d %s", c.month, c.day, c.year, hour12, c.minute, c.second,
-                  c.hour < 12 ? "AM" : "PM");
+    std::snprintf(buf, sizeof buf, "%u/%u/%04d %d:%02d:%02d %s", c.month, c.day, c.year, hour12, c.minute,
+                  c.second, c.hour < 12 ? "AM" : "PM");
     return buf;
 }
 
 std::optional<TimePoint> TimeText::Parse(std::string_view text) {
     Reader r{Trim(text)};
     int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-    if (!r.Number(1, 2, month) || !r.Char('/') || !r.Number(1, 2, day) || !r.Char('/') || !r.Number(4, 4, year))
+    if (!r.Number(1, 2, month) || !r.Char('/') || !r.Number(1, 2, day) || !r.Char('/') ||
+        !r.Number(4, 4, year))
         return std::nullopt;
     if (!r.Char(' ')) return std::nullopt;
     while (r.Char(' ')) {
     }
-    if (!r.Number(1, 2, hour) || !r.Char(':') || !r.Number(2, 2, minute) || !r.Char(':') || !r.Number(2, 2, second))
+    if (!r.Number(1, 2, hour) || !r.Char(':') || !r.Number(2, 2, minute) || !r.Char(':') ||
+        !r.Number(2, 2, second))
         return std::nullopt;
     if (!r.Char(' ')) return std::nullopt;
     while (r.Char(' ')) {
     }
     bool pm = false;
-    if (r.Letter('P')) pm = true;
-    else if (!r.Letter('A')) return std::nullopt;
+    if (r.Letter('P'))
+        pm = true;
+    else if (!r.Letter('A'))
+        return std::nullopt;
     if (!r.Letter('M') || r.i != r.s.size()) return std::nullopt;
     if (hour < 1 || hour > 12 || minute > 59 || second > 59) return std::nullopt;
 
@@ -108,8 +117,12 @@ std::string TimeText::ServerStamp(TimePoint t) {
     return buf;
 }
 
-std::string TimeText::Now(const ClockSource& clock) { return Format(clock ? clock() : SystemNow()); }
+std::string TimeText::Now(const ClockSource& clock) {
+    return Format(clock ? clock() : SystemNow());
+}
 
-TimePoint TimeText::SystemNow() { return std::chrono::system_clock::now(); }
+TimePoint TimeText::SystemNow() {
+    return std::chrono::system_clock::now();
+}
 
 } // namespace velkoda

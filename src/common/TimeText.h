@@ -17,7 +17,7 @@ using TimePoint = std::chrono::system_clock::time_point;
 using ClockSource = std::function<TimePoint()>;
 
 class TimeText {
-public:
+  public:
     // "12/20/2024 2:05:07 PM"; below a second is dropped.
     static std::string Format(TimePoint t);
 

@@ -64,7 +64,8 @@ std::string Envelope::DecryptString(std::optional<std::string_view> cipherText) 
         if (!plain) return std::string(kFailure);
         std::string out;
         out.reserve(plain->size());
-        for (std::uint8_t b : *plain) out += b < 0x80 ? static_cast<char>(b) : '?';
+        for (std::uint8_t b : *plain)
+            out += b < 0x80 ? static_cast<char>(b) : '?';
         return out;
     } catch (const std::exception&) {
         return std::string(kFailure);

@@ -21,7 +21,7 @@
 namespace velkoda::online {
 
 class Envelope {
-public:
+  public:
     // What DecryptString answers for any envelope that cannot be opened. A
     // plain text that is itself "100" cannot be told from it; callers drop both.
     static constexpr std::string_view kFailure = "100";
@@ -38,7 +38,7 @@ public:
     // code unit becomes "?". A byte that is not valid UTF-8 is one "?".
     static std::string ToAscii(std::string_view utf8);
 
-private:
+  private:
     crypto::Aes256Key mySHA256{}; // the key: SHA-256 of the password
     crypto::AesBlock iv{};        // all zero, never written
 };

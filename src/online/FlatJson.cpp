@@ -17,7 +17,8 @@ struct Parser {
     std::size_t i = 0;
 
     void Blank() {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
     }
     bool Eat(char c) {
         Blank();
@@ -55,10 +56,14 @@ struct Parser {
         for (int k = 0; k < 4; ++k) {
             const char c = s[i++];
             out <<= 4;
-            if (c >= '0' && c <= '9') out |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') out |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') out |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                out |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
         }
         return true;
     }
@@ -77,14 +82,30 @@ struct Parser {
             if (i >= s.size()) return false;
             const char e = s[i++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 std::uint32_t cp = 0;
                 if (!Hex4(cp)) return false;
@@ -99,11 +120,14 @@ struct Parser {
                     }
                 }
                 // A lone surrogate cannot be UTF-8; keep its place with "?".
-                if (cp >= 0xD800 && cp <= 0xDFFF) out += '?';
-                else AppendUtf8(out, cp);
+                if (cp >= 0xD800 && cp <= 0xDFFF)
+                    out += '?';
+                else
+                    AppendUtf8(out, cp);
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
         }
         return false;
@@ -113,11 +137,14 @@ struct Parser {
         if (i < s.size() && s[i] == '-') ++i;
         auto digits = [&] {
             const std::size_t d = i;
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+                ++i;
             return i - d;
         };
-        if (i < s.size() && s[i] == '0') ++i;
-        else if (digits() == 0) return false;
+        if (i < s.size() && s[i] == '0')
+            ++i;
+        else if (digits() == 0)
+            return false;
         if (i < s.size() && s[i] == '.') {
             ++i;
             if (digits() == 0) return false;
@@ -208,7 +235,9 @@ const FlatJson::Member* FlatJson::Find(std::string_view key) const {
     return nullptr;
 }
 
-bool FlatJson::Has(std::string_view key) const { return Find(key) != nullptr; }
+bool FlatJson::Has(std::string_view key) const {
+    return Find(key) != nullptr;
+}
 
 std::optional<std::string> FlatJson::GetString(std::string_view key) const {
     const Member* m = Find(key);

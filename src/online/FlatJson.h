@@ -12,7 +12,7 @@
 namespace velkoda::online {
 
 class FlatJson {
-public:
+  public:
     enum class Kind { String, Number, Bool, Null, Nested };
 
     static std::optional<FlatJson> Parse(std::string_view text);
@@ -27,7 +27,7 @@ public:
     // reads as 0, the way an absent value becomes 0 for the game.
     int GetInt(std::string_view key) const;
 
-private:
+  private:
     struct Member {
         std::string key;
         Kind kind;

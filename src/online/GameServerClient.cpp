@@ -4,31 +4,21 @@
 
 namespace velkoda::online {
 
-GameServerCall::GameServerCall(std::shared_ptr<net::HttpRequest> request, const Envelope& envelope)
-    : request_(std::move(request)), envelope_(envelope) {}
-
-std::optional<std::string> GameServerCall::Opened() const {
-    if (!request_->IsDone() || request_->Status() == 0) return std::nullopt;
-    const auto cut = CutReply(request_->Text());
-    if (!cut) return std::nullopt;
-    std::string opened = envelope_.DecryptString(*cut);
-    if (opened == Envelope::kFailure) return std::nullopt;
-    return opened;
-}
-
 GameServerClient::GameServerClient(net::HttpClient& http, const Envelope& envelope, std::string serverUrl)
     : http_(http), envelope_(envelope), endpoint_(std::move(serverUrl)) {
     const std::string_view path = kGameServerPath;
-    const bool hasPath = endpoint_.size() >= path.size() && endpoint_.compare(endpoint_.size() - path.size(),
-                                                                             path.size(), path) == 0;
+    const bool hasPath = endpoint_.size() >= path.size() &&
+                         endpoint_.compare(endpoint_.size() - path.size(), path.size(), path) == 0;
     if (!hasPath) {
-        while (!endpoint_.empty() && endpoint_.back() == '/') endpoint_.pop_back();
+        while (!endpoint_.empty() && endpoint_.back() == '/')
+            endpoint_.pop_back();
         endpoint_ += path;
     }
 }
 
 std::shared_ptr<GameServerCall> GameServerClient::Send(std::string_view requestText) {
-    auto request = http_.PostForm(endpoint_, {{std::string(kGameServerField), envelope_.EncryptString(requestText)}});
+    auto request =
+        http_.PostForm(endpoint_, {{std::string(kGameServerField), envelope_.EncryptString(requestText)}});
     return std::make_shared<GameServerCall>(std::move(request), envelope_);
 }
 
@@ -41,7 +31,9 @@ std::shared_ptr<GameServerCall> GameServerClient::TurnChange(std::string_view ro
 std::shared_ptr<GameServerCall> GameServerClient::ForcedTurnChange(std::string_view roomCode, int player) {
     return Send(ForcedTurnChangeRequestText(roomCode, player));
 }
-std::shared_ptr<GameServerCall> GameServerClient::VersionQuery(int nonce) { return Send(VersionQueryText(nonce)); }
+std::shared_ptr<GameServerCall> GameServerClient::VersionQuery(int nonce) {
+    return Send(VersionQueryText(nonce));
+}
 std::shared_ptr<GameServerCall> GameServerClient::RoomList(std::string_view subject) {
     return Send(RoomListText(subject));
 }

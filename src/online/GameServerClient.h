@@ -9,6 +9,7 @@
 // A call posts the envelope of its request text in the form field "gsko68gju"
 // and, when done, opens the text between the first and second "~" of the reply.
 #include "online/Envelope.h"
+#include "online/GameServerCall.h"
 #include "platform/net/HttpClient.h"
 
 #include <memory>
@@ -18,27 +19,8 @@
 
 namespace velkoda::online {
 
-class GameServerCall {
-public:
-    explicit GameServerCall(std::shared_ptr<net::HttpRequest> request, const Envelope& envelope);
-
-    bool IsDone() const { return request_->IsDone(); }
-
-    // The opened reply; empty for a failed request, a body without "~", or an
-    // envelope that opens to "100". Only meaningful once IsDone().
-    std::optional<std::string> Opened() const;
-
-    // The raw reply body, for the log.
-    const std::string& Body() const { return request_->Text(); }
-    const net::HttpRequest& Request() const { return *request_; }
-
-private:
-    std::shared_ptr<net::HttpRequest> request_;
-    Envelope envelope_; // a copy: the call may outlive its client
-};
-
 class GameServerClient {
-public:
+  public:
     // serverUrl: the game server setting, e.g. "https://host" or
     // "http://127.0.0.1:8765"; "/Velkoda/default.php" is added unless the
     // setting already ends with it. The envelope must outlive the client.
@@ -54,7 +36,7 @@ public:
 
     const std::string& Endpoint() const { return endpoint_; }
 
-private:
+  private:
     net::HttpClient& http_;
     const Envelope& envelope_;
     std::string endpoint_;

@@ -9,7 +9,9 @@
 namespace velkoda::online {
 
 namespace {
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 bool IsDigits(std::string_view s) {
     if (s.empty()) return false;
@@ -31,16 +33,21 @@ std::string ForcedTurnChangeRequestText(std::string_view roomCode, int player) {
     return ThrowRequestText(roomCode, player) + ",4:1";
 }
 
-std::string VersionQueryText(int nonce) { return "1:v" + std::to_string(nonce) + ",2:0"; }
+std::string VersionQueryText(int nonce) {
+    return "1:v" + std::to_string(nonce) + ",2:0";
+}
 
-std::string RoomListText(std::string_view subject) { return "1:" + std::string(subject) + ",2:0"; }
+std::string RoomListText(std::string_view subject) {
+    return "1:" + std::string(subject) + ",2:0";
+}
 
 std::string RoomListSubject(std::string_view list) {
     std::vector<std::string_view> items;
     std::size_t start = 0;
     for (;;) {
         const auto comma = list.find(',', start);
-        items.push_back(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        items.push_back(
+            list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -60,8 +67,8 @@ std::string FormUrlEncode(std::string_view value) {
     out.reserve(value.size() * 3);
     for (char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -133,8 +140,10 @@ std::optional<double> ParseVersionReply(std::string_view opened) {
     if (colon == std::string_view::npos) return std::nullopt;
     auto number = piece.substr(colon + 1);
     number = number.substr(0, number.find(':'));
-    while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
-    while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+    while (!number.empty() && number.front() == ' ')
+        number.remove_prefix(1);
+    while (!number.empty() && number.back() == ' ')
+        number.remove_suffix(1);
     if (number.empty()) return std::nullopt;
     double v = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
@@ -142,6 +151,8 @@ std::optional<double> ParseVersionReply(std::string_view opened) {
     return v;
 }
 
-int VersionOutcome(double serverVersion, double appVersion) { return serverVersion > appVersion ? 2 : 1; }
+int VersionOutcome(double serverVersion, double appVersion) {
+    return serverVersion > appVersion ? 2 : 1;
+}
 
 } // namespace velkoda::online

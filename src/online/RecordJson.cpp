@@ -5,7 +5,9 @@
 namespace velkoda::online {
 
 namespace {
-std::string Key(std::string_view name) { return JsonQuote(name) + ":"; }
+std::string Key(std::string_view name) {
+    return JsonQuote(name) + ":";
+}
 } // namespace
 
 std::string JsonQuote(std::string_view text) {
@@ -14,13 +16,27 @@ std::string JsonQuote(std::string_view text) {
     out += '"';
     for (char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char buf[8];
@@ -35,10 +51,18 @@ std::string JsonQuote(std::string_view text) {
     return out;
 }
 
-std::string ToJson(const Encryptor& r) { return "{" + Key("EncString") + JsonQuote(r.EncString) + "}"; }
-std::string ToJson(const N1Class& r) { return "{" + Key("n1") + JsonQuote(r.n1) + "}"; }
-std::string ToJson(const N2Class& r) { return "{" + Key("n2") + JsonQuote(r.n2) + "}"; }
-std::string ToJson(const DataHandler& r) { return "{" + Key("ss") + JsonQuote(r.ss) + "}"; }
+std::string ToJson(const Encryptor& r) {
+    return "{" + Key("EncString") + JsonQuote(r.EncString) + "}";
+}
+std::string ToJson(const N1Class& r) {
+    return "{" + Key("n1") + JsonQuote(r.n1) + "}";
+}
+std::string ToJson(const N2Class& r) {
+    return "{" + Key("n2") + JsonQuote(r.n2) + "}";
+}
+std::string ToJson(const DataHandler& r) {
+    return "{" + Key("ss") + JsonQuote(r.ss) + "}";
+}
 
 std::string ToJson(const DataSender& r) {
     return "{" + Key("CurrentTurn") + std::to_string(r.CurrentTurn) + "," + Key("NumbeToSend") +

@@ -7,7 +7,9 @@
 namespace velkoda::online {
 
 namespace {
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 } // namespace
 
 std::string OpenRecord(const Envelope& envelope, std::string_view deliveredJson) {
@@ -66,7 +68,9 @@ OnlineRecord ReadOnlineRecord(bool hasChildren, std::string_view opened) {
     return r;
 }
 
-bool IsJoiningRecord(std::string_view opened) { return opened != Envelope::kFailure && Contains(opened, "n2"); }
+bool IsJoiningRecord(std::string_view opened) {
+    return opened != Envelope::kFailure && Contains(opened, "n2");
+}
 
 bool IsRoomStatusRecord(bool hasChildren, std::string_view opened) {
     return hasChildren && opened != Envelope::kFailure && (Contains(opened, "p1") || Contains(opened, "p2"));

@@ -22,7 +22,8 @@ TEST(GameServerProtocol, RoomListSubjectFromTheCodeList) {
         {"11111111,22222222,bad", "r11111111,r22222222,"},
         {",,44444444", "r44444444"},
     };
-    for (auto [list, subject] : cases) EXPECT_EQ(RoomListSubject(list), subject) << list;
+    for (auto [list, subject] : cases)
+        EXPECT_EQ(RoomListSubject(list), subject) << list;
 }
 
 TEST(GameServerProtocol, FormBodyKeepsBase64Intact) {
@@ -69,11 +70,12 @@ TEST(GameServerProtocol, ThrowAndTurnChangeReplies) {
 
 TEST(GameServerProtocol, VersionReplies) {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"version:1.2", 1.2},      {"v:1.10,2:0", 1.1},  {"k:3:extra", 3.0}, {" k: 2.5 ,x", 2.5},
-        {"1.2", std::nullopt},     {"k:", std::nullopt}, {"k:abc", std::nullopt},
-        {",k:1.0", std::nullopt},  {"k:1.0x", std::nullopt},
+        {"version:1.2", 1.2},    {"v:1.10,2:0", 1.1},      {"k:3:extra", 3.0},
+        {" k: 2.5 ,x", 2.5},     {"1.2", std::nullopt},    {"k:", std::nullopt},
+        {"k:abc", std::nullopt}, {",k:1.0", std::nullopt}, {"k:1.0x", std::nullopt},
     };
-    for (const auto& [text, version] : cases) EXPECT_EQ(ParseVersionReply(text), version) << text;
+    for (const auto& [text, version] : cases)
+        EXPECT_EQ(ParseVersionReply(text), version) << text;
     EXPECT_EQ(VersionOutcome(1.2, 1.1), 2);
     EXPECT_EQ(VersionOutcome(1.1, 1.1), 1);
     EXPECT_EQ(VersionOutcome(*ParseVersionReply("v:1.10"), *ParseVersionReply("v:1.9")), 1);

@@ -25,7 +25,8 @@ inline std::optional<std::string> RunWithInput(const std::string& command, const
     if (pipe) {
         char buf[4096];
         std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+            output.append(buf, n);
     }
     const int status = pipe ? pclose(pipe) : -1;
     std::remove(path);
@@ -41,13 +42,14 @@ inline std::string KeyHex(const std::string& password) {
 inline const char* kZeroIv = "00000000000000000000000000000000";
 
 inline std::optional<std::string> OpensslSeal(const std::string& password, const std::string& plain) {
-    return RunWithInput("openssl enc -aes-256-cbc -K " + KeyHex(password) + " -iv " + kZeroIv + " -base64 -A", plain);
+    return RunWithInput("openssl enc -aes-256-cbc -K " + KeyHex(password) + " -iv " + kZeroIv + " -base64 -A",
+                        plain);
 }
 
 // Empty when the tool cannot open it (bad padding, bad input).
 inline std::optional<std::string> OpensslOpen(const std::string& password, const std::string& envelope) {
-    return RunWithInput("openssl enc -d -aes-256-cbc -K " + KeyHex(password) + " -iv " + kZeroIv + " -base64 -A",
-                        envelope);
+    return RunWithInput(
+        "openssl enc -d -aes-256-cbc -K " + KeyHex(password) + " -iv " + kZeroIv + " -base64 -A", envelope);
 }
 
 } // namespace velkoda::testing

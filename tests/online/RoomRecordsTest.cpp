@@ -21,7 +21,8 @@ TEST(RoomRecords, JsonTextsAreExact) {
         // A name may hold anything a player types: the standard escapes keep the record JSON.
         {ToJson(N1Class{"M,1,a\"b\\c/d\n\t\x01"}), R"({"n1":"M,1,a\"b\\c/d\n\t\u0001"})"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(text, expected);
 }
 
 TEST(RoomRecords, WrappedRecordsOpenAndPlainOnesDoNot) {
@@ -31,8 +32,8 @@ TEST(RoomRecords, WrappedRecordsOpenAndPlainOnesDoNot) {
     EXPECT_EQ(written.rfind("{\"EncString\":\"", 0), 0u);
     EXPECT_EQ(OpenRecord(envelope, written), plain);
     EXPECT_EQ(OpenRecord(Envelope("other"), written), "100");
-    for (const char* delivered : {R"({"CurrentTurn":1,"randomo":42})", R"({"EncString":12})", "null", "", "[1]",
-                                  R"({"EncString":"AAAA"})"})
+    for (const char* delivered : {R"({"CurrentTurn":1,"randomo":42})", R"({"EncString":12})", "null", "",
+                                  "[1]", R"({"EncString":"AAAA"})"})
         EXPECT_EQ(OpenRecord(envelope, delivered), "100") << delivered;
 }
 
@@ -46,7 +47,8 @@ TEST(RoomRecords, OnlineListenerDispatchOrder) {
         {false, R"({"ss":"1,x"})", OnlineRecordKind::RoomGone},
         {true, "100", OnlineRecordKind::Ignored},
         // Both markers: the symbol choice test comes first.
-        {true, R"({"ss":"2,12/20/2024 2:05:07 PM","CurrentTurn":1,"randomo":5})", OnlineRecordKind::SymbolChoice},
+        {true, R"({"ss":"2,12/20/2024 2:05:07 PM","CurrentTurn":1,"randomo":5})",
+         OnlineRecordKind::SymbolChoice},
         {true, R"({"CurrentTurn":2,"NumbeToSend":60,"Random":1,"randomo":3})", OnlineRecordKind::Throw},
         {true, R"({"CurrentTurn":2,"randomo":17})", OnlineRecordKind::Turn},
         {true, R"({"CurrentTurn":1,"v":10000})", OnlineRecordKind::Turn},
@@ -56,7 +58,8 @@ TEST(RoomRecords, OnlineListenerDispatchOrder) {
         {true, R"({"p1":"a","p2":"b"})", OnlineRecordKind::Ignored},
         {true, R"({"ss":broken)", OnlineRecordKind::Ignored},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReadOnlineRecord(c.hasChildren, c.opened).kind, c.kind) << c.opened;
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadOnlineRecord(c.hasChildren, c.opened).kind, c.kind) << c.opened;
 }
 
 TEST(RoomRecords, OnlineListenerReadsTheFields) {
@@ -106,7 +109,8 @@ TEST(RoomRecords, MenuAndStatusListenerTests) {
 }
 
 TEST(FlatJson, ReadsFlatObjectsStrictly) {
-    const auto j = FlatJson::Parse(R"( {"a":"\u00e9\ud83d\ude00\"","n":-12.7,"s":"42","o":{"x":[1,{"y":null}]},"t":true} )");
+    const auto j = FlatJson::Parse(
+        R"( {"a":"\u00e9\ud83d\ude00\"","n":-12.7,"s":"42","o":{"x":[1,{"y":null}]},"t":true} )");
     ASSERT_TRUE(j);
     EXPECT_EQ(j->GetString("a"), "\xC3\xA9\xF0\x9F\x98\x80\"");
     EXPECT_EQ(j->GetInt("n"), -12);

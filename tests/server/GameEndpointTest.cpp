@@ -17,7 +17,7 @@ using velkoda::testing::Post;
 namespace {
 
 class GameEndpointTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server::SetLogLevel(server::LogLevel::Error);
         server::ServerConfig config;
@@ -29,7 +29,8 @@ protected:
 
     // The body of the reply to this request text, sealed with the given password.
     std::string Ask(const std::string& text, const std::string& password = "Q7kLm2pX9vRt4wZb8nHc3dJ") {
-        const auto reply = Post(port, std::string(kGameServerPath), GameServerFormBody(Envelope(password).EncryptString(text)));
+        const auto reply = Post(port, std::string(kGameServerPath),
+                                GameServerFormBody(Envelope(password).EncryptString(text)));
         lastStatus = reply.status;
         return reply.body;
     }
@@ -46,7 +47,8 @@ protected:
         return o ? ParseThrowReply(*o) : std::nullopt;
     }
     std::optional<TurnChangeReply> Change(const std::string& room, int player, bool forced = false) {
-        const auto o = Opened(forced ? ForcedTurnChangeRequestText(room, player) : TurnChangeRequestText(room, player));
+        const auto o =
+            Opened(forced ? ForcedTurnChangeRequestText(room, player) : TurnChangeRequestText(room, player));
         return o ? ParseTurnChangeReply(*o) : std::nullopt;
     }
 
@@ -146,7 +148,8 @@ TEST_F(GameEndpointTest, MalformedRequestsGetNoDataAndTouchNoRoom) {
         {"not Base64", "gsko68gju=%%%zz", 400},
         {"Base64 not sent percent-encoded ('+' turns into a blank)", "gsko68gju=" + withPlus, 400},
         {"cut envelope", "gsko68gju=" + FormUrlEncode(sealed.substr(0, 20)), 400},
-        {"another password", GameServerFormBody(Envelope("wrong").EncryptString(ThrowRequestText("55555555", 1))), 400},
+        {"another password",
+         GameServerFormBody(Envelope("wrong").EncryptString(ThrowRequestText("55555555", 1))), 400},
         {"unknown request", GameServerFormBody(envelope.EncryptString("hello")), 400},
         {"missing room code", GameServerFormBody(envelope.EncryptString("1:,2:1")), 400},
         {"player 3", GameServerFormBody(envelope.EncryptString("1:55555555,2:3")), 400},
@@ -157,6 +160,10 @@ TEST_F(GameEndpointTest, MalformedRequestsGetNoDataAndTouchNoRoom) {
     for (const auto& c : cases) {
         const auto reply = Post(port, path, c.body);
         EXPECT_EQ(reply.status, c.status) << c.what;
+        // One answer for every bad request: nothing tells a bad envelope from a bad text.
+        if (c.status == 400) {
+            EXPECT_EQ(reply.body, "refused\n") << c.what;
+        }
         EXPECT_EQ(reply.body.find('~'), std::string::npos) << c.what;
         EXPECT_FALSE(CutReply(reply.body)) << c.what;
     }

@@ -46,7 +46,8 @@ inline RawReply SendRaw(std::uint16_t port, const std::string& request) {
         reply.raw.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (reply.raw.rfind("HTTP/1.", 0) == 0 && reply.raw.size() > 12) reply.status = std::stoi(reply.raw.substr(9, 3));
+    if (reply.raw.rfind("HTTP/1.", 0) == 0 && reply.raw.size() > 12)
+        reply.status = std::stoi(reply.raw.substr(9, 3));
     const auto split = reply.raw.find("\r\n\r\n");
     if (split != std::string::npos) reply.body = reply.raw.substr(split + 4);
     return reply;
@@ -54,8 +55,10 @@ inline RawReply SendRaw(std::uint16_t port, const std::string& request) {
 
 inline RawReply Post(std::uint16_t port, const std::string& path, const std::string& body,
                      const std::string& contentType = "application/x-www-form-urlencoded") {
-    return SendRaw(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " +
-                             contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return SendRaw(port,
+                   "POST " + path +
+                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " + contentType +
+                       "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 inline RawReply Get(std::uint16_t port, const std::string& path) {

@@ -49,8 +49,9 @@ anything = "belongs to another module"
 
 TEST(ServerConfig, BadFilesGiveClearErrors) {
     const std::pair<std::string, const char*> cases[] = {
-        {"[server]\nlisten = \"localhost\"", "listen must be HOST:PORT"},
-        {"[server]\nlisten = \"1.2.3.4:70000\"", "listen must be HOST:PORT"},
+        {"[server]\nlisten = \"localhost\"", "listen must be IP:PORT"},
+        {"[server]\nlisten = \"localhost:8765\"", "listen must be IP:PORT"},
+        {"[server]\nlisten = \"1.2.3.4:70000\"", "listen must be IP:PORT"},
         {"[server]\nthreads = 0", "threads must be a whole number"},
         {"[server]\nport = 1", "unknown key [server] port"},
         {"[game]\nlatest_version = 1.1", "latest_version must be a quoted text"},
@@ -78,7 +79,9 @@ TEST(ServerConfig, BadFilesGiveClearErrors) {
 TEST(ServerConfig, ListenAddresses) {
     EXPECT_EQ(ParseListenAddress("127.0.0.1:0"), std::make_pair(std::string("127.0.0.1"), std::uint16_t{0}));
     EXPECT_EQ(ParseListenAddress("[::1]:8765"), std::make_pair(std::string("::1"), std::uint16_t{8765}));
-    for (const char* bad : {"", ":80", "host:", "host:x", "::1:80", "[::1]80", "h:65536"})
+    EXPECT_TRUE(ParseListenAddress("0.0.0.0:8765"));
+    for (const char* bad : {"", ":80", "host:", "host:x", "::1:80", "[::1]80", "1.2.3.4:65536",
+                            "example.org:80", "[example]:80", "1.2.3:80"})
         EXPECT_FALSE(ParseListenAddress(bad)) << bad;
 }
 
@@ -108,7 +111,8 @@ TEST(GameRequest, Texts) {
         {"1:rx,2:0", GameRequestKind::Malformed},
         {"1:123456789012345678901234567890123,2:1", GameRequestKind::Malformed},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseGameRequest(c.text).kind, c.kind) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseGameRequest(c.text).kind, c.kind) << c.text;
     const auto list = ParseGameRequest("1:r11,r22,,2:0");
     EXPECT_EQ(list.rooms, (std::vector<std::string>{"11", "22"}));
     const auto t = ParseGameRequest("1:987,2:2,3:1");
@@ -129,7 +133,7 @@ TEST(InMemoryTurnStore, CompareAndSwapAndEviction) {
 
     ASSERT_TRUE(store.CompareAndSwap("b", 0, {}));
     ASSERT_TRUE(store.CompareAndSwap("a", store.Load("a").version, {2, false, 1})); // a is now the newest
-    ASSERT_TRUE(store.CompareAndSwap("c", 0, {}));                                   // evicts b
+    ASSERT_TRUE(store.CompareAndSwap("c", 0, {}));                                  // evicts b
     EXPECT_EQ(store.Size(), 2u);
     EXPECT_EQ(store.Load("b").version, 0u);
     EXPECT_EQ(store.Load("a").state.holder, 2);
@@ -150,9 +154,11 @@ TEST(GameEndpoint, ConcurrentTurnChangesOfOneRoomAreNotLost) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
-            for (int i = 0; i < 201; ++i) passed += endpoint.Answer(forced, "test").status == 200;
+            for (int i = 0; i < 201; ++i)
+                passed += endpoint.Answer(forced, "test").status == 200;
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     // Every change answered is one pass of the turn: 804, an even count, ends with player 1.
     EXPECT_EQ(passed.load(), 804);
     EXPECT_EQ(store->Load("42").state.holder, 1);

@@ -20,7 +20,9 @@ struct MdCtxFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool IsBase64Char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
@@ -63,7 +65,8 @@ Bytes Aes256CbcEncrypt(const Aes256Key& key, const AesBlock& iv, std::span<const
     return std::move(*out);
 }
 
-std::optional<Bytes> Aes256CbcDecrypt(const Aes256Key& key, const AesBlock& iv, std::span<const std::uint8_t> cipher) {
+std::optional<Bytes> Aes256CbcDecrypt(const Aes256Key& key, const AesBlock& iv,
+                                      std::span<const std::uint8_t> cipher) {
     if (cipher.empty() || cipher.size() % 16 != 0) return std::nullopt;
     return RunCipher(false, key, iv, cipher);
 }

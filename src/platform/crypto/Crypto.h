@@ -24,7 +24,8 @@ Bytes Aes256CbcEncrypt(const Aes256Key& key, const AesBlock& iv, std::span<const
 
 // Empty when the length is not a whole number of blocks or the padding of the
 // last block is not valid PKCS#7 (the usual result of a wrong key).
-std::optional<Bytes> Aes256CbcDecrypt(const Aes256Key& key, const AesBlock& iv, std::span<const std::uint8_t> cipher);
+std::optional<Bytes> Aes256CbcDecrypt(const Aes256Key& key, const AesBlock& iv,
+                                      std::span<const std::uint8_t> cipher);
 
 // RFC 4648 alphabet with "+" and "/", "=" padding, one line.
 std::string Base64Encode(std::span<const std::uint8_t> data);

@@ -71,7 +71,8 @@ asio::awaitable<void> Exchange(Stream& stream, http::request<http::string_body>&
     parser.body_limit(options.maxReplyBytes);
     co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
-        out.error = ec == beast::error::timeout ? "no answer in time" : "reading the answer failed: " + ec.message();
+        out.error =
+            ec == beast::error::timeout ? "no answer in time" : "reading the answer failed: " + ec.message();
         co_return;
     }
     out.status = static_cast<int>(parser.get().result_int());
@@ -89,16 +90,17 @@ struct RunAccess {
             const auto& options = impl->options;
             beast::error_code ec;
             tcp::resolver resolver(executor);
-            const auto endpoints = co_await resolver.async_resolve(url.host, std::to_string(url.port),
-                                                                   asio::redirect_error(asio::use_awaitable, ec));
+            const auto endpoints = co_await resolver.async_resolve(
+                url.host, std::to_string(url.port), asio::redirect_error(asio::use_awaitable, ec));
             if (ec) throw std::runtime_error("cannot resolve " + url.host + ": " + ec.message());
 
             beast::tcp_stream stream(executor);
             stream.expires_after(options.connectTimeout);
             co_await stream.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, ec));
             if (ec)
-                throw std::runtime_error("cannot connect to " + url.HostHeader() + ": " +
-                                         (ec == beast::error::timeout ? std::string("timed out") : ec.message()));
+                throw std::runtime_error(
+                    "cannot connect to " + url.HostHeader() + ": " +
+                    (ec == beast::error::timeout ? std::string("timed out") : ec.message()));
 
             http::request<http::string_body> request{http::verb::post, url.target, 11};
             request.set(http::field::host, url.HostHeader());
@@ -115,13 +117,16 @@ struct RunAccess {
                 if (!impl->tls) throw std::runtime_error(impl->tlsSetupError);
                 beast::ssl_stream<beast::tcp_stream> secure(std::move(stream), *impl->tls);
                 // Server name indication is for names only, never for address literals.
-                if (!IsIpAddress(url.host) && !SSL_set_tlsext_host_name(secure.native_handle(), url.host.c_str()))
+                if (!IsIpAddress(url.host) &&
+                    !SSL_set_tlsext_host_name(secure.native_handle(), url.host.c_str()))
                     throw std::runtime_error("cannot set the TLS server name");
                 if (options.verifyPeer) secure.set_verify_callback(ssl::host_name_verification(url.host));
                 beast::get_lowest_layer(secure).expires_after(options.connectTimeout);
                 co_await secure.async_handshake(ssl::stream_base::client,
                                                 asio::redirect_error(asio::use_awaitable, ec));
-                if (ec) throw std::runtime_error("TLS handshake with " + url.HostHeader() + " failed: " + ec.message());
+                if (ec)
+                    throw std::runtime_error("TLS handshake with " + url.HostHeader() +
+                                             " failed: " + ec.message());
                 co_await Exchange(secure, request, options, out);
                 beast::get_lowest_layer(secure).socket().shutdown(tcp::socket::shutdown_both, ec);
             }
@@ -179,7 +184,8 @@ std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const 
     return Post(url, "application/x-www-form-urlencoded", EncodeForm(fields));
 }
 
-std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::string contentType, std::string body) {
+std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::string contentType,
+                                              std::string body) {
     auto handle = std::make_shared<HttpRequest>();
     const auto parsed = Url::Parse(url);
     if (!parsed) {
@@ -187,7 +193,8 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::strin
         return handle;
     }
     asio::co_spawn(impl_->service.GetImpl().ioc,
-                   RunAccess::Go(impl_, *parsed, std::move(contentType), std::move(body), handle), asio::detached);
+                   RunAccess::Go(impl_, *parsed, std::move(contentType), std::move(body), handle),
+                   asio::detached);
     return handle;
 }
 

@@ -23,15 +23,15 @@ namespace velkoda::net {
 struct HttpClientOptions {
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
     std::chrono::milliseconds readTimeout{std::chrono::seconds(15)};
-    std::string caFile;           // added to the system store when set
-    bool verifyPeer = true;       // off only for a deliberately insecure test set-up
+    std::string caFile;     // added to the system store when set
+    bool verifyPeer = true; // off only for a deliberately insecure test set-up
     std::size_t maxReplyBytes = 1 << 20;
 };
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 class HttpClient {
-public:
+  public:
     explicit HttpClient(NetService& service, HttpClientOptions options = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -48,7 +48,7 @@ public:
 
     struct Impl; // Beast and OpenSSL inside, in HttpClient.cpp
 
-private:
+  private:
     std::shared_ptr<Impl> impl_;
 };
 

@@ -7,7 +7,7 @@
 namespace velkoda::net {
 
 class HttpRequest {
-public:
+  public:
     bool IsDone() const { return done_; }
     // Done with an HTTP answer whose status is 2xx.
     bool Ok() const { return done_ && status_ >= 200 && status_ < 300; }
@@ -26,7 +26,7 @@ public:
         done_ = true;
     }
 
-private:
+  private:
     bool done_ = false;
     int status_ = 0;
     std::string text_;

@@ -24,7 +24,8 @@ std::size_t NetService::Poll() {
         ready.swap(impl_->completions);
     }
     // Completions may start new operations; those finish in a later Poll.
-    for (auto& f : ready) f();
+    for (auto& f : ready)
+        f();
     return ready.size();
 }
 

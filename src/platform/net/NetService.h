@@ -11,7 +11,7 @@
 namespace velkoda::net {
 
 class NetService {
-public:
+  public:
     NetService();
     // Stops the I/O thread; operations still running are abandoned and their
     // completions never run.
@@ -31,7 +31,7 @@ public:
     struct Impl;
     Impl& GetImpl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

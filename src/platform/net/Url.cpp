@@ -51,7 +51,8 @@ std::optional<Url> Url::Parse(std::string_view text) {
     rest = rest.substr(0, rest.find('#'));
     url.target = rest.empty() || rest.front() != '/' ? "/" + std::string(rest) : std::string(rest);
     for (char c : url.target)
-        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) return std::nullopt;
+        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            return std::nullopt;
     return url;
 }
 

@@ -9,9 +9,9 @@ namespace velkoda::net {
 
 struct Url {
     bool tls = false;
-    std::string host;    // without brackets for IPv6
+    std::string host; // without brackets for IPv6
     std::uint16_t port = 0;
-    std::string target;  // path and query, at least "/"
+    std::string target; // path and query, at least "/"
 
     // host:port for the Host header (brackets kept for IPv6, port left out when default)
     std::string HostHeader() const;

@@ -7,15 +7,20 @@
 using namespace velkoda::crypto;
 
 namespace {
-std::span<const std::uint8_t> B(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
-std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::span<const std::uint8_t> B(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+std::string S(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 } // namespace
 
 TEST(Crypto, Sha256KnownVectors) {
     auto hex = [](const Sha256Digest& d) {
         static const char* k = "0123456789abcdef";
         std::string s;
-        for (auto b : d) s += {k[b >> 4], k[b & 15]};
+        for (auto b : d)
+            s += {k[b >> 4], k[b & 15]};
         return s;
     };
     EXPECT_EQ(hex(Sha256(B(""))), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -54,8 +59,14 @@ TEST(Crypto, AesRejectsBadLengthAndForeignKey) {
 
 TEST(Crypto, Base64EncodeMatchesRfc4648) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "+/8="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xfb\xff", "+/8="},
     };
     for (auto [plain, text] : cases) {
         EXPECT_EQ(Base64Encode(B(plain)), text);
@@ -68,6 +79,7 @@ TEST(Crypto, Base64EncodeMatchesRfc4648) {
 TEST(Crypto, Base64DecodeSkipsOnlyBlanksAndIsStrictOtherwise) {
     EXPECT_EQ(S(*Base64Decode("Zm9v\nYmFy\r\n")), "foobar");
     EXPECT_EQ(S(*Base64Decode(" Zm 9v\tYg= = ")), "foob");
-    for (const char* bad : {"Zm9", "Zm9vY", "Zm9v!mFy", "Zg=a", "Z===", "=Zg=", "Zg==Zg==", "Zm9v\vYmFy", "Zm-_"})
+    for (const char* bad :
+         {"Zm9", "Zm9vY", "Zm9v!mFy", "Zg=a", "Z===", "=Zg=", "Zg==Zg==", "Zm9v\vYmFy", "Zm-_"})
         EXPECT_FALSE(Base64Decode(bad)) << bad;
 }

@@ -38,7 +38,7 @@ bool PollUntilDone(net::NetService& service, const Handle& handle, std::chrono::
 }
 
 class LoopbackServer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server::SetLogLevel(server::LogLevel::Error);
         server.Routes().AddRoute("POST", "/echo", [](const server::HttpRequest& r) {
@@ -85,7 +85,8 @@ TEST_F(LoopbackServer, FormPostArrivesIntactAndCompletesOnlyInPoll) {
     EXPECT_TRUE(request->Ok());
     EXPECT_EQ(request->Status(), 200);
     EXPECT_EQ(request->Text(), "application/x-www-form-urlencoded|gsko68gju=ab%2B%2Fcd%3D%3D&x%20y=%26%3D");
-    EXPECT_EQ(net::HttpClient::EncodeForm({{"gsko68gju", "ab+/cd=="}}), online::GameServerFormBody("ab+/cd=="));
+    EXPECT_EQ(net::HttpClient::EncodeForm({{"gsko68gju", "ab+/cd=="}}),
+              online::GameServerFormBody("ab+/cd=="));
 }
 
 TEST_F(LoopbackServer, GameServerClientReadsTheRealReplies) {
@@ -141,7 +142,8 @@ TEST_F(LoopbackServer, FailuresEndTheRequestWithoutAnAnswer) {
     const auto badUrl = client.PostForm("ftp://127.0.0.1/", {});
     const auto notFound = client.PostForm(base + "/nothing", {});
 
-    for (const auto& r : {timedOut, refused, badUrl, notFound}) ASSERT_TRUE(PollUntilDone(service, r));
+    for (const auto& r : {timedOut, refused, badUrl, notFound})
+        ASSERT_TRUE(PollUntilDone(service, r));
     EXPECT_EQ(timedOut->Status(), 0);
     EXPECT_NE(timedOut->Error().find("no answer in time"), std::string::npos) << timedOut->Error();
     EXPECT_EQ(refused->Status(), 0);
@@ -192,7 +194,7 @@ TEST(Url, Parse) {
     EXPECT_EQ(v6->port, 80);
     EXPECT_EQ(v6->target, "/");
     EXPECT_EQ(v6->HostHeader(), "[::1]");
-    for (const char* bad : {"", "example.org", "ftp://x/", "http://", "http://:80/", "http://h:0/", "http://h:99999/",
-                            "http://user:pw@h/", "http://h/a b", "http://[::1/"})
+    for (const char* bad : {"", "example.org", "ftp://x/", "http://", "http://:80/", "http://h:0/",
+                            "http://h:99999/", "http://user:pw@h/", "http://h/a b", "http://[::1/"})
         EXPECT_FALSE(net::Url::Parse(bad)) << bad;
 }

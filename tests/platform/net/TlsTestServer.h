@@ -9,14 +9,14 @@
 namespace velkoda::testing {
 
 class TlsTestServer {
-public:
+  public:
     TlsTestServer();
     ~TlsTestServer();
     bool Started() const { return port_ != 0; }
     std::uint16_t Port() const { return port_; }
     const std::string& CertFile() const { return certFile_; }
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::uint16_t port_ = 0;

@@ -1,0 +1,33 @@
+#pragma once
+// Writes the baked files under one output folder and remembers each one with its
+// byte size for manifest.txt.
+
+#include "Canvas.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velkoda::bake {
+
+class AssetWriter {
+  public:
+    explicit AssetWriter(std::filesystem::path outDir);
+
+    // Relative paths use '/', e.g. "symbols/symbol1.png". Failures throw.
+    void png(const std::string& relPath, const Canvas& canvas);
+    void wav(const std::string& relPath, const std::vector<float>& samples, int sampleRate);
+    void bytes(const std::string& relPath, const std::vector<std::uint8_t>& data);
+    // Writes manifest.txt: one "path size" line per file, sorted by path.
+    void writeManifest();
+
+    const std::map<std::string, std::uintmax_t>& written() const { return written_; }
+
+  private:
+    std::filesystem::path outDir_;
+    std::map<std::string, std::uintmax_t> written_;
+};
+
+} // namespace velkoda::bake

@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    Log(LogLevel::Info, std::string("received ") + (received == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
+    Log(LogLevel::Info,
+        std::string("received ") + (received == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
     rtdb->Shutdown();
     server.Stop();
     return 0;

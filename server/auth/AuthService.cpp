@@ -25,11 +25,14 @@ std::string NewUid() {
     unsigned char bytes[28];
     if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
     std::string uid;
-    for (unsigned char b : bytes) uid += kChars[b % 62];
+    for (unsigned char b : bytes)
+        uid += kChars[b % 62];
     return uid;
 }
 
-std::string_view PathOf(std::string_view target) { return target.substr(0, target.find('?')); }
+std::string_view PathOf(std::string_view target) {
+    return target.substr(0, target.find('?'));
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -51,7 +54,8 @@ std::string FormValue(std::string_view body, std::string_view name) {
             for (std::size_t i = 0; i < v.size(); ++i) {
                 if (v[i] == '+') {
                     out += ' ';
-                } else if (v[i] == '%' && i + 2 < v.size() && HexDigit(v[i + 1]) >= 0 && HexDigit(v[i + 2]) >= 0) {
+                } else if (v[i] == '%' && i + 2 < v.size() && HexDigit(v[i + 1]) >= 0 &&
+                           HexDigit(v[i + 2]) >= 0) {
                     out += static_cast<char>(HexDigit(v[i + 1]) * 16 + HexDigit(v[i + 2]));
                     i += 2;
                 } else {
@@ -88,16 +92,18 @@ bool AuthService::Owns(std::string_view target) {
     return path == kSignUp || path == kLookup || path == kToken;
 }
 
-std::string AuthService::IssueIdToken(const std::string& uid, std::int64_t nowSeconds, std::int64_t authTime) const {
-    nlohmann::json claims = {{"provider_id", "anonymous"},
-                             {"iss", "https://securetoken.google.com/" + projectId_},
-                             {"aud", projectId_},
-                             {"auth_time", authTime},
-                             {"user_id", uid},
-                             {"sub", uid},
-                             {"iat", nowSeconds},
-                             {"exp", nowSeconds + kIdTokenSeconds},
-                             {"firebase", {{"identities", nlohmann::json::object()}, {"sign_in_provider", "anonymous"}}}};
+std::string AuthService::IssueIdToken(const std::string& uid, std::int64_t nowSeconds,
+                                      std::int64_t authTime) const {
+    nlohmann::json claims = {
+        {"provider_id", "anonymous"},
+        {"iss", "https://securetoken.google.com/" + projectId_},
+        {"aud", projectId_},
+        {"auth_time", authTime},
+        {"user_id", uid},
+        {"sub", uid},
+        {"iat", nowSeconds},
+        {"exp", nowSeconds + kIdTokenSeconds},
+        {"firebase", {{"identities", nlohmann::json::object()}, {"sign_in_provider", "anonymous"}}}};
     return idTokens_.Sign(claims);
 }
 
@@ -138,11 +144,13 @@ HttpAnswer AuthService::SignUp(std::int64_t nowMs) const {
 
 HttpAnswer AuthService::Lookup(std::string_view body, std::int64_t nowMs) const {
     auto req = nlohmann::json::parse(body, nullptr, false);
-    if (!req.is_object() || !req.contains("idToken") || !req["idToken"].is_string()) return Error("INVALID_ID_TOKEN");
+    if (!req.is_object() || !req.contains("idToken") || !req["idToken"].is_string())
+        return Error("INVALID_ID_TOKEN");
     auto v = idTokens_.Verify(req["idToken"].get<std::string>(), nowMs / 1000, false);
     if (!v.ok) return Error(v.error == "expired token" ? "TOKEN_EXPIRED" : "INVALID_ID_TOKEN");
-    std::string uid = v.claims.value("sub", "");
-    std::int64_t authTime = v.claims.value("auth_time", std::int64_t{0});
+    std::string uid = v.claims["sub"].is_string() ? v.claims["sub"].get<std::string>() : "";
+    std::int64_t authTime =
+        v.claims["auth_time"].is_number_integer() ? v.claims["auth_time"].get<std::int64_t>() : 0;
     nlohmann::json user = {{"localId", uid},
                            {"createdAt", std::to_string(authTime * 1000)},
                            {"lastLoginAt", std::to_string(authTime * 1000)},
@@ -156,8 +164,9 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) const
     if (token.empty()) return Error("MISSING_REFRESH_TOKEN");
     auto v = refreshTokens_.Verify(token, nowMs / 1000, false);
     if (!v.ok) return Error("INVALID_REFRESH_TOKEN");
-    std::string uid = v.claims.value("sub", "");
-    std::int64_t authTime = v.claims.value("auth_time", std::int64_t{0});
+    std::string uid = v.claims["sub"].is_string() ? v.claims["sub"].get<std::string>() : "";
+    std::int64_t authTime =
+        v.claims["auth_time"].is_number_integer() ? v.claims["auth_time"].get<std::int64_t>() : 0;
     std::int64_t now = nowMs / 1000;
     std::string idToken = IssueIdToken(uid, now, authTime);
     return Json(200, {{"access_token", idToken},

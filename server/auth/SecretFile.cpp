@@ -22,7 +22,8 @@ std::string ReadSecret(const std::filesystem::path& file) {
     std::string secret(256, '\0');
     ssize_t n = ::read(fd, secret.data(), secret.size());
     ::close(fd);
-    if (n < static_cast<ssize_t>(kSecretBytes)) throw std::runtime_error("secret too short in " + file.string());
+    if (n < static_cast<ssize_t>(kSecretBytes))
+        throw std::runtime_error("secret too short in " + file.string());
     secret.resize(static_cast<std::size_t>(n));
     return secret;
 }
@@ -39,8 +40,9 @@ std::string SecretFile::LoadOrCreate(const std::filesystem::path& dataDir) {
         throw std::runtime_error("cannot create " + file.string());
     }
     std::string secret(kSecretBytes, '\0');
-    bool ok = RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), static_cast<int>(secret.size())) == 1 &&
-              ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) && ::fsync(fd) == 0;
+    bool ok =
+        RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), static_cast<int>(secret.size())) == 1 &&
+        ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) {
         ::unlink(file.c_str());

@@ -4,7 +4,9 @@
 
 namespace velkoda::rtdb {
 
-void DataTree::Reset(nlohmann::json root) { root_ = std::move(root); }
+void DataTree::Reset(nlohmann::json root) {
+    root_ = std::move(root);
+}
 
 nlohmann::json DataTree::Get(const Path& path) const {
     const nlohmann::json* node = &root_;

@@ -3,6 +3,8 @@
 #include "auth/AuthService.h"
 #include "rtdb/AccessRules.h"
 #include "rtdb/DatabaseClient.h"
+#include "rtdb/JsonFields.h"
+#include "rtdb/ValueHash.h"
 #include "rtdb/Wire.h"
 #include "store/Store.h"
 
@@ -41,10 +43,13 @@ void Database::Open() {
     std::lock_guard lock(mutex_);
     auto loaded = store_.Load();
     if (loaded.snapshot.is_object()) {
-        tree_.Reset(loaded.snapshot.value("data", nlohmann::json()));
-        members_.FromJson(loaded.snapshot.value("members", nlohmann::json::object()));
+        auto data = loaded.snapshot.find("data");
+        auto members = loaded.snapshot.find("members");
+        if (data != loaded.snapshot.end()) tree_.Reset(*data);
+        if (members != loaded.snapshot.end()) members_.FromJson(*members);
     }
-    for (const auto& record : loaded.records) ApplyRecord(record);
+    for (const auto& record : loaded.records)
+        ApplyRecord(record);
     store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
 }
 
@@ -86,7 +91,7 @@ bool Database::Receive(ClientId id, std::string_view message) {
     if (*t == "c") {
         // Only the ping needs an answer; the long-poll upgrade commands never
         // come over a plain WebSocket and unknown commands are ignored.
-        if (d->value("t", "") == "p") c.sink->Deliver(wire::Pong());
+        if (StringAt(*d, "t") == "p") c.sink->Deliver(wire::Pong());
         return true;
     }
     if (*t != "d") return false;
@@ -107,7 +112,7 @@ void Database::Handle(Client& c, const nlohmann::json& req) {
     if (rIt == req.end()) return; // nothing a client may push without a request number
     if (!rIt->is_number_integer()) return;
     std::int64_t r = rIt->get<std::int64_t>();
-    std::string action = req.value("a", "");
+    std::string action = StringAt(req, "a");
     static const nlohmann::json kEmpty = nlohmann::json::object();
     auto bIt = req.find("b");
     const nlohmann::json& body = bIt == req.end() ? kEmpty : *bIt;
@@ -153,8 +158,8 @@ void Database::HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body)
     auto v = auth_.VerifyIdToken(token, Now() / 1000, options_.testMode);
     std::string uid;
     if (v.ok) {
-        uid = v.claims.value("sub", "");
-        if (uid.empty()) uid = v.claims.value("user_id", "");
+        uid = StringAt(v.claims, "sub");
+        if (uid.empty()) uid = StringAt(v.claims, "user_id");
     }
     if (uid.empty()) {
         Reply(c, r, "invalid_token", v.ok ? "token names no user" : v.error);
@@ -166,7 +171,8 @@ void Database::HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body)
     if (v.claims.contains("exp") && v.claims["exp"].is_number()) {
         expires = v.claims["exp"];
         bool isSigned = token.back() != '.';
-        if (isSigned) c.authExpiresMs = v.claims["exp"].get<std::int64_t>() * 1000;
+        std::int64_t exp = IntAt(v.claims, "exp");
+        if (isSigned && exp > 0 && exp < (std::int64_t{1} << 40)) c.authExpiresMs = exp * 1000;
     }
     Reply(c, r, "ok", {{"auth", v.claims}, {"expires", expires}});
 }
@@ -214,6 +220,14 @@ void Database::HandleWrite(Client& c, std::int64_t r, const std::string& action,
         Reply(c, r, "invalid_args", "bad path or missing data");
         return;
     }
+    // A transaction's write names the value it expects to replace.
+    auto h = body.find("h");
+    if (action == "p" && h != body.end() && h->is_string() &&
+        AccessRules::MayAccess(c.who, *path, members_) &&
+        ValueHash(tree_.Get(*path)) != h->get_ref<const std::string&>()) {
+        Reply(c, r, "datastale", "Transaction hash does not match");
+        return;
+    }
     std::vector<Change> changes;
     std::string status = Prepare(c.who, *path, action == "m", body["d"], changes);
     if (status.empty()) status = Commit(c.who, *path, action == "m", std::move(changes));
@@ -256,7 +270,8 @@ void Database::Detach(ClientId id) {
     if (it == clients_.end()) return;
     std::unique_ptr<Client> c = std::move(it->second);
     clients_.erase(it);
-    for (const auto& [path, query] : c->listens) listens_.Remove(path, {id, query});
+    for (const auto& [path, query] : c->listens)
+        listens_.Remove(path, {id, query});
     for (const auto& w : c->onDisconnect) {
         std::vector<Change> changes;
         if (Prepare(w.who, w.path, w.merge, w.value, changes).empty())
@@ -270,7 +285,8 @@ void Database::DetachAll() {
         std::lock_guard lock(mutex_);
         gone.swap(clients_);
         for (const auto& [id, c] : gone)
-            for (const auto& [path, query] : c->listens) listens_.Remove(path, {id, query});
+            for (const auto& [path, query] : c->listens)
+                listens_.Remove(path, {id, query});
     }
     // The sinks are released outside the lock: a session may end with them.
 }

@@ -82,7 +82,8 @@ class Database {
 
     std::int64_t Now() const;
     void Handle(Client& c, const nlohmann::json& req);
-    void Reply(Client& c, std::int64_t r, std::string_view status, const nlohmann::json& d = nlohmann::json::object());
+    void Reply(Client& c, std::int64_t r, std::string_view status,
+               const nlohmann::json& d = nlohmann::json::object());
     void HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body);
     void HandleListen(Client& c, std::int64_t r, const nlohmann::json& body, bool add);
     void HandleWrite(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body);

@@ -4,6 +4,7 @@
 #include "rtdb/AccessRules.h"
 #include "rtdb/Database.h"
 #include "rtdb/DatabaseClient.h"
+#include "rtdb/JsonFields.h"
 #include "rtdb/ValueCheck.h"
 #include "rtdb/Wire.h"
 #include "store/Store.h"
@@ -13,7 +14,9 @@
 namespace velkoda::rtdb {
 namespace {
 
-std::string StatusFor(const CheckedValue& v) { return v.error == "string too long" ? "too_big" : "invalid_args"; }
+std::string StatusFor(const CheckedValue& v) {
+    return v.error == "string too long" ? "too_big" : "invalid_args";
+}
 
 std::string RelativeKey(const Path& full, const Path& base) {
     std::string s = full.RelativeTo(base).ToString();
@@ -50,7 +53,8 @@ std::string Database::Commit(const Identity& who, const Path& path, bool merge, 
     nlohmann::json record = {{"o", merge ? "m" : "s"}, {"p", path.ToString()}, {"u", who.uid}};
     if (merge) {
         nlohmann::json d = nlohmann::json::object();
-        for (const auto& ch : changes) d[RelativeKey(ch.path, path)] = ch.value;
+        for (const auto& ch : changes)
+            d[RelativeKey(ch.path, path)] = ch.value;
         record["d"] = std::move(d);
     } else {
         record["d"] = changes.front().value;
@@ -65,11 +69,11 @@ std::string Database::Commit(const Identity& who, const Path& path, bool merge, 
 }
 
 void Database::ApplyRecord(const nlohmann::json& record) {
-    auto base = Path::Parse(record.value("p", ""));
+    auto base = Path::Parse(StringAt(record, "p"));
     if (!base || !record.contains("d")) return;
-    std::string uid = record.value("u", "");
+    std::string uid = StringAt(record, "u");
     std::vector<Change> changes;
-    if (record.value("o", "") == "m") {
+    if (StringAt(record, "o") == "m") {
         const auto& d = record["d"];
         if (!d.is_object()) return;
         for (auto it = d.begin(); it != d.end(); ++it)
@@ -91,7 +95,8 @@ void Database::ApplyRecord(const nlohmann::json& record) {
     }
     if (sweep) {
         auto all = members_.ToJson();
-        for (auto it = all.begin(); it != all.end(); ++it) codes.insert(it.key());
+        for (auto it = all.begin(); it != all.end(); ++it)
+            codes.insert(it.key());
     }
     // A room whose record is gone is over: its code is free for a new pair.
     for (const auto& code : codes)
@@ -100,7 +105,8 @@ void Database::ApplyRecord(const nlohmann::json& record) {
 
 void Database::Notify(const Path& path, bool merge, const std::vector<Change>& changes) {
     std::vector<std::pair<Path, ListenKey>> hits;
-    listens_.ForEachOverlapping(path, [&](const Path& at, const ListenKey& key) { hits.emplace_back(at, key); });
+    listens_.ForEachOverlapping(path,
+                                [&](const Path& at, const ListenKey& key) { hits.emplace_back(at, key); });
     std::set<std::pair<ClientId, Path>> sent;
     for (const auto& [at, key] : hits) {
         auto cit = clients_.find(key.client);
@@ -119,13 +125,15 @@ void Database::Notify(const Path& path, bool merge, const std::vector<Change>& c
                 c.sink->Deliver(wire::DataPush(path, tree_.Get(path)));
             } else {
                 nlohmann::json children = nlohmann::json::object();
-                for (const auto& ch : changes) children[RelativeKey(ch.path, path)] = tree_.Get(ch.path);
+                for (const auto& ch : changes)
+                    children[RelativeKey(ch.path, path)] = tree_.Get(ch.path);
                 c.sink->Deliver(wire::MergePush(path, children));
             }
             continue;
         }
         bool touched = !merge;
-        for (const auto& ch : changes) touched = touched || ch.path.Overlaps(at);
+        for (const auto& ch : changes)
+            touched = touched || ch.path.Overlaps(at);
         if (touched && sent.insert({c.id, at}).second) c.sink->Deliver(wire::DataPush(at, tree_.Get(at)));
     }
 }

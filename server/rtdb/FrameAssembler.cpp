@@ -55,7 +55,8 @@ std::vector<std::string> SplitFrames(std::string message, std::size_t maxSegment
         std::size_t end = std::min(message.size(), pos + maxSegment);
         // Back up to the start of a code point (continuation bytes are 10xxxxxx).
         if (end < message.size())
-            while (end > pos + 1 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+            while (end > pos + 1 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80)
+                --end;
         frames.push_back(message.substr(pos, end - pos));
         pos = end;
     }

@@ -48,7 +48,8 @@ void ListenRegistry::ForEachOverlapping(const Path& path,
     const Node* node = root_.get();
     Path at;
     for (const auto& k : path.Keys()) {
-        for (const auto& key : node->listens) fn(at, key);
+        for (const auto& key : node->listens)
+            fn(at, key);
         auto it = node->children.find(k);
         if (it == node->children.end()) return;
         node = it->second.get();
@@ -59,8 +60,10 @@ void ListenRegistry::ForEachOverlapping(const Path& path,
     while (!stack.empty()) {
         auto [n, p] = std::move(stack.back());
         stack.pop_back();
-        for (const auto& key : n->listens) fn(p, key);
-        for (const auto& [k, child] : n->children) stack.emplace_back(child.get(), p.Child(k));
+        for (const auto& key : n->listens)
+            fn(p, key);
+        for (const auto& [k, child] : n->children)
+            stack.emplace_back(child.get(), p.Child(k));
     }
 }
 

@@ -26,24 +26,25 @@ double Metrics::WritesPerSecond(std::int64_t nowMs) const {
 
 std::string Metrics::Text(const Stats& s) {
     char buf[1024];
-    std::snprintf(buf, sizeof buf,
-                  "# HELP velkoda_rtdb_connections Open database connections.\n"
-                  "# TYPE velkoda_rtdb_connections gauge\n"
-                  "velkoda_rtdb_connections %zu\n"
-                  "# HELP velkoda_rtdb_listeners Active listens over all connections.\n"
-                  "# TYPE velkoda_rtdb_listeners gauge\n"
-                  "velkoda_rtdb_listeners %zu\n"
-                  "# HELP velkoda_rtdb_writes_total Acknowledged writes since start.\n"
-                  "# TYPE velkoda_rtdb_writes_total counter\n"
-                  "velkoda_rtdb_writes_total %llu\n"
-                  "# HELP velkoda_rtdb_writes_per_second Writes per second over the last ten seconds.\n"
-                  "# TYPE velkoda_rtdb_writes_per_second gauge\n"
-                  "velkoda_rtdb_writes_per_second %.1f\n"
-                  "# HELP velkoda_rtdb_dropped_slow_clients_total Connections dropped for a full write queue.\n"
-                  "# TYPE velkoda_rtdb_dropped_slow_clients_total counter\n"
-                  "velkoda_rtdb_dropped_slow_clients_total %llu\n",
-                  s.connections, s.listeners, static_cast<unsigned long long>(s.writesTotal), s.writesPerSecond,
-                  static_cast<unsigned long long>(s.droppedSlowClients));
+    std::snprintf(
+        buf, sizeof buf,
+        "# HELP velkoda_rtdb_connections Open database connections.\n"
+        "# TYPE velkoda_rtdb_connections gauge\n"
+        "velkoda_rtdb_connections %zu\n"
+        "# HELP velkoda_rtdb_listeners Active listens over all connections.\n"
+        "# TYPE velkoda_rtdb_listeners gauge\n"
+        "velkoda_rtdb_listeners %zu\n"
+        "# HELP velkoda_rtdb_writes_total Acknowledged writes since start.\n"
+        "# TYPE velkoda_rtdb_writes_total counter\n"
+        "velkoda_rtdb_writes_total %llu\n"
+        "# HELP velkoda_rtdb_writes_per_second Writes per second over the last ten seconds.\n"
+        "# TYPE velkoda_rtdb_writes_per_second gauge\n"
+        "velkoda_rtdb_writes_per_second %.1f\n"
+        "# HELP velkoda_rtdb_dropped_slow_clients_total Connections dropped for a full write queue.\n"
+        "# TYPE velkoda_rtdb_dropped_slow_clients_total counter\n"
+        "velkoda_rtdb_dropped_slow_clients_total %llu\n",
+        s.connections, s.listeners, static_cast<unsigned long long>(s.writesTotal), s.writesPerSecond,
+        static_cast<unsigned long long>(s.droppedSlowClients));
     return buf;
 }
 

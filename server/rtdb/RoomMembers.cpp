@@ -21,7 +21,9 @@ bool RoomMembers::Claim(const std::string& code, const std::string& uid) {
     return true;
 }
 
-bool RoomMembers::Release(const std::string& code) { return rooms_.erase(code) > 0; }
+bool RoomMembers::Release(const std::string& code) {
+    return rooms_.erase(code) > 0;
+}
 
 void RoomMembers::Set(const std::string& code, std::vector<std::string> uids) {
     if (uids.empty())
@@ -32,7 +34,8 @@ void RoomMembers::Set(const std::string& code, std::vector<std::string> uids) {
 
 nlohmann::json RoomMembers::ToJson() const {
     nlohmann::json j = nlohmann::json::object();
-    for (const auto& [code, uids] : rooms_) j[code] = uids;
+    for (const auto& [code, uids] : rooms_)
+        j[code] = uids;
     return j;
 }
 

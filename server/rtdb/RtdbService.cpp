@@ -51,8 +51,15 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
     return 0;
 }
 
-RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir) : options_(options) {
-    std::filesystem::path dir = dataDir.empty() ? std::filesystem::path("velkoda-data") : dataDir;
+RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir)
+    : options_(options) {
+    const std::filesystem::path& dir = dataDir;
+    if (options_.store.empty()) {
+        options_.store = dir.empty() ? "memory" : "journal";
+        if (dir.empty())
+            server::Log(server::LogLevel::Warning, "no data dir: the database keeps nothing across restarts");
+    }
+    if (options_.store == "journal" && dir.empty()) throw std::runtime_error("--store journal needs --data-dir");
     std::string secret;
     if (options_.store == "memory") {
         store_ = std::make_unique<store::MemoryStore>();
@@ -68,11 +75,14 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
     auth_ = std::make_unique<auth::AuthService>(secret, options_.projectId);
     db_ = std::make_unique<Database>(*store_, *auth_, DatabaseOptions{options_.testMode, {}});
     db_->Open();
-    server::Log(server::LogLevel::Info, "database store: " + store_->Describe() +
-                                            (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));
+    server::Log(server::LogLevel::Info,
+                "database store: " + store_->Describe() +
+                    (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));
 }
 
-RtdbService::~RtdbService() { Shutdown(); }
+RtdbService::~RtdbService() {
+    Shutdown();
+}
 
 void RtdbService::Shutdown() {
     if (db_) db_->DetachAll();

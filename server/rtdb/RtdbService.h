@@ -29,7 +29,9 @@ namespace velkoda::rtdb {
 class Database;
 
 struct RtdbOptions {
-    std::string store = "journal"; // "journal" or "memory"
+    // "journal" or "memory"; unset means journal when there is a data folder,
+    // and memory (with a warning) when the server keeps nothing on disk.
+    std::string store;
     bool testMode = false;         // accept unsigned tokens and "owner"
     std::string projectId = "velkoda";
     SessionLimits limits;
@@ -39,15 +41,16 @@ struct RtdbOptions {
     // read, -1 on a bad value (error says why).
     int ParseArg(int argc, char** argv, int& i, std::string& error);
     static constexpr const char* kUsage =
-        "  --store journal|memory  where the database keeps its data (default journal, in the data dir)\n"
+        "  --store journal|memory  where the database keeps its data (default: journal in --data-dir;\n"
+        "                          without a data dir, memory)\n"
         "  --rtdb-idle-seconds N   drop a database connection silent for N seconds (default 60)\n"
         "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n";
 };
 
 class RtdbService {
   public:
-    // dataDir "" keeps the journal in ./velkoda-data; a memory store with no
-    // data dir uses a fresh signing secret each run.
+    // With no data dir nothing is kept on disk: a memory store and a fresh
+    // signing secret each run. Throws when the store cannot be opened.
     RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir);
     ~RtdbService();
 

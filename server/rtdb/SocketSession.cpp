@@ -76,7 +76,8 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
     }
 
     void ReadNext() {
-        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        ws_.async_read(buffer_,
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
@@ -90,10 +91,20 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
         case FrameAssembler::Result::TooBig:
             return Close(websocket::close_code::too_big);
         case FrameAssembler::Result::Message:
-            if (!db_.Receive(id_, assembler_.Message())) return Close(websocket::close_code::policy_error);
+            if (!Receive()) return Close(websocket::close_code::policy_error);
             break;
         }
         ReadNext();
+    }
+
+    bool Receive() {
+        try {
+            return db_.Receive(id_, assembler_.Message());
+        } catch (const std::exception& e) {
+            // A bug, not the client's right: end this connection, keep the server.
+            server::Log(server::LogLevel::Error, std::string("database request failed: ") + e.what());
+            return false;
+        }
     }
 
     void WriteNext() {
@@ -173,7 +184,8 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
 
 } // namespace
 
-void AddSocketRoute(server::Router& router, const std::string& path, Database& db, const SessionLimits& limits) {
+void AddSocketRoute(server::Router& router, const std::string& path, Database& db,
+                    const SessionLimits& limits) {
     router.AddWebSocket(path, [&db, limits](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
         std::make_shared<Session>(std::move(upgrade), db, limits)->Run();
     });

@@ -25,6 +25,7 @@ struct SessionLimits {
 };
 
 // Registers the upgrade handler of path; each upgrade starts a session.
-void AddSocketRoute(server::Router& router, const std::string& path, Database& db, const SessionLimits& limits);
+void AddSocketRoute(server::Router& router, const std::string& path, Database& db,
+                    const SessionLimits& limits);
 
 } // namespace velkoda::rtdb

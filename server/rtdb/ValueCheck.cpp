@@ -28,8 +28,10 @@ struct Checker {
         }
         if (sv.is_object() && sv.size() == 1 && sv.contains("increment") && sv["increment"].is_number()) {
             const auto& delta = sv["increment"];
-            if (current.is_number_integer() && delta.is_number_integer()) {
-                out = current.get<std::int64_t>() + delta.get<std::int64_t>();
+            std::int64_t sum = 0;
+            if (current.is_number_integer() && delta.is_number_integer() &&
+                !__builtin_add_overflow(current.get<std::int64_t>(), delta.get<std::int64_t>(), &sum)) {
+                out = sum;
             } else {
                 double base = current.is_number() ? current.get<double>() : 0.0;
                 if (!current.is_number() && delta.is_number_integer())
@@ -43,7 +45,8 @@ struct Checker {
     }
 
     // Fills out with the stored form of in; out stays null for "no data".
-    bool Walk(const nlohmann::json& in, std::size_t depth, const nlohmann::json& current, nlohmann::json& out) {
+    bool Walk(const nlohmann::json& in, std::size_t depth, const nlohmann::json& current,
+              nlohmann::json& out) {
         switch (in.type()) {
         case nlohmann::json::value_t::null:
             out = nullptr;
@@ -63,7 +66,8 @@ struct Checker {
             return true;
         case nlohmann::json::value_t::array: {
             nlohmann::json obj = nlohmann::json::object();
-            for (std::size_t i = 0; i < in.size(); ++i) obj[std::to_string(i)] = in[i];
+            for (std::size_t i = 0; i < in.size(); ++i)
+                obj[std::to_string(i)] = in[i];
             return Walk(obj, depth, current, out);
         }
         case nlohmann::json::value_t::object:

@@ -44,12 +44,13 @@ std::optional<nlohmann::json> Parse(std::string_view text) {
 
 std::string Handshake(std::int64_t nowMs, std::string_view host, std::string_view session) {
     nlohmann::json msg = {
-        {"t", "c"},
-        {"d", {{"t", "h"}, {"d", {{"ts", nowMs}, {"v", "5"}, {"h", host}, {"s", session}}}}}};
+        {"t", "c"}, {"d", {{"t", "h"}, {"d", {{"ts", nowMs}, {"v", "5"}, {"h", host}, {"s", session}}}}}};
     return msg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string Pong() { return R"({"t":"c","d":{"t":"o","d":null}})"; }
+std::string Pong() {
+    return R"({"t":"c","d":{"t":"o","d":null}})";
+}
 
 std::string Response(std::int64_t r, std::string_view status, const nlohmann::json& d) {
     return Data({{"r", r}, {"b", {{"s", status}, {"d", d}}}});
@@ -63,6 +64,8 @@ std::string MergePush(const Path& path, const nlohmann::json& children) {
     return Data({{"a", "m"}, {"b", {{"p", path.ToString()}, {"d", children}}}});
 }
 
-std::string CancelPush(const Path& path) { return Data({{"a", "c"}, {"b", {{"p", path.ToString()}}}}); }
+std::string CancelPush(const Path& path) {
+    return Data({{"a", "c"}, {"b", {{"p", path.ToString()}}}});
+}
 
 } // namespace velkoda::rtdb::wire

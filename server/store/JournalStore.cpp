@@ -46,7 +46,9 @@ JournalStore::~JournalStore() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string JournalStore::Describe() const { return "journal in " + dir_.string(); }
+std::string JournalStore::Describe() const {
+    return "journal in " + dir_.string();
+}
 
 bool JournalStore::OpenJournal() {
     if (fd_ >= 0) ::close(fd_);
@@ -67,7 +69,8 @@ Loaded JournalStore::Load() {
             auto j = nlohmann::json::parse(ss.str(), nullptr, false);
             // A bad snapshot is never left behind by Compact (rename is atomic);
             // refusing to start beats silently starting empty.
-            if (j.is_discarded()) throw std::runtime_error("unreadable snapshot " + (dir_ / kSnapshot).string());
+            if (j.is_discarded())
+                throw std::runtime_error("unreadable snapshot " + (dir_ / kSnapshot).string());
             snapSeq = SeqOf(j);
             out.snapshot = std::move(j);
         }
@@ -106,7 +109,8 @@ bool JournalStore::Compact(const nlohmann::json& snapshot) {
     auto tmp = dir_ / (std::string(kSnapshot) + ".tmp");
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, s.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) && ::fsync(fd) == 0;
+    bool ok =
+        WriteAll(fd, s.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) return false;
     std::error_code ec;

@@ -16,6 +16,7 @@
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 #include "platform/net/Database.h"
+#include "settings/OnlineRoomControl.h"
 
 #include <memory>
 #include <optional>
@@ -29,7 +30,7 @@ class ButtonHandler;
 class CustomButton;
 class QuiltoOnlineMethodAdjuster;
 
-class AnlineManager : public Behaviour<AnlineManager> {
+class AnlineManager : public Behaviour<AnlineManager>, public OnlineRoomControl {
 public:
     Image* Player1 = nullptr;
     Image* Player2 = nullptr;
@@ -69,7 +70,7 @@ public:
     void OnDestroy() override;
 
     // The end of the game.
-    void DelRoom();
+    void DelRoom() override; // the settings panel's back control
     void PlayRoomDeletedAnimation();
 
     // The turn exchange (controls).

@@ -29,11 +29,15 @@ void AnonySignin::Start() {
 
 void AnonySignin::AnonyMousSignin() {
     if (!auth) return;
-    StartRoutine(AwaitSignIn(auth->SignInAnonymously()));
+    signIn_ = auth->SignInAnonymously();
+    StartRoutine(AwaitSignIn());
 }
 
-Routine AnonySignin::AwaitSignIn(std::shared_ptr<net::SignInTask> task) {
-    co_await WaitUntil([task] { return task->IsDone(); });
+Routine AnonySignin::AwaitSignIn() {
+    // Taken from a member, not a parameter: g++ 12 released a routine's
+    // by-value shared_ptr parameter twice (found with AddressSanitizer).
+    const std::shared_ptr<net::SignInTask> task = signIn_;
+    co_await task;
     switch (task->Result()) {
     case net::SignInTask::Outcome::Cancelled:
         Log::Error("Anonymous sign-in was cancelled.");

@@ -31,7 +31,9 @@ class AnonySignin : public Behaviour<AnonySignin> {
 
   private:
     bool DependenciesAvailable() const;
-    Routine AwaitSignIn(std::shared_ptr<net::SignInTask> task);
+    Routine AwaitSignIn();
+
+    std::shared_ptr<net::SignInTask> signIn_; // the sign-in being waited for
 };
 
 } // namespace velkoda

@@ -2,13 +2,15 @@
 // launch points, cover, controls) with six scene dice that the recorded
 // throws move, both players' cards, the symbol choice of the chooser, the
 // thrower's symbol display, the waiting panel, the opponent-turn indicator,
-// the pass-turn and leave controls, and the room-closed notice.
+// the pass-turn control, the settings panel with its back control, and the
+// room-closed notice.
 #include "common/ObjectContainer.h"
 #include "online/AnlineManager.h"
 #include "online/QuiltoOnlineMethodAdjuster.h"
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
 #include "scenes/Scenes.h"
+#include "scenes/TablePanels.h"
 #include "scenes/TableSetup.h"
 #include "scenes/UiKit.h"
 #include "table/ButtonHandler.h"
@@ -54,7 +56,7 @@ std::shared_ptr<AnimatorController> MatchMaking() {
 }
 
 Label& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Image*& picture) {
-    GameObject& card = ui::Card(w, prefix + "Card", nullptr, ax, 0, cx, 150, 250, 96);
+    GameObject& card = ui::Card(w, prefix + "Card", nullptr, ax, 0, cx, 230, 250, 96);
     GameObject& pic = ui::Box(w, prefix + "Picture", &card, 0, 0.5f, 52, 0, 80, 80);
     picture = &ui::AddImage(pic, "");
     picture->raycastTarget = true;
@@ -106,11 +108,11 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     am.Player1Name = &PlayerCard(w, "Me", 1, -139, am.Player1);
 
     // The waiting panel and the opponent-turn indicator with its red screen.
-    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, -40, 250, 360, 70);
+    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, -40, 330, 360, 70);
     ui::Text(w, "WaitingText", &waiting, "Waiting for your friend's symbol…", ui::kSmallSize);
     waiting.SetActive(false);
     bh.WaitingforOpponentOption = &waiting;
-    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, -40, 250, 360, 70);
+    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, -40, 330, 360, 70);
     ui::Text(w, "OpponentTurnText", &opponentTurn, "Your friend throws", ui::kSmallSize);
     GameObject& red = ui::FillBox(w, "RedOpponentScreen", &opponentTurn);
     ui::AddImage(red, "", ui::colors::kWarning, 28);
@@ -126,8 +128,8 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     highlight.SetActive(false);
     adjuster.AdminQuiltoIconShow = &highlight;
     adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbolLarge", &highlight, 0.5f, 0.5f, 0, 0, 200));
-    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbol", nullptr, 1, 0, -50, 250, 80));
-    adjuster.quiltoIconSelector = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 0, 0, 50, 250, 80);
+    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbol", nullptr, 1, 0, -50, 330, 80));
+    adjuster.quiltoIconSelector = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 0, 0, 50, 330, 80);
     adjuster.quiltoIconSelector->Object().SetActive(false);
 
     GameObject& choice = ui::Card(w, "ClientQuiltoButtonOption", nullptr, 0.5f, 1, 0, -330, 500, 250);
@@ -168,7 +170,6 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
 
     ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -175, 50, 160, 56, "Pass turn", ui::Style::Plain,
                    [m] { m->ChangeTurn(); });
-    ui::IconButton(w, "LeaveRoom", nullptr, 0, 0, 130, 50, 64, "icon_back.png", [m] { m->DelRoom(); });
     am.Player2->Object().AddComponent<Button>().AddListener([m] { m->CheckStatus(); });
 
     GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0.5f, 0, -200, 420, 90);
@@ -176,6 +177,10 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     auto& mm = matched.AddComponent<Animator>();
     mm.controller = MatchMaking();
     am.MatchMakingAnimation = &mm;
+
+    // The settings panel with the theme and the back control, which ends the
+    // room for both phones through DelRoom.
+    scenes::AddSettingsPanel(w, manager, true);
 
     GameObject& gone = ui::Card(w, "RoomDeletedAnimation", nullptr, 0.5f, 0.5f, 0, 0, 460, 140);
     ui::Text(w, "RoomDeletedText", &gone, "The room has closed", ui::kTitleSize * 0.8f, true);

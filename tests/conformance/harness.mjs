@@ -11,11 +11,11 @@ import { getDatabase, connectDatabaseEmulator } from 'firebase/database';
 export const serverBinary = process.env.VELKODA_SERVER;
 
 // Resolves to { port, proc, dataDir, stop() } once the server prints its port.
-export async function startServer({ args = [], dataDir } = {}) {
+export async function startServer({ args = [], dataDir, port: fixedPort = 0 } = {}) {
   if (!serverBinary) throw new Error('VELKODA_SERVER is not set');
   const ownDir = !dataDir;
   dataDir ??= mkdtempSync(join(tmpdir(), 'velkoda-conf-'));
-  const proc = spawn(serverBinary, ['--listen', '127.0.0.1:0', '--data-dir', dataDir, ...args], {
+  const proc = spawn(serverBinary, ['--listen', `127.0.0.1:${fixedPort}`, '--data-dir', dataDir, ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stderr = '';
@@ -86,3 +86,9 @@ export function collector() {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The client keeps a timer alive after its apps are deleted; once a file's
+// tests are done, end the process so the runner is not kept waiting.
+export function exitSoon() {
+  setTimeout(() => process.exit(process.exitCode ?? 0), 500);
+}

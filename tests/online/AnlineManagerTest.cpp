@@ -207,7 +207,7 @@ TEST_F(OnlineTable, AnOutOfTurnThrowRequestChangesNothing) {
 
 TEST_F(OnlineTable, LeavingOrVanishingTakesBothBackToTheMenu) {
     StartBoth();
-    p1->h.Click("LeaveRoom");
+    p1->h.Click("BackButton");
     ASSERT_TRUE(Run([&] { return p1->Shown("RoomDeletedAnimation") && p2->Shown("RoomDeletedAnimation"); }));
     Settle(2.1);
     EXPECT_EQ(p1->h.world->ActiveSceneName(), "MainScene");

@@ -41,6 +41,13 @@ TEST_F(DatabaseTest, HandshakeComesFirstAndPingIsAnswered) {
     EXPECT_EQ(a.Status("zz", json::object()), "invalid_args"); // unknown actions are answered too
     EXPECT_FALSE(a.SendText("not json"));
     EXPECT_FALSE(a.SendText("[1,2]"));
+    // Members of the wrong type are refused, never thrown over (a throw would
+    // take the server down).
+    EXPECT_TRUE(a.SendText(R"({"t":"c","d":{"t":{"x":1}}})"));
+    EXPECT_TRUE(a.SendText(R"({"t":"d","d":{"r":9,"a":{"x":1},"b":[]}})"));
+    EXPECT_EQ(a.Messages().back()["d"]["b"]["s"], "invalid_args");
+    EXPECT_EQ(a.Status("auth", {{"cred", 5}}), "invalid_token");
+    EXPECT_EQ(a.Status("p", {{"p", {{"x", 1}}}, {"d", 1}}), "invalid_args");
 }
 
 TEST_F(DatabaseTest, ListenPushesDataBeforeOkAndWritesReachEveryListenerBeforeTheAck) {
@@ -85,6 +92,20 @@ TEST_F(DatabaseTest, ListenPushesDataBeforeOkAndWritesReachEveryListenerBeforeTh
     EXPECT_EQ(db.GetStats().listeners, 2u);
 }
 
+TEST_F(DatabaseTest, TransactionWritesCompareTheCurrentValue) {
+    TestClient a(db);
+    SignIn(a, "userA");
+    ASSERT_EQ(a.Status("p", Set("/Status/1/n", 41)), "ok");
+    json stale = Set("/Status/1/n", 1);
+    stale["h"] = "";
+    EXPECT_EQ(a.Status("p", stale), "datastale");
+    json fresh = Set("/Status/1/n", 42);
+    fresh["h"] = "FKQEQrg9eSmOibuEATBfMSlup8g="; // the hash of 41
+    EXPECT_EQ(a.Status("p", fresh), "ok");
+    EXPECT_EQ(a.Status("p", fresh), "datastale");
+    EXPECT_EQ(db.Read(*Path::Parse("/Status/1/n")), 42);
+}
+
 TEST_F(DatabaseTest, RoomsBelongToTheirFirstTwoWriters) {
     TestClient none(db), a(db), b(db), c(db);
     SignIn(a, "userA");
@@ -119,7 +140,8 @@ TEST_F(DatabaseTest, BadRequestsGetAnErrorAndWriteNothing) {
     TestClient a(db);
     SignIn(a, "userA");
     json deep = 1;
-    for (int i = 0; i < 40; ++i) deep = json{{"k", deep}};
+    for (int i = 0; i < 40; ++i)
+        deep = json{{"k", deep}};
     struct Case {
         const char* action;
         json body;
@@ -136,7 +158,8 @@ TEST_F(DatabaseTest, BadRequestsGetAnErrorAndWriteNothing) {
         {"q", {{"p", "/$x"}}, "invalid_args"},
         {"o", Set("/RoomCode/1", {{".sv", "bogus"}}), "invalid_args"},
     };
-    for (const auto& c : cases) EXPECT_EQ(a.Status(c.action, c.body), c.status) << c.body.dump().substr(0, 80);
+    for (const auto& c : cases)
+        EXPECT_EQ(a.Status(c.action, c.body), c.status) << c.body.dump().substr(0, 80);
     EXPECT_TRUE(db.Read(Path()).is_null());
     EXPECT_EQ(a.Status("m", {{"p", "/RoomCode/1"}, {"d", json::object()}}), "ok");
 }
@@ -174,7 +197,8 @@ TEST_F(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
                                 auth::Base64UrlEncode(R"({"sub":"alice","iat":0,"exp":3600})") + ".";
     auth::AuthService otherServer(std::string(32, 'o'), "demo");
     EXPECT_EQ(a.Status("auth", {{"cred", tampered}}), "invalid_token");
-    EXPECT_EQ(a.Status("auth", {{"cred", otherServer.IssueIdToken("userA", nowMs / 1000, 0)}}), "invalid_token");
+    EXPECT_EQ(a.Status("auth", {{"cred", otherServer.IssueIdToken("userA", nowMs / 1000, 0)}}),
+              "invalid_token");
     EXPECT_EQ(a.Status("auth", {{"cred", unsignedToken}}), "invalid_token");
     EXPECT_EQ(a.Status("gauth", {{"cred", "owner"}}), "invalid_token");
     EXPECT_EQ(a.Status("auth", {{"cred", "a.b"}}), "invalid_token");
@@ -188,6 +212,9 @@ TEST_F(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
     Database testDb(testStore, auth, {true, [this] { return nowMs; }});
     testDb.Open();
     TestClient t(testDb), owner(testDb);
+    std::string oddClaims = auth::Base64UrlEncode(R"({"alg":"none"})") + "." +
+                            auth::Base64UrlEncode(R"({"sub":7,"user_id":[1],"exp":1e300,"iat":0})") + ".";
+    EXPECT_EQ(t.Status("auth", {{"cred", oddClaims}}), "invalid_token");
     EXPECT_EQ(t.Status("auth", {{"cred", unsignedToken}}), "ok");
     EXPECT_EQ(t.Status("p", Set("/RoomCode/1", 1)), "ok");
     EXPECT_EQ(owner.Status("gauth", {{"cred", "owner"}}), "ok");

@@ -16,12 +16,14 @@ TEST(PathTest, ParsesTheClientsForms) {
 
 TEST(PathTest, RejectsBadKeysAndDepth) {
     const char* bad[] = {"/a.b", "/a$", "/#", "/[x", "/x]", "/tab\there", "/del\x7f"};
-    for (const char* p : bad) EXPECT_FALSE(Path::Parse(p)) << p;
+    for (const char* p : bad)
+        EXPECT_FALSE(Path::Parse(p)) << p;
     EXPECT_FALSE(Path::Parse(std::string("/a\0b", 4)));
     EXPECT_TRUE(Path::Parse("/" + std::string(768, 'k')));
     EXPECT_FALSE(Path::Parse("/" + std::string(769, 'k')));
     std::string deep;
-    for (int i = 0; i < 32; ++i) deep += "/k";
+    for (int i = 0; i < 32; ++i)
+        deep += "/k";
     EXPECT_TRUE(Path::Parse(deep));
     EXPECT_FALSE(Path::Parse(deep + "/k"));
 }

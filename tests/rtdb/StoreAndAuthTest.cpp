@@ -77,7 +77,8 @@ TEST(JournalStoreTest, CompactionKeepsEverythingAndEmptiesTheJournal) {
         EXPECT_LT(std::filesystem::file_size(dir.path / "rtdb.journal"), 2100u);
     }
     Server s(dir.path);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(s.db.Read(*Path::Parse("/RoomCode/" + std::to_string(i))), i);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(s.db.Read(*Path::Parse("/RoomCode/" + std::to_string(i))), i);
     struct stat st {};
     ASSERT_EQ(::stat((dir.path / "rtdb.snapshot.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
@@ -117,8 +118,8 @@ TEST(AuthServiceTest, SignUpLookupAndRefresh) {
     ASSERT_TRUE(v.ok);
     EXPECT_EQ(v.claims["sub"], uid);
 
-    auto bad = svc.Handle("POST", "/securetoken.googleapis.com/v1/token", "grant_type=refresh_token&refresh_token="
-                                                                          + u["idToken"].get<std::string>(), now);
+    auto bad = svc.Handle("POST", "/securetoken.googleapis.com/v1/token",
+                          "grant_type=refresh_token&refresh_token=" + u["idToken"].get<std::string>(), now);
     EXPECT_EQ(bad.status, 400);
     EXPECT_EQ(json::parse(bad.body)["error"]["message"], "INVALID_REFRESH_TOKEN");
     EXPECT_EQ(svc.Handle("OPTIONS", "/securetoken.googleapis.com/v1/token", "", now).status, 204);

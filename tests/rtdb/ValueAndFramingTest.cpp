@@ -1,6 +1,7 @@
 #include "rtdb/DataTree.h"
 #include "rtdb/FrameAssembler.h"
 #include "rtdb/ValueCheck.h"
+#include "rtdb/ValueHash.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +35,38 @@ TEST(ValueCheckTest, NormalisesLikeTheClient) {
 TEST(ValueCheckTest, RejectsBadValuesWhole) {
     const char* bad[] = {R"({"a.b":1})", R"({"ok":1,"bad/key":2})", R"({"":1})", R"({"x":{".sv":"nope"}})",
                          R"({"x":{"$y":1}})"};
-    for (const char* in : bad) EXPECT_FALSE(CheckValue(json::parse(in), 0, nullptr, 0).ok) << in;
+    for (const char* in : bad)
+        EXPECT_FALSE(CheckValue(json::parse(in), 0, nullptr, 0).ok) << in;
 
     json deep = 1;
-    for (int i = 0; i < 31; ++i) deep = json{{"k", deep}};
+    for (int i = 0; i < 31; ++i)
+        deep = json{{"k", deep}};
     EXPECT_TRUE(CheckValue(deep, 1, nullptr, 0).ok);  // 1 + 31 keys
     EXPECT_FALSE(CheckValue(deep, 2, nullptr, 0).ok); // 33 keys
     auto big = CheckValue(json(std::string(kMaxStringBytes + 1, 'x')), 1, nullptr, 0);
     EXPECT_FALSE(big.ok);
     EXPECT_EQ(big.error, "string too long");
+}
+
+TEST(ValueHashTest, MatchesTheClientsHashes) {
+    struct Case {
+        const char* value;
+        const char* hash;
+    } cases[] = {
+        {"41", "FKQEQrg9eSmOibuEATBfMSlup8g="},
+        {R"("two")", "iWEVjqgTDeiL79HiQG4wl96O3/I="},
+        {"1.5", "4MftviR9Z/2MQCMkjh2RNbvlLJc="},
+        {"-3", "ALU0PPFYxIX2YFkRwLYyz/rUBY4="},
+        {"true", "E5z61QM0lN/U2WsOnusszCTkR8M="},
+        {"1e21", "rZwDOBGJ9Z0+flzyrCWzeSigSyE="},
+        {R"("é😀")", "z5EhWwfWbdCO10sZHK3vEDoZoOI="},
+        {R"({"10":1,"9":2,"a":3,"-1":4,"01":5,"B":6})", "uKzPs+QEEHux49BmOlEGBfYboAs="},
+        {R"({"x":{"y":{"0":1,"1":2}},"z":0.1})", "DTaIBmR3p84Cj7CfqUzICNH8ssI="},
+        {R"({"a":1,"b":"two","n":{"x":true}})", "cA3EqxSeYHpuBLxtyC13Cl60L9g="},
+        {"null", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValueHash(json::parse(c.value)), c.hash) << c.value;
 }
 
 TEST(DataTreeTest, DeletesPruneEmptyParents) {
@@ -80,7 +104,8 @@ TEST(FrameAssemblerTest, CountFramesKeepaliveAndLimits) {
 
 TEST(FrameAssemblerTest, SplitJoinsBackAndKeepsCodePointsWhole) {
     std::string msg;
-    for (int i = 0; i < 9000; ++i) msg += "é😀";
+    for (int i = 0; i < 9000; ++i)
+        msg += "é😀";
     auto frames = SplitFrames(msg, 16384);
     ASSERT_GT(frames.size(), 3u);
     EXPECT_EQ(frames[0], std::to_string(frames.size() - 1));

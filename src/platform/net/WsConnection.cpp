@@ -99,6 +99,9 @@ class Connection final : public WsConnection, public std::enable_shared_from_thi
         lowest.expires_after(options_.connectTimeout);
         co_await lowest.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return "cannot connect to " + url_.HostHeader() + ": " + ec.message();
+        // Small frames (acks, pushes, the segments of a long message) must not
+        // wait for the peer's delayed acknowledgement.
+        lowest.socket().set_option(tcp::no_delay(true), ec);
         if constexpr (std::is_same_v<Ws, SecureWs>) {
             auto& secure = ws_.next_layer();
             // Server name indication is for names only, never for address literals.

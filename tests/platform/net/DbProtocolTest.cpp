@@ -19,11 +19,13 @@ using nlohmann::json;
 namespace {
 
 struct Client {
-    explicit Client(std::uint16_t port, std::chrono::seconds keepalive = 45s) {
+    explicit Client(std::uint16_t port, std::chrono::seconds keepalive = 45s,
+                    std::chrono::milliseconds tokenWait = 10000ms) {
         net::RealtimeDatabaseOptions o;
         o.url = "ws://127.0.0.1:" + std::to_string(port) + "?ns=demo";
         o.firstBackoff = 20ms;
         o.keepalive = keepalive;
+        o.tokenWait = tokenWait;
         db = std::make_unique<net::RealtimeDatabase>(service, o);
     }
     bool PollUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms) {
@@ -192,6 +194,28 @@ TEST(DbProtocol, LongMessagesGoInSegmentsAndIdleLinksGetKeepalives) {
     }
     EXPECT_EQ(json::parse(joined)["d"]["a"], "p");
     EXPECT_EQ(server.NextFrame(2500ms), "0");
+}
+
+TEST(DbProtocol, AConnectionWaitsForAnAnnouncedTokenButNotForever) {
+    FakeDbServer server;
+    Client c(server.Port());
+    c.db->ExpectToken(); // a sign-in is under way
+    auto sub = c.db->Listen("RoomCode/1", c.Listener());
+    EXPECT_FALSE(server.WaitForConnections(1, 300ms));
+    c.db->SetAuthToken("h.p.s");
+    ASSERT_TRUE(server.WaitForConnections(1));
+    Handshake(server, "");
+    server.WaitFor(R"("a":"s")");
+    const auto auth = json::parse(server.NextFrame())["d"];
+    EXPECT_EQ(auth["a"], "auth");
+    EXPECT_EQ(auth["b"]["cred"], "h.p.s");
+    EXPECT_EQ(json::parse(server.NextFrame())["d"]["a"], "q"); // the listen comes after the credential
+
+    FakeDbServer silent;
+    Client late(silent.Port(), 45s, 150ms);
+    late.db->ExpectToken();
+    late.db->SetRawJson("RoomCode/1", "1");
+    EXPECT_TRUE(silent.WaitForConnections(1, 2000ms)); // the token never came: it goes without
 }
 
 } // namespace

@@ -104,7 +104,14 @@ FakeDbServer::FakeDbServer() : impl_(std::make_shared<Impl>()) {
 }
 
 FakeDbServer::~FakeDbServer() {
-    impl_->ioc.stop();
+    // Closing everything lets every coroutine end (they hold the Impl); the
+    // I/O thread's run() then returns by itself.
+    asio::post(impl_->ioc, [impl = impl_.get()] {
+        beast::error_code ec;
+        impl->acceptor.close(ec);
+        if (impl->current) beast::get_lowest_layer(*impl->current).socket().close(ec);
+        impl->current.reset();
+    });
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 

@@ -59,9 +59,11 @@ void RealtimeDatabase::Core::Connect() {
     if (tokenExpected_ && !token_) {
         // Going out without the credential would have the first requests refused.
         reconnectPending_ = true;
+        waitingForToken_ = true;
         tokenTimer_.expires_after(options.tokenWait);
         tokenTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
-            if (ec) return;
+            if (ec || !self->waitingForToken_) return;
+            self->waitingForToken_ = false;
             self->tokenExpected_ = false;
             self->Connect();
         });
@@ -254,13 +256,12 @@ void RealtimeDatabase::Core::SetToken(std::optional<std::string> token) {
     const bool changed = token != token_;
     token_ = std::move(token);
     tokenExpected_ = false;
-    if (reconnectPending_ && !socket_ && token_) {
-        // A connect was waiting for this token.
+    if (waitingForToken_ && token_) {
+        // A connect was waiting for this token. (A wait after a lost
+        // connection runs its course: that is the backoff.)
+        waitingForToken_ = false;
         tokenTimer_.cancel();
-        if (authFailures_ < 3) {
-            reconnectTimer_.cancel();
-            Connect();
-        }
+        Connect();
         return;
     }
     if (!open_ || !changed) return;

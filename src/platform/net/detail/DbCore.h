@@ -115,6 +115,7 @@ struct RealtimeDatabase::Core : std::enable_shared_from_this<RealtimeDatabase::C
 
     std::optional<std::string> token_;
     bool tokenExpected_ = false;
+    bool waitingForToken_ = false; // a connect is held back until the token comes
     int authFailures_ = 0;
 
     std::map<dbtree::Keys, Listen> listens_;

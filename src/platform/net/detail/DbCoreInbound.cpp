@@ -62,7 +62,11 @@ void RealtimeDatabase::Core::HandleHandshake(const json& data) {
     if (const auto h = data.find("h"); h != data.end() && h->is_string() && !h->get<std::string>().empty())
         host_ = h->get<std::string>();
     lastSession_ = data.value("s", std::string());
-    if (lastSession_.find_first_of("&?# ") != std::string::npos) lastSession_.clear();
+    // It goes back into the next URL as it is: only plain characters may.
+    const bool plain = lastSession_.size() <= 128 &&
+                       lastSession_.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                      "0123456789-._~") == std::string::npos;
+    if (!plain) lastSession_.clear();
     if (!statsSent_) {
         statsSent_ = true;
         SendIfOpen(Kind::Stats, "s", json{{"c", {{"sdk.cpp.velkoda-1-0", 1}}}});

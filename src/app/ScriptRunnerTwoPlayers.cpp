@@ -44,7 +44,8 @@ std::string DiceLine(World& w) {
         }
         Vec3 p = d->GetTransform().Position();
         Quat q = d->GetTransform().Rotation();
-        std::snprintf(buf, sizeof buf, " %.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f", p.x, p.y, p.z, q.x, q.y, q.z, q.w);
+        std::snprintf(buf, sizeof buf, " %.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f", p.x, p.y, p.z, q.x, q.y, q.z,
+                      q.w);
         line += buf;
     }
     return line;
@@ -111,7 +112,8 @@ std::string ScriptRunner::ExecuteTwoPlayer(const ScriptLine& line, bool& handled
     if (cmd == "wait-for-file") {
         auto s = timeout(2);
         if (w.size() < 3 || !s) return usage("wait-for-file FILE TIMEOUT");
-        if (!WaitFor([&] { return FileExists(w[1]); }, *s)) return "no file " + w[1] + " within " + w[2] + " s";
+        if (!WaitFor([&] { return FileExists(w[1]); }, *s))
+            return "no file " + w[1] + " within " + w[2] + " s";
         return {};
     }
     if (cmd == "wait-scene") {
@@ -150,7 +152,8 @@ std::string ScriptRunner::ExecuteTwoPlayer(const ScriptLine& line, bool& handled
         GameObject* o = world_.Find(w[1]);
         auto* img = o ? o->GetComponent<Image>() : nullptr;
         if (!img) return "no active image named \"" + w[1] + "\"";
-        if (img->sprite != w[2]) return "\"" + w[1] + "\" shows \"" + img->sprite + "\", not \"" + w[2] + "\"";
+        if (img->sprite != w[2])
+            return "\"" + w[1] + "\" shows \"" + img->sprite + "\", not \"" + w[2] + "\"";
         return {};
     }
     if (cmd == "online-throw") {

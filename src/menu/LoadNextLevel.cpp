@@ -27,7 +27,8 @@ void LoadNextLevel::Start() {
     objectContainer = ChooseMenuContainer(w, own);
     auto tagged = w.FindGameObjectsWithTag(ObjectContainer::kName);
     for (std::size_t i = 0; i < tagged.size(); ++i)
-        if (objectContainer && tagged[i] == &objectContainer->Object()) ObjectContainerIndex = static_cast<int>(i);
+        if (objectContainer && tagged[i] == &objectContainer->Object())
+            ObjectContainerIndex = static_cast<int>(i);
 
     // 3. The version checker lives on the object the splash keeps.
     if (GameObject* o = w.FindWithTag("SkoorBitObject")) SkoorBitObject = o->GetComponent<SkoorBit>();
@@ -54,8 +55,10 @@ void LoadNextLevel::Start() {
     // 6. The opening animation: from the splash (2) or from a table (1).
     if (w.Prefs().HasKey("StartPack")) {
         int v = w.Prefs().GetInt("StartPack");
-        if (v == 1 || v == 2) SetPanel("ShowStartingAniamtion", v);
-        else w.Quit();
+        if (v == 1 || v == 2)
+            SetPanel("ShowStartingAniamtion", v);
+        else
+            w.Quit();
     } else {
         SetPanel("ShowStartingAniamtion", 2);
     }
@@ -79,7 +82,8 @@ void LoadNextLevel::CleanUpLeftRooms() {
     std::string text = ReadTextFile(path).value_or("");
     // A list without a comma is one item; ReadRoomCodeList skips what is not a code.
     if (database)
-        for (const std::string& code : ReadRoomCodeList(text)) database->SetRawJson(RoomPath(code), "null");
+        for (const std::string& code : ReadRoomCodeList(text))
+            database->SetRawJson(RoomPath(code), "null");
     WriteTextFile(path, "");
 }
 
@@ -140,9 +144,13 @@ Routine LoadNextLevel::ClickTime() {
     click = 0;
 }
 
-void LoadNextLevel::ChangeAccountSettings() { GetWorld().LoadScene("Account"); }
+void LoadNextLevel::ChangeAccountSettings() {
+    GetWorld().LoadScene("Account");
+}
 
-void LoadNextLevel::ShowOnlineTutorial() { GetWorld().LoadScene("OnlineVideo Tutorial"); }
+void LoadNextLevel::ShowOnlineTutorial() {
+    GetWorld().LoadScene("OnlineVideo Tutorial");
+}
 
 void LoadNextLevel::ShowToastMessage(const std::string& text) {
     if (ToastText) ToastText->text = text;
@@ -210,6 +218,8 @@ Routine LoadNextLevel::CloseUpdatePanel() {
     SetActive(UpdateMenuObject, false);
 }
 
-void LoadNextLevel::UpdateApp() { GetWorld().GetDevice().OpenUrl(storePageLink); }
+void LoadNextLevel::UpdateApp() {
+    GetWorld().GetDevice().OpenUrl(storePageLink);
+}
 
 } // namespace velkoda

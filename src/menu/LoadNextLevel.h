@@ -24,7 +24,7 @@ class ShareToParticularApp;
 class PopupMessage;
 
 class LoadNextLevel : public Behaviour<LoadNextLevel> {
-public:
+  public:
     std::string Type;
     std::vector<Image*> ProfileImage;
     Animator* OnlineAskPanel = nullptr; // "ShowStartingAniamtion", "OnlinePanelAnimation"
@@ -45,8 +45,8 @@ public:
     SkoorBit* SkoorBitObject = nullptr;
     GameObject* StoreAndCoinItem = nullptr;
     std::string TutorialData;
-    int Time = 0;  // 0 main screen, 1 online choice, 2 create or join panel
-    int click = 0; // back presses on the main screen
+    int Time = 0;          // 0 main screen, 1 online choice, 2 create or join panel
+    int click = 0;         // back presses on the main screen
     std::string reference; // the "RoomCode" location, set when online
     online::N1Class n1user;
     online::N2Class n2user;
@@ -98,7 +98,7 @@ public:
     // gives up (with codes from ten billion, a second draw is already rare).
     static constexpr int kRoomCodeAttempts = 8;
 
-private:
+  private:
     void CleanUpLeftRooms();
     void SetPanel(const char* parameter, int value);
     Routine CreatwaRoomwa();

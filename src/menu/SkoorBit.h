@@ -16,7 +16,7 @@
 namespace velkoda {
 
 class SkoorBit : public Behaviour<SkoorBit> {
-public:
+  public:
     std::shared_ptr<online::GameServerCall> FacebookLogin2; // the request being sent or last sent
     int Checking = 0;
     std::string password; // the envelope password (a setting)
@@ -38,7 +38,7 @@ public:
     // "1.0.0" -> 1.0; "1.2" -> 1.2; nullopt when it does not read as a number.
     static std::optional<double> VersionNumber(const std::string& version);
 
-private:
+  private:
     Routine UserTask(std::string subject);
 
     // Shared, not owned alone: the client keeps a reference to the envelope.

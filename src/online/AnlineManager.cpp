@@ -32,8 +32,10 @@ void AnlineManager::Start() {
 
     // 5. The table needs a signed-in phone.
     auto user = auth ? auth->CurrentUser() : std::nullopt;
-    if (user) Log::Info("User ALready Exists:   " + user->uid);
-    else w.Quit();
+    if (user)
+        Log::Info("User ALready Exists:   " + user->uid);
+    else
+        w.Quit();
 
     // 7. The room status record.
     Onlinereference = "Status/" + Details->RoomCode;
@@ -80,8 +82,12 @@ void AnlineManager::WriteRecord(const std::string& path, const std::string& plai
     if (database && envelope_) database->SetRawJson(path, online::WrapRecord(*envelope_, plainJson));
 }
 
-std::string AnlineManager::RoomCode() const { return Details ? Details->RoomCode : std::string(); }
-int AnlineManager::Turn() const { return Details ? Details->Type : 0; }
+std::string AnlineManager::RoomCode() const {
+    return Details ? Details->RoomCode : std::string();
+}
+int AnlineManager::Turn() const {
+    return Details ? Details->Type : 0;
+}
 
 void AnlineManager::HandleValueChanged(const net::DbSnapshot& s) {
     if (!s.ok || !envelope_) return;
@@ -117,7 +123,8 @@ void AnlineManager::HandleValueChanged(const net::DbSnapshot& s) {
         Log::Info("Button State Changing:  Make Admin to " + std::to_string(OnlineAdmin));
         break;
     case online::OnlineRecordKind::RoomGone:
-    case online::OnlineRecordKind::Ignored: break;
+    case online::OnlineRecordKind::Ignored:
+        break;
     }
 }
 

@@ -31,7 +31,7 @@ class CustomButton;
 class QuiltoOnlineMethodAdjuster;
 
 class AnlineManager : public Behaviour<AnlineManager>, public OnlineRoomControl {
-public:
+  public:
     Image* Player1 = nullptr;
     Image* Player2 = nullptr;
     Label* Player1Name = nullptr;
@@ -48,7 +48,7 @@ public:
     GameObject* ClientQuiltoButton = nullptr;
     std::string password; // the envelope password (a setting)
     int OnlineAdmin = 1;
-    std::shared_ptr<online::GameServerCall> FacebookLogin;  // the throw request in flight
+    std::shared_ptr<online::GameServerCall> FacebookLogin; // the throw request in flight
     online::DataSender dataSender;
     bool CheckController = false;
     int Number = 0;
@@ -90,7 +90,7 @@ public:
     std::string EncryptString(const std::string& plainText) const;
     std::string DecryptString(const std::string& cipherText) const;
 
-private:
+  private:
     Routine BubbleSoundTimer();
     Routine UserTask(std::string RoomCode, int Turn, bool ChangeTurn);
     Routine UserTask2(std::string RoomCode, int Turn, bool ChangeTurn, bool ForcedChangeTurn);

@@ -29,7 +29,9 @@ std::optional<long long> Seconds(const std::optional<std::string>& text, bool& u
 constexpr long long kEarliest = -(1LL << 40);
 } // namespace
 
-void AnlineManager::CheckStatus() { StartRoutine(StatusCheckTimer()); }
+void AnlineManager::CheckStatus() {
+    StartRoutine(StatusCheckTimer());
+}
 
 Routine AnlineManager::StatusCheckTimer() {
     co_await WaitSeconds(1);
@@ -58,28 +60,35 @@ Routine AnlineManager::StatusCheckTimer() {
     if (unreadable) co_return;
     StatusChecker(p1, p2);
 
-    online::Status next = HoldsThrow() ? online::Status{now, p2.value_or("")} : online::Status{p1.value_or(""), now};
+    online::Status next =
+        HoldsThrow() ? online::Status{now, p2.value_or("")} : online::Status{p1.value_or(""), now};
     std::string plain = online::ToJson(next);
     Log::Info("StatusChecker Timer:  4 " + plain);
     WriteRecord(Onlinereference, plain);
     database->SetRawJson(Onlinereference, plain);
 }
 
-void AnlineManager::StatusChecker(const std::optional<std::string>& time1, const std::optional<std::string>& time2) {
+void AnlineManager::StatusChecker(const std::optional<std::string>& time1,
+                                  const std::optional<std::string>& time2) {
     bool unreadable = false;
     long long a = Seconds(time1, unreadable).value_or(kEarliest);
     long long b = Seconds(time2, unreadable).value_or(kEarliest);
     if (unreadable) return;
     long long diff = a - b;
-    if (std::llabs(diff) <= 10) ShowOfflineStatus(false, 0);
-    else if (diff < 0) ShowOfflineStatus(false, 1);
-    else ShowOfflineStatus(false, 2);
+    if (std::llabs(diff) <= 10)
+        ShowOfflineStatus(false, 0);
+    else if (diff < 0)
+        ShowOfflineStatus(false, 1);
+    else
+        ShowOfflineStatus(false, 2);
 }
 
 void AnlineManager::ShowOfflineStatus(bool /*boooool*/, int Integer) {
     if (Integer == 0) return;
-    if (Details && Details->Type == 0 && Integer == 1) Log::Info("I am Offline");
-    else Log::Info("Opponent is Offline");
+    if (Details && Details->Type == 0 && Integer == 1)
+        Log::Info("I am Offline");
+    else
+        Log::Info("Opponent is Offline");
 }
 
 void AnlineManager::HandleValueChanged2(const net::DbSnapshot& s) {

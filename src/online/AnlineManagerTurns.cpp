@@ -19,7 +19,9 @@
 
 namespace velkoda {
 
-bool AnlineManager::HoldsThrow() const { return buttonHandler && buttonHandler->StateGetter(); }
+bool AnlineManager::HoldsThrow() const {
+    return buttonHandler && buttonHandler->StateGetter();
+}
 
 std::string AnlineManager::MakeDataPerfect(int Nam) const {
     return std::to_string(Nam) + "," + TimeText::Format(clock());
@@ -77,9 +79,13 @@ Routine AnlineManager::UserTask(std::string RoomCode, int Turn, bool ChangeTurn)
     WriteRecord(reference, online::ToJson(dataSender));
 }
 
-void AnlineManager::Checker() { StartRoutine(UserTask2(RoomCode(), Turn(), true, false)); }
+void AnlineManager::Checker() {
+    StartRoutine(UserTask2(RoomCode(), Turn(), true, false));
+}
 
-void AnlineManager::ChangeTurn() { StartRoutine(UserTask2(RoomCode(), Turn(), true, true)); }
+void AnlineManager::ChangeTurn() {
+    StartRoutine(UserTask2(RoomCode(), Turn(), true, true));
+}
 
 Routine AnlineManager::UserTask2(std::string RoomCode, int Turn, bool ChangeTurn, bool ForcedChangeTurn) {
     Log::Info("UserTask2 Called");
@@ -110,7 +116,8 @@ Routine AnlineManager::UserTask2(std::string RoomCode, int Turn, bool ChangeTurn
         if (buttonHandler) buttonHandler->OnlineAdmin = reply->Turn;
         OnlineAdmin = reply->Turn;
         int expected = Number < 100 ? Number - 51 : Number - 100;
-        if (expected == reply->number) Log::Info("Someones Hacking Prevented");
+        if (expected == reply->number)
+            Log::Info("Someones Hacking Prevented");
         else
             Log::Info("Someone is Hacking      Number:" + std::to_string(Number) +
                       "  ,  NumberFromNet: " + std::to_string(reply->number));
@@ -120,7 +127,8 @@ Routine AnlineManager::UserTask2(std::string RoomCode, int Turn, bool ChangeTurn
 
 void AnlineManager::ChangeQuiltoButtonTurnForcefully() {
     if (buttonHandler) buttonHandler->CheckButtonState();
-    GameObject* option = quiltoOnlineMethodAdjuster ? quiltoOnlineMethodAdjuster->ClientQuiltoButtonOption : nullptr;
+    GameObject* option =
+        quiltoOnlineMethodAdjuster ? quiltoOnlineMethodAdjuster->ClientQuiltoButtonOption : nullptr;
     if (HoldsThrow()) {
         if (option) option->SetActive(false);
         Log::Info("---------------> My Turn Option: True");
@@ -131,8 +139,10 @@ void AnlineManager::ChangeQuiltoButtonTurnForcefully() {
 }
 
 void AnlineManager::DateHandlerFromNet(const std::string& Data) {
-    if (Data == TimeText::ServerStamp(clock())) Adjuster = 0;
-    else if (Adjuster > 2) Log::Info("Server DateTime Not Matched");
+    if (Data == TimeText::ServerStamp(clock()))
+        Adjuster = 0;
+    else if (Adjuster > 2)
+        Log::Info("Server DateTime Not Matched");
     Log::Info("Adjuster: " + std::to_string(Adjuster));
 }
 

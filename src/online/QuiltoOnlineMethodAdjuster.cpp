@@ -44,7 +44,8 @@ void QuiltoOnlineMethodAdjuster::OnlyFrameImageChange(int Number) {
 }
 
 void QuiltoOnlineMethodAdjuster::OnCloned(const CloneMap& m) {
-    for (auto& s : QiS) s = m.MapComponent(s);
+    for (auto& s : QiS)
+        s = m.MapComponent(s);
     AdminQuiltoIconShow = m.Map(AdminQuiltoIconShow);
     ClientQuiltoButtonOption = m.Map(ClientQuiltoButtonOption);
     quiltoIconSelector = m.MapComponent(quiltoIconSelector);

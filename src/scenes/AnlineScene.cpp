@@ -21,7 +21,9 @@
 namespace velkoda {
 
 namespace {
-std::string Symbol(int i) { return "symbols/" + std::to_string(i + 1) + ".png"; }
+std::string Symbol(int i) {
+    return "symbols/" + std::to_string(i + 1) + ".png";
+}
 
 // Six symbol pictures under one parent, one shown at a time.
 QuiltoIconSelector& SymbolDisplay(World& w, const std::string& name, GameObject* parent, float ax, float ay,
@@ -42,14 +44,17 @@ QuiltoIconSelector& SymbolDisplay(World& w, const std::string& name, GameObject*
 std::shared_ptr<AnimatorController> MatchMaking() {
     auto c = std::make_shared<AnimatorController>();
     c->entry = "Hidden";
-    c->states["Hidden"] = AnimationClip{"Hidden", 0, false, {{"MatchedText", AnimationTrack::Property::Active,
-                                                               {{0, {}, {}, 0}}}}, {}};
-    c->states["Matched"] = AnimationClip{"Matched", 2.5f, false,
-                                         {{"MatchedText", AnimationTrack::Property::Active,
-                                           {{0, {}, {}, 1}, {2.5f, {}, {}, 0}}},
-                                          {"", AnimationTrack::Property::UiAlpha,
-                                           {{0, {}, {}, 0}, {0.3f, {}, {}, 1}, {2.2f, {}, {}, 1}, {2.5f, {}, {}, 0}}}},
-                                         {}};
+    c->states["Hidden"] = AnimationClip{
+        "Hidden", 0, false, {{"MatchedText", AnimationTrack::Property::Active, {{0, {}, {}, 0}}}}, {}};
+    c->states["Matched"] =
+        AnimationClip{"Matched",
+                      2.5f,
+                      false,
+                      {{"MatchedText", AnimationTrack::Property::Active, {{0, {}, {}, 1}, {2.5f, {}, {}, 0}}},
+                       {"",
+                        AnimationTrack::Property::UiAlpha,
+                        {{0, {}, {}, 0}, {0.3f, {}, {}, 1}, {2.2f, {}, {}, 1}, {2.5f, {}, {}, 0}}}},
+                      {}};
     c->transitions.push_back({"Hidden", "Matched", {{"Runit", AnimatorCondition::Op::IsTrue, 0}}, false});
     c->boolDefaults["Runit"] = false;
     return c;
@@ -133,8 +138,8 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     adjuster.quiltoIconSelector->Object().SetActive(false);
 
     GameObject& choice = ui::Card(w, "ClientQuiltoButtonOption", nullptr, 0.5f, 1, 0, -330, 500, 250);
-    ui::Text(w, "ChoiceTitle", &ui::Box(w, "ChoiceTitleBox", &choice, 0.5f, 0, 0, 30, 460, 40), "Pick a symbol",
-             ui::kBodySize, true);
+    ui::Text(w, "ChoiceTitle", &ui::Box(w, "ChoiceTitleBox", &choice, 0.5f, 0, 0, 30, 460, 40),
+             "Pick a symbol", ui::kBodySize, true);
     auto& symbols = choice.AddComponent<CustomButton>();
     for (int i = 0; i < 6; ++i) {
         std::string n = "Symbol " + std::to_string(i + 1);

@@ -14,7 +14,8 @@ namespace velkoda {
 namespace {
 using Op = AnimatorCondition::Op;
 
-AnimationClip ShowOnly(const std::string& state, const std::vector<std::string>& panels, const std::string& shown) {
+AnimationClip ShowOnly(const std::string& state, const std::vector<std::string>& panels,
+                       const std::string& shown) {
     AnimationClip c{state, 0.25f, false, {}, {}};
     for (const auto& p : panels)
         c.tracks.push_back({p, AnimationTrack::Property::Active, {{0, {}, {}, p == shown ? 1.0f : 0.0f}}});
@@ -43,13 +44,18 @@ std::shared_ptr<AnimatorController> PanelAnimation() {
 std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
     auto c = std::make_shared<AnimatorController>();
     c->entry = "Open";
-    c->states["Open"] = AnimationClip{"Open", 0.2f, false,
-                                      {{"", AnimationTrack::Property::LocalScale,
-                                        {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}}},
-                                      {}};
-    c->states["Close"] = AnimationClip{"Close", 0.25f, false,
-                                       {{"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 1}, {0.25f, {}, {}, 0}}}},
-                                       {}};
+    c->states["Open"] =
+        AnimationClip{"Open",
+                      0.2f,
+                      false,
+                      {{"", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}}},
+                      {}};
+    c->states["Close"] =
+        AnimationClip{"Close",
+                      0.25f,
+                      false,
+                      {{"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 1}, {0.25f, {}, {}, 0}}}},
+                      {}};
     c->transitions.push_back({"Open", "Close", {{"Close Update", Op::IsTrue, 0}}, false});
     c->boolDefaults["Close Update"] = false;
     return c;
@@ -93,14 +99,15 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     GameObject& card = ui::Card(w, "ProfileCard", nullptr, 0.5f, 0, 0, 150, 492, 170);
     GameObject& avatar = ui::Box(w, "ProfilePicture", &card, 0, 0.5f, 100, 0, 130, 130);
     m.ProfileImage.push_back(&ui::AddImage(avatar, ""));
-    Label& name = ui::Text(w, "ProfileName", &ui::Box(w, "ProfileNameBox", &card, 0, 0.5f, 300, -20, 240, 50), "",
-                           ui::kTitleSize * 0.8f, true, ui::colors::kText, TextAlign::Left);
+    Label& name = ui::Text(w, "ProfileName", &ui::Box(w, "ProfileNameBox", &card, 0, 0.5f, 300, -20, 240, 50),
+                           "", ui::kTitleSize * 0.8f, true, ui::colors::kText, TextAlign::Left);
     m.MyAccountNameTextList.push_back(&name);
     ui::MakeButton(w, "Account", &card, 0, 0.5f, 300, 40, 200, 56, "Edit profile", ui::Style::Plain,
                    [&m] { m.ChangeAccountSettings(); });
 
     GameObject& store = ui::Box(w, "StoreAndCoinItem", nullptr, 0.5f, 0, 0, 270, 300, 50);
-    ui::Text(w, "StoreAndCoinText", &store, "Six dice. One table.", ui::kSmallSize, false, ui::colors::kMuted);
+    ui::Text(w, "StoreAndCoinText", &store, "Six dice. One table.", ui::kSmallSize, false,
+             ui::colors::kMuted);
     store.SetActive(false);
     m.StoreAndCoinItem = &store;
 
@@ -111,13 +118,12 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     m.OnlineAskPanel = &panelAnim;
 
     GameObject& mainPanel = ui::Card(w, "MainPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 470);
-    Button& play = ui::MakeButton(w, "Play", &mainPanel, 0.5f, 0, 0, 80, 400, ui::kTouch, "Play on this phone",
-                                  ui::Style::Primary, [&m] { m.LoadLocalGame(); });
+    Button& play = ui::MakeButton(w, "Play", &mainPanel, 0.5f, 0, 0, 80, 400, ui::kTouch,
+                                  "Play on this phone", ui::Style::Primary, [&m] { m.LoadLocalGame(); });
     m.PlayBtn = play.Object().GetComponent<Image>();
     Button& online = ui::MakeButton(w, "Online", &mainPanel, 0.5f, 0, 0, 185, 400, ui::kTouch, "Play online",
-                                    ui::Style::Secondary, [&panelAnim] {
-                                        panelAnim.SetInteger("OnlinePanelAnimation", 1);
-                                    });
+                                    ui::Style::Secondary,
+                                    [&panelAnim] { panelAnim.SetInteger("OnlinePanelAnimation", 1); });
     m.OnlineBtn = &online.Object();
     ui::MakeButton(w, "HowToPlay", &mainPanel, 0.5f, 0, 0, 290, 400, ui::kTouch, "How to play",
                    ui::Style::Secondary, [&m] { m.ShowOnlineTutorial(); });
@@ -125,22 +131,23 @@ void BuildMainScene(World& w, const GameContext& ctx) {
                    ui::Style::Plain, [&m] { m.SetupforVersionCheck(); });
 
     GameObject& choice = ui::Card(w, "OnlineChoice", &panels, 0.5f, 0.5f, 0, 120, 492, 400);
-    ui::Text(w, "OnlineTitle", &ui::Box(w, "OnlineTitleBox", &choice, 0.5f, 0, 0, 56, 440, 60), "Play a friend",
-             ui::kTitleSize * 0.8f, true);
-    ui::MakeButton(w, "CreateRoom", &choice, 0.5f, 0, 0, 150, 400, ui::kTouch, "Create a room", ui::Style::Primary,
-                   [&m] { m.ShowCreateRoomPanel(); });
-    ui::MakeButton(w, "JoinRoom", &choice, 0.5f, 0, 0, 255, 400, ui::kTouch, "Join a room", ui::Style::Primary,
-                   [&m] { m.JoinRoomPanel(); });
+    ui::Text(w, "OnlineTitle", &ui::Box(w, "OnlineTitleBox", &choice, 0.5f, 0, 0, 56, 440, 60),
+             "Play a friend", ui::kTitleSize * 0.8f, true);
+    ui::MakeButton(w, "CreateRoom", &choice, 0.5f, 0, 0, 150, 400, ui::kTouch, "Create a room",
+                   ui::Style::Primary, [&m] { m.ShowCreateRoomPanel(); });
+    ui::MakeButton(w, "JoinRoom", &choice, 0.5f, 0, 0, 255, 400, ui::kTouch, "Join a room",
+                   ui::Style::Primary, [&m] { m.JoinRoomPanel(); });
     ui::MakeButton(w, "OnlineBack", &choice, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,
                    [&m] { m.ShowMainScreen(); });
 
     GameObject& create = ui::Card(w, "CreateRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 470);
-    ui::Text(w, "CreateTitle", &ui::Box(w, "CreateTitleBox", &create, 0.5f, 0, 0, 56, 440, 60), "Your room code",
-             ui::kTitleSize * 0.8f, true);
+    ui::Text(w, "CreateTitle", &ui::Box(w, "CreateTitleBox", &create, 0.5f, 0, 0, 56, 440, 60),
+             "Your room code", ui::kTitleSize * 0.8f, true);
     m.MyCode = &ui::Text(w, "MyCode", &ui::Box(w, "MyCodeBox", &create, 0.5f, 0, 0, 140, 440, 70), "",
                          ui::kTitleSize * 1.1f, true, ui::colors::kPrimary);
-    Button& whatsapp = ui::MakeButton(w, "ShareCode", &create, 0.5f, 0, 0, 240, 400, ui::kTouch, "Share the code",
-                                      ui::Style::Secondary, [&share] { share.ShareText(); });
+    Button& whatsapp =
+        ui::MakeButton(w, "ShareCode", &create, 0.5f, 0, 0, 240, 400, ui::kTouch, "Share the code",
+                       ui::Style::Secondary, [&share] { share.ShareText(); });
     share.Whatsappbutton = &whatsapp;
     ui::Text(w, "WaitingText", &ui::Box(w, "WaitingBox", &create, 0.5f, 0, 0, 320, 440, 50),
              "Waiting for your friend to join…", ui::kSmallSize, false, ui::colors::kMuted);
@@ -148,8 +155,8 @@ void BuildMainScene(World& w, const GameContext& ctx) {
                    [&m] { m.ShowMainScreen(); });
 
     GameObject& join = ui::Card(w, "JoinRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 420);
-    ui::Text(w, "JoinTitle", &ui::Box(w, "JoinTitleBox", &join, 0.5f, 0, 0, 56, 440, 60), "Enter the room code",
-             ui::kTitleSize * 0.8f, true);
+    ui::Text(w, "JoinTitle", &ui::Box(w, "JoinTitleBox", &join, 0.5f, 0, 0, 56, 440, 60),
+             "Enter the room code", ui::kTitleSize * 0.8f, true);
     InputField& code = ui::MakeInput(w, "RoomCodeInput", &join, 0.5f, 0, 0, 150, 420, ui::kTouch, "Room code",
                                      "EnteredRoomCode");
     code.content = InputField::Content::Digits;
@@ -161,14 +168,16 @@ void BuildMainScene(World& w, const GameContext& ctx) {
                    [&m] { m.ShowMainScreen(); });
 
     // Overlays, topmost last.
-    m.RoomCodeInvalidObj = &Notice(w, "RoomCodeInvalid", 1, -200, "No room has this code", ui::colors::kWarning);
+    m.RoomCodeInvalidObj =
+        &Notice(w, "RoomCodeInvalid", 1, -200, "No room has this code", ui::colors::kWarning);
 
     GameObject& update = ui::Card(w, "UpdatePanel", nullptr, 0.5f, 0.5f, 0, 0, 492, 360);
     update.AddComponent<Animator>().controller = UpdatePanelAnimation();
     ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &update, 0.5f, 0, 0, 90, 440, 110),
-             "Velkoda " + ctx.appVersion + "\nA newer version may be waiting in the store.", ui::kBodySize, false);
-    ui::MakeButton(w, "UpdateApp", &update, 0.5f, 1, 0, -150, 400, ui::kTouch, "Open the store", ui::Style::Primary,
-                   [&m] { m.UpdateApp(); });
+             "Velkoda " + ctx.appVersion + "\nA newer version may be waiting in the store.", ui::kBodySize,
+             false);
+    ui::MakeButton(w, "UpdateApp", &update, 0.5f, 1, 0, -150, 400, ui::kTouch, "Open the store",
+                   ui::Style::Primary, [&m] { m.UpdateApp(); });
     ui::MakeButton(w, "CloseUpdate", &update, 0.5f, 1, 0, -56, 240, 72, "Close", ui::Style::Plain,
                    [&m] { m.CloseUpdateMenu(); });
     update.SetActive(false);

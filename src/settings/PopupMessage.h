@@ -9,13 +9,13 @@
 namespace velkoda {
 
 class PopupMessage : public Behaviour<PopupMessage> {
-public:
+  public:
     GameObject* PopupMessageObject = nullptr;
     Label* PopUpText = nullptr;
 
     void ShowMessage(const std::string& text);
 
-private:
+  private:
     Routine waitforTime();
     RoutineHandle routine_;
 };

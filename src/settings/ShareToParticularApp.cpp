@@ -4,7 +4,9 @@
 
 namespace velkoda {
 
-std::string ShareToParticularApp::InvitationSubject() { return "I want to Play \"Velkoda\" with you!"; }
+std::string ShareToParticularApp::InvitationSubject() {
+    return "I want to Play \"Velkoda\" with you!";
+}
 
 std::string ShareToParticularApp::InvitationText(const std::string& roomCode, const std::string& storeLink) {
     return "I want to Play \"Velkoda\" with you! Please install it from \n" + storeLink +
@@ -29,8 +31,10 @@ void ShareToParticularApp::Update() {
 
 void ShareToParticularApp::ShareText() {
     if (isProcessing) return;
-    if (CheckIfAppInstalled()) ShareTextInAnroid();
-    else if (popupMessage) popupMessage->ShowMessage("Whatsapp Not Found");
+    if (CheckIfAppInstalled())
+        ShareTextInAnroid();
+    else if (popupMessage)
+        popupMessage->ShowMessage("Whatsapp Not Found");
 }
 
 bool ShareToParticularApp::CheckIfAppInstalled() {
@@ -39,7 +43,9 @@ bool ShareToParticularApp::CheckIfAppInstalled() {
     return false;
 }
 
-void ShareToParticularApp::ShareTextInAnroid() { StartRoutine(ShareRoutine()); }
+void ShareToParticularApp::ShareTextInAnroid() {
+    StartRoutine(ShareRoutine());
+}
 
 Routine ShareToParticularApp::ShareRoutine() {
     std::string text = InvitationText(RoomCode, storePageLink);
@@ -52,7 +58,8 @@ Routine ShareToParticularApp::ShareRoutine() {
         intent.chooserTitle = "Share your high score";
         Bridge().StartChooser(intent);
     }
-    while (!isFocus) co_await NextFrame{};
+    while (!isFocus)
+        co_await NextFrame{};
     isProcessing = false;
 }
 

@@ -14,7 +14,7 @@ namespace velkoda {
 class PopupMessage;
 
 class ShareToParticularApp : public Behaviour<ShareToParticularApp> {
-public:
+  public:
     bool isFocus = false;
     bool isProcessing = false;
     Button* Whatsappbutton = nullptr;
@@ -39,7 +39,7 @@ public:
     static std::string InvitationText(const std::string& roomCode, const std::string& storeLink);
     std::string storePageLink; // a setting
 
-private:
+  private:
     Routine ShareRoutine();
     share::ShareBridge& Bridge();
 };

@@ -9,7 +9,7 @@
 namespace velkoda::testing {
 
 class Phone {
-public:
+  public:
     Phone(MemoryDatabase& db, std::string profile, std::uint32_t seed = 1, bool online = true) : h(seed) {
         reach.reachable = online;
         h.context.online.database = &db;
@@ -23,7 +23,8 @@ public:
     ObjectContainer& Container() { return *Menu().objectContainer; }
     Animator& Panel() { return *Menu().OnlineAskPanel; }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) h.world->Frame();
+        for (int i = 0; i < n; ++i)
+            h.world->Frame();
     }
     void Advance(double s) { h.world->Advance(s); }
 

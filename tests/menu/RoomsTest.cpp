@@ -65,7 +65,8 @@ TEST(Rooms, ACodeWhoseRoomExistsIsSkipped) {
     EXPECT_EQ(db.reads, 3);
     ASSERT_FALSE(code.empty());
     EXPECT_NE("RoomCode/" + code, live[0]);
-    for (auto& path : live) EXPECT_EQ(Opened(db, path), "{\"ss\":\"3,12/20/2024 2:05:07 PM\"}") << "overwritten";
+    for (auto& path : live)
+        EXPECT_EQ(Opened(db, path), "{\"ss\":\"3,12/20/2024 2:05:07 PM\"}") << "overwritten";
     EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n1\":\"M,3,Zovu\"}");
 }
 

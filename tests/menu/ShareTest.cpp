@@ -51,9 +51,11 @@ TEST(Share, TheInvitationGoesToTheMessagingAppAndPressesWaitForTheFocus) {
     EXPECT_EQ(i.type, "text/plain");
     EXPECT_EQ(i.chooserTitle, "Share your high score");
     EXPECT_EQ(i.subject, "I want to Play \"Velkoda\" with you!");
-    EXPECT_EQ(i.text, "I want to Play \"Velkoda\" with you! Please install it from \nhttps://store.example/velkoda\n\n"
-                      "Start Game and Go to Online and Join the Room with Room Code \"12345678\"\n"
-                      "Believe me this is Awesome Game!");
+    EXPECT_EQ(
+        i.text,
+        "I want to Play \"Velkoda\" with you! Please install it from \nhttps://store.example/velkoda\n\n"
+        "Start Game and Go to Online and Join the Room with Room Code \"12345678\"\n"
+        "Believe me this is Awesome Game!");
     EXPECT_TRUE(share.isProcessing);
     p.Frames(3);
     share.ShareText(); // no focus reported yet: ignored
@@ -71,7 +73,8 @@ TEST(Share, TheOverlayCoversTheMenuWhileNotUpright) {
     p.StartMenu();
     p.Frames(1);
     EXPECT_FALSE(p.h.Active("OrientationWaitingOverlay"));
-    for (auto o : {ScreenOrientation::LandscapeLeft, ScreenOrientation::LandscapeRight, ScreenOrientation::Unknown}) {
+    for (auto o :
+         {ScreenOrientation::LandscapeLeft, ScreenOrientation::LandscapeRight, ScreenOrientation::Unknown}) {
         p.h.device.SetOrientation(o);
         p.Frames(1);
         EXPECT_TRUE(p.h.Active("OrientationWaitingOverlay"));

@@ -1,11 +1,11 @@
 // The version check against the real game endpoint on loopback.
+#include "menu/SkoorBit.h"
+#include "../support/MemoryDatabase.h"
 #include "../support/SceneHarness.h"
 #include "common/RoomCode.h"
-#include "menu/SkoorBit.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetService.h"
 #include "server/Server.h"
-#include "../support/MemoryDatabase.h"
 
 #include <chrono>
 #include <thread>
@@ -14,7 +14,7 @@ namespace velkoda::testing {
 namespace {
 
 class Checker : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server::ServerConfig cfg;
         cfg.port = 0;

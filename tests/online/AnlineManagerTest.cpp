@@ -17,7 +17,7 @@ constexpr const char* kRoom = "12345678";
 const std::string kPath = std::string("RoomCode/") + kRoom;
 
 class OnlineTable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server::ServerConfig cfg;
         cfg.port = 0;
@@ -36,10 +36,7 @@ protected:
         p2->Start();
         Run([] { return true; });
     }
-    template <class F>
-    bool Run(F done, double seconds = 5) {
-        return RunUntil(net, *p1, *p2, done, seconds);
-    }
+    template <class F> bool Run(F done, double seconds = 5) { return RunUntil(net, *p1, *p2, done, seconds); }
     void Settle(double gameSeconds) {
         int frames = static_cast<int>(gameSeconds * 60);
         int n = 0;
@@ -154,7 +151,8 @@ TEST_F(OnlineTable, BothPhonesPlayTheSameRecordingPoseForPose) {
     auto sample = [](TablePhone& p, Animator* a) {
         Moment m{a->StateTime(), {}};
         for (int i = 0; i < 6; ++i)
-            m.dice[static_cast<std::size_t>(i)] = p.h.world->Find("Dice " + std::to_string(i + 1))->GetTransform().Position();
+            m.dice[static_cast<std::size_t>(i)] =
+                p.h.world->Find("Dice " + std::to_string(i + 1))->GetTransform().Position();
         return m;
     };
     std::vector<Moment> h1, h2;
@@ -219,7 +217,8 @@ TEST_F(OnlineTable, WhenOnePhoneVanishesTheOtherReturnsOnceTheServiceNotices) {
     p2.reset(); // the process of player 2 is gone
     db.Disconnect();
     int frames = 0;
-    ASSERT_TRUE(RunUntil(net, *p1, *p1, [&] { return ++frames > 200; }, 10));
+    ASSERT_TRUE(RunUntil(
+        net, *p1, *p1, [&] { return ++frames > 200; }, 10));
     EXPECT_EQ(p1->h.world->ActiveSceneName(), "MainScene");
 }
 

@@ -43,7 +43,7 @@ inline std::shared_ptr<const RecordedThrows> TestRecordings() {
 }
 
 class TablePhone {
-public:
+  public:
     TablePhone(MemoryDatabase& db, net::HttpClient& http, std::uint16_t port, int type, std::string room,
                std::string mine, std::string theirs, std::uint32_t seed)
         : h(seed) {

@@ -15,7 +15,7 @@ const online::Envelope kEnvelope{GameSettings{}.envelopePassword};
 const std::string kStatus = "Status/12345678";
 
 class Presence : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEnabled(true);
         Log::SetSink([this](LogLevel, std::string_view line) { lines.emplace_back(line); });
@@ -31,7 +31,8 @@ protected:
     }
     void Check() {
         phone->Manager().CheckStatus();
-        for (int i = 0; i < 70; ++i) phone->Frame();
+        for (int i = 0; i < 70; ++i)
+            phone->Frame();
     }
     bool Logged(const std::string& text) const {
         for (auto& l : lines)

@@ -18,7 +18,7 @@
 namespace velkoda::testing {
 
 class MemoryDatabase : public net::Database {
-public:
+  public:
     struct Write {
         std::string path, json;
     };
@@ -28,8 +28,10 @@ public:
         // Like the service, listeners hear of changes only.
         auto it = values.find(path);
         if (json == "null" ? it == values.end() : it != values.end() && it->second == json) return;
-        if (json == "null") values.erase(path);
-        else values[path] = json;
+        if (json == "null")
+            values.erase(path);
+        else
+            values[path] = json;
         for (auto& l : listeners_)
             if (l->path == path && l->live) Queue(l, path);
     }
@@ -61,7 +63,8 @@ public:
     void Disconnect() {
         auto list = std::move(onDisconnect);
         onDisconnect.clear();
-        for (auto& w : list) SetRawJson(w.path, w.json);
+        for (auto& w : list)
+            SetRawJson(w.path, w.json);
     }
     void Pump() {
         while (!pending_.empty()) {
@@ -75,7 +78,8 @@ public:
     }
     std::size_t LiveListeners(const std::string& path) const {
         std::size_t n = 0;
-        for (auto& l : listeners_) n += l->path == path && l->live;
+        for (auto& l : listeners_)
+            n += l->path == path && l->live;
         return n;
     }
 
@@ -92,16 +96,21 @@ public:
         for (std::size_t i = 0; i < json.size(); ++i) {
             char c = json[i];
             if (inString) {
-                if (c == '\\') ++i;
-                else if (c == '"') inString = false;
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
                 continue;
             }
             if (c == '"') {
                 inString = true;
                 if (depth == 1 && expectKey) ++keys, expectKey = false;
-            } else if (c == '{' || c == '[') ++depth;
-            else if (c == '}' || c == ']') --depth;
-            else if (c == ',' && depth == 1) expectKey = true;
+            } else if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']')
+                --depth;
+            else if (c == ',' && depth == 1)
+                expectKey = true;
         }
         return keys;
     }
@@ -113,7 +122,7 @@ public:
     bool failReads = false;
     int reads = 0;
 
-private:
+  private:
     struct Sub : net::DbSubscription {
         std::string path;
         net::DbListener fn;

@@ -16,7 +16,7 @@ struct LocalFrame {
 };
 
 class AndroidShareBridge : public ShareBridge {
-public:
+  public:
     std::vector<std::string> InstalledPackages() override {
         std::vector<std::string> names;
         auto* env = static_cast<JNIEnv*>(SDL_AndroidGetJNIEnv());
@@ -24,11 +24,12 @@ public:
         if (!env || !activity) return names;
         LocalFrame frame(env);
         jclass activityClass = env->GetObjectClass(activity);
-        jobject pm = env->CallObjectMethod(
-            activity, env->GetMethodID(activityClass, "getPackageManager", "()Landroid/content/pm/PackageManager;"));
+        jobject pm =
+            env->CallObjectMethod(activity, env->GetMethodID(activityClass, "getPackageManager",
+                                                             "()Landroid/content/pm/PackageManager;"));
         jclass pmClass = env->GetObjectClass(pm);
-        jobject list =
-            env->CallObjectMethod(pm, env->GetMethodID(pmClass, "getInstalledPackages", "(I)Ljava/util/List;"), 1);
+        jobject list = env->CallObjectMethod(
+            pm, env->GetMethodID(pmClass, "getInstalledPackages", "(I)Ljava/util/List;"), 1);
         jclass listClass = env->GetObjectClass(list);
         jint size = env->CallIntMethod(list, env->GetMethodID(listClass, "size", "()I"));
         jmethodID get = env->GetMethodID(listClass, "get", "(I)Ljava/lang/Object;");
@@ -58,24 +59,30 @@ public:
             return env->GetStaticObjectField(intentClass,
                                              env->GetStaticFieldID(intentClass, name, "Ljava/lang/String;"));
         };
-        env->CallObjectMethod(i, env->GetMethodID(intentClass, "setAction", "(Ljava/lang/String;)Landroid/content/Intent;"),
-                              staticString("ACTION_SEND"));
-        env->CallObjectMethod(i, env->GetMethodID(intentClass, "setType", "(Ljava/lang/String;)Landroid/content/Intent;"),
-                              env->NewStringUTF(intent.type.c_str()));
-        jmethodID putExtra =
-            env->GetMethodID(intentClass, "putExtra", "(Ljava/lang/String;Ljava/lang/String;)Landroid/content/Intent;");
-        env->CallObjectMethod(i, putExtra, staticString("EXTRA_SUBJECT"), env->NewStringUTF(intent.subject.c_str()));
-        env->CallObjectMethod(i, putExtra, staticString("EXTRA_TEXT"), env->NewStringUTF(intent.text.c_str()));
-        env->CallObjectMethod(i,
-                              env->GetMethodID(intentClass, "setPackage", "(Ljava/lang/String;)Landroid/content/Intent;"),
-                              env->NewStringUTF(intent.package.c_str()));
+        env->CallObjectMethod(
+            i, env->GetMethodID(intentClass, "setAction", "(Ljava/lang/String;)Landroid/content/Intent;"),
+            staticString("ACTION_SEND"));
+        env->CallObjectMethod(
+            i, env->GetMethodID(intentClass, "setType", "(Ljava/lang/String;)Landroid/content/Intent;"),
+            env->NewStringUTF(intent.type.c_str()));
+        jmethodID putExtra = env->GetMethodID(
+            intentClass, "putExtra", "(Ljava/lang/String;Ljava/lang/String;)Landroid/content/Intent;");
+        env->CallObjectMethod(i, putExtra, staticString("EXTRA_SUBJECT"),
+                              env->NewStringUTF(intent.subject.c_str()));
+        env->CallObjectMethod(i, putExtra, staticString("EXTRA_TEXT"),
+                              env->NewStringUTF(intent.text.c_str()));
+        env->CallObjectMethod(
+            i, env->GetMethodID(intentClass, "setPackage", "(Ljava/lang/String;)Landroid/content/Intent;"),
+            env->NewStringUTF(intent.package.c_str()));
         jobject chooser = env->CallStaticObjectMethod(
             intentClass,
-            env->GetStaticMethodID(intentClass, "createChooser",
-                                   "(Landroid/content/Intent;Ljava/lang/CharSequence;)Landroid/content/Intent;"),
+            env->GetStaticMethodID(
+                intentClass, "createChooser",
+                "(Landroid/content/Intent;Ljava/lang/CharSequence;)Landroid/content/Intent;"),
             i, env->NewStringUTF(intent.chooserTitle.c_str()));
         jclass activityClass = env->GetObjectClass(activity);
-        env->CallVoidMethod(activity, env->GetMethodID(activityClass, "startActivity", "(Landroid/content/Intent;)V"),
+        env->CallVoidMethod(activity,
+                            env->GetMethodID(activityClass, "startActivity", "(Landroid/content/Intent;)V"),
                             chooser);
         env->DeleteLocalRef(activity);
     }
@@ -84,6 +91,8 @@ public:
 };
 } // namespace
 
-std::unique_ptr<ShareBridge> CreatePlatformShareBridge() { return std::make_unique<AndroidShareBridge>(); }
+std::unique_ptr<ShareBridge> CreatePlatformShareBridge() {
+    return std::make_unique<AndroidShareBridge>();
+}
 
 } // namespace velkoda::share

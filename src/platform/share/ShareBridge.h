@@ -20,7 +20,7 @@ struct ShareIntent {
 };
 
 class ShareBridge {
-public:
+  public:
     virtual ~ShareBridge() = default;
     // The names of the installed packages (getInstalledPackages with flag 1).
     virtual std::vector<std::string> InstalledPackages() = 0;
@@ -35,7 +35,7 @@ public:
 std::unique_ptr<ShareBridge> CreatePlatformShareBridge();
 
 class DesktopShareBridge : public ShareBridge {
-public:
+  public:
     std::vector<std::string> InstalledPackages() override { return {}; }
     void StartChooser(const ShareIntent&) override {}
     bool OnDevice() const override { return false; }

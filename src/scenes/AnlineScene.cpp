@@ -22,7 +22,7 @@ namespace velkoda {
 
 namespace {
 std::string Symbol(int i) {
-    return "symbols/" + std::to_string(i + 1) + ".png";
+    return "symbols/symbol" + std::to_string(i + 1) + ".png";
 }
 
 // Six symbol pictures under one parent, one shown at a time.
@@ -177,7 +177,7 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
                    [m] { m->ChangeTurn(); });
     am.Player2->Object().AddComponent<Button>().AddListener([m] { m->CheckStatus(); });
 
-    GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0.5f, 0, -200, 420, 90);
+    GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0.5f, 0, 0, 420, 90);
     ui::Text(w, "MatchedText", &matched, "Matched! Have fun", ui::kBodySize, true);
     auto& mm = matched.AddComponent<Animator>();
     mm.controller = MatchMaking();

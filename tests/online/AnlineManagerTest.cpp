@@ -66,6 +66,11 @@ TEST_F(OnlineTable, StartShowsBothPlayersAndPlayerTwoChoosesFirst) {
     EXPECT_EQ(m1.Player1->sprite, MalePictures()[1]);
     EXPECT_EQ(m1.Player2->sprite, FemalePictures()[2]);
     EXPECT_TRUE(m1.MatchMakingAnimation->GetBool("Runit"));
+    Settle(0.5);
+    EXPECT_TRUE(p1->Shown("MatchedText"));
+    Settle(2.5);
+    EXPECT_FALSE(p1->Shown("MatchedText")) << m1.MatchMakingAnimation->CurrentState() << " "
+                                           << m1.MatchMakingAnimation->StateTime();
     EXPECT_FALSE(p1->Shown("ClientQuiltoButtonOption"));
     EXPECT_TRUE(p2->Shown("ClientQuiltoButtonOption"));
     EXPECT_EQ(p1->Table().MyState, 1);

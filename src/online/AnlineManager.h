@@ -95,6 +95,7 @@ class AnlineManager : public Behaviour<AnlineManager>, public OnlineRoomControl 
     Routine UserTask(std::string RoomCode, int Turn, bool ChangeTurn);
     Routine UserTask2(std::string RoomCode, int Turn, bool ChangeTurn, bool ForcedChangeTurn);
     void Checker();
+    void ThrowNotIssued();
     void DataHandlerChecker(const std::string& Nam, const std::string& time1);
     void ChangeQuiltoButtonTurnForcefully();
     void DateHandlerFromNet(const std::string& Data);

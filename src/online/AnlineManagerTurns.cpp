@@ -71,12 +71,24 @@ Routine AnlineManager::UserTask(std::string RoomCode, int Turn, bool ChangeTurn)
     co_await call;
     Log::Error("User Task: " + call->Body());
     auto opened = call->Opened();
-    if (!opened || opened->find("version") == std::string::npos) co_return;
-    auto reply = online::ParseThrowReply(*opened);
-    if (!reply) co_return;
+    auto reply = opened && opened->find("version") != std::string::npos ? online::ParseThrowReply(*opened)
+                                                                        : std::nullopt;
+    if (!reply) {
+        ThrowNotIssued();
+        co_return;
+    }
     DateHandlerFromNet(reply->stamp);
     dataSender = online::DataSender{reply->Turn, reply->number, GetWorld().Rng().Range(0, 5000)};
     WriteRecord(reference, online::ToJson(dataSender));
+}
+
+void AnlineManager::ThrowNotIssued() {
+    // The tap made the throw control inert so that one tap is one request;
+    // when no throw came of it, the thrower gets the control back.
+    if (!HoldsThrow()) return;
+    buttonHandler->CheckButtonState();
+    buttonHandler->PlayButton(1);
+    Log::Info("Throw not issued: the throw control is back");
 }
 
 void AnlineManager::Checker() {

@@ -69,8 +69,8 @@ TEST_F(OnlineTable, StartShowsBothPlayersAndPlayerTwoChoosesFirst) {
     Settle(0.5);
     EXPECT_TRUE(p1->Shown("MatchedText"));
     Settle(2.5);
-    EXPECT_FALSE(p1->Shown("MatchedText")) << m1.MatchMakingAnimation->CurrentState() << " "
-                                           << m1.MatchMakingAnimation->StateTime();
+    EXPECT_FALSE(p1->Shown("MatchedText"))
+        << m1.MatchMakingAnimation->CurrentState() << " " << m1.MatchMakingAnimation->StateTime();
     EXPECT_FALSE(p1->Shown("ClientQuiltoButtonOption"));
     EXPECT_TRUE(p2->Shown("ClientQuiltoButtonOption"));
     EXPECT_EQ(p1->Table().MyState, 1);
@@ -206,6 +206,22 @@ TEST_F(OnlineTable, AnOutOfTurnThrowRequestChangesNothing) {
     EXPECT_EQ(p2->Table().Performer(), 1);
     EXPECT_EQ(p1->Table().OnlineAdmin, 1);
     EXPECT_EQ(p2->Table().OnlineAdmin, 1);
+}
+
+TEST_F(OnlineTable, AThrowTheServerNeverAnsweredGivesTheControlBack) {
+    StartBoth();
+    Choose(*p2, 2);
+    ASSERT_TRUE(Run([&] { return p1->Table().ScreenClickBtn->interactable; }));
+    srv.Stop(); // the game server is gone: the request fails
+    p1->h.Click("ThrowControl");
+    EXPECT_FALSE(p1->Table().ScreenClickBtn->interactable) << "one tap, one request";
+    ASSERT_TRUE(
+        Run([&] { return p1->Manager().FacebookLogin && p1->Manager().FacebookLogin->IsDone(); }, 20));
+    Settle(0.1);
+    EXPECT_TRUE(p1->Table().ScreenClickBtn->interactable);
+    EXPECT_TRUE(p1->Shown("ThrowControl"));
+    EXPECT_FALSE(p1->Shown("WaitingforOpponentOption"));
+    EXPECT_EQ(p1->Table().Performer(), 1);
 }
 
 TEST_F(OnlineTable, LeavingOrVanishingTakesBothBackToTheMenu) {

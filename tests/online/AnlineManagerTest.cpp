@@ -34,7 +34,7 @@ class OnlineTable : public ::testing::Test {
     void StartBoth() {
         p1->Start();
         p2->Start();
-        Run([] { return true; });
+        Settle(0.05); // the first notifications arrive
     }
     template <class F> bool Run(F done, double seconds = 5) { return RunUntil(net, *p1, *p2, done, seconds); }
     void Settle(double gameSeconds) {
@@ -120,6 +120,12 @@ TEST_F(OnlineTable, AWholeTurnThenTheRolesSwap) {
     // The phone that did not throw asks for the turn change; its record names player 2.
     ASSERT_TRUE(Run([&] { return Record().find("randomo") != std::string::npos; }));
     auto turn = online::ReadOnlineRecord(true, Record());
+    Settle(0.5);
+    int turnRecords = 0;
+    for (auto& w : db.writes)
+        if (w.path == kPath && online::OpenRecord(kEnvelope, w.json).find("randomo") != std::string::npos)
+            ++turnRecords;
+    EXPECT_EQ(turnRecords, 1) << "only the phone that did not throw asks for the turn change";
     EXPECT_EQ(turn.kind, online::OnlineRecordKind::Turn);
     EXPECT_EQ(turn.CurrentTurn, 2);
     EXPECT_FALSE(turn.forced);
@@ -180,6 +186,26 @@ TEST_F(OnlineTable, BothPhonesPlayTheSameRecordingPoseForPose) {
     EXPECT_GT(compared, 10);
     EXPECT_EQ(a1->CurrentState(), a2->CurrentState());
     EXPECT_NE(a1->CurrentState(), "Idle");
+}
+
+TEST_F(OnlineTable, AThrowRecordPlaysItsRecordingAndPassesTheTurn) {
+    StartBoth();
+    // A throw record the server never issued: thrower 2, number 60.
+    db.SetRawJson(kPath, online::WrapRecord(kEnvelope, "{\"CurrentTurn\":2,\"NumbeToSend\":60,\"Random\":7}"));
+    Settle(0.05);
+    for (TablePhone* p : {p1.get(), p2.get()}) {
+        EXPECT_EQ(p->Manager().Number, 111);
+        EXPECT_EQ(p->Table().number, 111);
+        EXPECT_EQ(p->Table().OnlineAdmin, 1);
+        EXPECT_EQ(p->h.world->Find("QuiltoParent")->GetComponent<Animator>()->GetInteger("Charming"), 11);
+        EXPECT_FALSE(p->Table().StateGetter()) << "nobody acts during the presentation";
+    }
+    // The server saw no throw: its answer keeps the turn, written with randomo 0.
+    ASSERT_TRUE(Run([&] {
+        auto r = online::ReadOnlineRecord(true, Record());
+        return r.kind == online::OnlineRecordKind::Turn && r.turnValue == 0;
+    }));
+    EXPECT_EQ(online::ReadOnlineRecord(true, Record()).CurrentTurn, 1);
 }
 
 TEST_F(OnlineTable, AForcedTurnChangeRefreshesBothAtOnce) {

@@ -89,11 +89,6 @@ void Database::Open() {
     if (store_.NeedsSync() && !flusher_.joinable()) flusher_ = std::thread([this] { FlushLoop(); });
 }
 
-void Database::CompactIfDue() {
-    std::lock_guard lock(mutex_);
-    if (store_.WantsCompaction()) store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
-}
-
 ClientId Database::Attach(std::shared_ptr<ClientSink> sink, std::string_view host) {
     std::lock_guard lock(mutex_);
     auto client = std::make_unique<Client>();

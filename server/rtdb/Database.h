@@ -73,8 +73,6 @@ class Database {
     Stats GetStats() const;
     void CountDroppedClient();
     nlohmann::json Read(const Path& path) const;
-    // Writes a snapshot when the journal has grown (called from a timer).
-    void CompactIfDue();
 
   private:
     struct PendingWrite;

@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "platform/engine/Files.h"
+#include "platform/engine/Rigidbody.h"
 #include "platform/engine/Ui.h"
 
 #include <chrono>
@@ -200,6 +201,15 @@ std::string ScriptRunner::Execute(const ScriptLine& line) {
     if (cmd == "expect-inactive") {
         if (!need(1)) return "usage: expect-inactive NAME";
         if (world_.Find(Join(w, 1))) return "\"" + Join(w, 1) + "\" is active";
+        return {};
+    }
+    if (cmd == "expect-at-rest") {
+        if (!need(1)) return "usage: expect-at-rest NAME";
+        GameObject* o = Control(Join(w, 1), error);
+        if (!o) return error;
+        auto* body = o->GetComponent<Rigidbody>();
+        if (!body) return "\"" + Join(w, 1) + "\" has no rigid body";
+        if (!body->IsSleeping()) return "\"" + Join(w, 1) + "\" is still moving";
         return {};
     }
     if (cmd == "expect-text") {

@@ -1,6 +1,7 @@
 #pragma once
 // What the scene builders need beyond the world: the settings of the game
 // (endpoints, the envelope password, the store link) and the app version.
+#include <memory>
 #include <string>
 
 namespace velkoda::net {
@@ -13,6 +14,8 @@ class NetService;
 
 namespace velkoda {
 
+class RecordedThrows;
+
 struct GameSettings {
     std::string databaseUrl = "ws://127.0.0.1:8765";
     std::string signInUrl = "http://127.0.0.1:8765";
@@ -20,6 +23,8 @@ struct GameSettings {
     std::string gameServerUrl = "http://127.0.0.1:8765/Velkoda/default.php";
     std::string storePageLink = "https://play.google.com/store/apps/details?id=com.velkoda.game";
     std::string envelopePassword = "Q7kLm2pX9vRt4wZb8nHc3dJ";
+    // Network reachability: "auto" asks the system, "online"/"offline" force it.
+    std::string reachability = "auto";
 };
 
 // The online services of the run, made by the app; null when the build or
@@ -35,7 +40,11 @@ struct OnlineServices {
 struct GameContext {
     GameSettings settings;
     std::string appVersion;
+    std::string assetDir;
     OnlineServices online;
+    // The recorded online throws, checked against the checksum built into
+    // the game at start-up; null when they are missing or damaged.
+    std::shared_ptr<const RecordedThrows> recordings;
 };
 
 } // namespace velkoda

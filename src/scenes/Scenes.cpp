@@ -27,6 +27,10 @@ void RegisterScenes(World& world, const GameContext& context) {
     };
     reg(kSplashScene, &BuildSplashScene);
     reg("Account", &BuildAccountScene);
+    reg("Lawkal", &BuildLawkalScene);
+    reg("Tutorial", &BuildTutorialScene);
+    reg("DiceLearning", &BuildDiceLearningScene);
+    reg("OnlineVideo Tutorial", &BuildVideoTutorialScene);
 }
 
 } // namespace velkoda

@@ -122,6 +122,23 @@ Color Canvas::at(int x, int y) const {
     return {c.r / c.a, c.g / c.a, c.b / c.a, c.a};
 }
 
+Color Canvas::sample(float x, float y) const {
+    const float gx = x - 0.5f, gy = y - 0.5f;
+    const int x0 = static_cast<int>(std::floor(gx)), y0 = static_cast<int>(std::floor(gy));
+    const float tx = gx - static_cast<float>(x0), ty = gy - static_cast<float>(y0);
+    Color acc{0, 0, 0, 0};
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const int px = x0 + i, py = y0 + j;
+            if (px < 0 || py < 0 || px >= width_ || py >= height_) continue;
+            const float w = (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
+            const Color c = pixels_[static_cast<std::size_t>(py) * width_ + px];
+            acc = {acc.r + c.r * w, acc.g + c.g * w, acc.b + c.b * w, acc.a + c.a * w};
+        }
+    if (acc.a <= 0.0f) return {0, 0, 0, 0};
+    return {acc.r / acc.a, acc.g / acc.a, acc.b / acc.a, acc.a};
+}
+
 std::vector<std::uint8_t> Canvas::toRgba8() const {
     std::vector<std::uint8_t> out(pixels_.size() * 4);
     auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0f)); };

@@ -45,6 +45,9 @@ class Canvas {
 
     void draw(const Canvas& src, int x, int y);
     Color at(int x, int y) const; // straight alpha
+    // Bilinear colour at a pixel position (pixel centres at +0.5), straight
+    // alpha, transparent outside the canvas.
+    Color sample(float x, float y) const;
     std::vector<std::uint8_t> toRgba8() const;
 
   private:

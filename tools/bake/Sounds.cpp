@@ -27,8 +27,8 @@ std::vector<float> knock() {
     struct Mode {
         float hz, amp, decay; // decay in 1/s
     };
-    const Mode modes[] = {
-        {190, 1.0f, 38}, {455, 0.65f, 55}, {820, 0.40f, 80}, {1340, 0.22f, 120}, {2150, 0.12f, 170}};
+    const Mode modes[] = {{190, 1.0f, 38},    {455, 0.65f, 55},   {820, 0.40f, 80},
+                          {1340, 0.22f, 120}, {2150, 0.12f, 170}, {3100, 0.10f, 260}};
     std::vector<float> s(n);
     float lowpassed = 0;
     for (int i = 0; i < n; ++i) {

@@ -1,4 +1,5 @@
 #include "Assets.h"
+#include "DieFace.h"
 #include "Noise.h"
 
 #include <string>
@@ -80,9 +81,26 @@ Color floorTexel(int theme, int x, int y) {
     }
 }
 
+// A die resting on the card, turned a little, so the player sees the dice on
+// that surface.
+void restingDie(Canvas& card, int symbol) {
+    constexpr int kDiePx = 84;
+    Canvas die(kDiePx, kDiePx);
+    drawDieFace(die, symbol, {0, 0}, kDiePx, Corners::Round);
+    card.setView({128, 128}, 128);
+    const Vec2 centre{0.32f, 0.30f};
+    const float half = 0.5f * kDiePx / 128, tilt = 0.28f;
+    const Shape outline = rotate(roundRect(centre, {half, half}, 0.30f * half), tilt, centre);
+    card.shadow(outline, {0.035f, 0.06f}, 7.0f, rgb(0x000000, 0.50f));
+    card.fill(outline, [&](Vec2 p) {
+        const Vec2 q = rotate(p - centre, -tilt);
+        return die.sample((q.x / half + 1) * 0.5f * kDiePx, (q.y / half + 1) * 0.5f * kDiePx);
+    });
+}
+
 // A rounded card showing the surface at half scale, lit in the middle and
 // darker at the rim like a lamp over a table.
-Canvas preview(const Canvas& floor) {
+Canvas preview(const Canvas& floor, int symbol) {
     Canvas card(256, 256);
     card.setView({128, 128}, 128);
     const Shape shape = roundRect({0, 0}, {0.96f, 0.96f}, 0.22f);
@@ -101,6 +119,7 @@ Canvas preview(const Canvas& floor) {
     // A light bevel at the top edge and a dark one at the bottom.
     card.fill(subtract(shape, offset(translate(shape, {0, 0.02f}), -0.02f)), rgb(0xFFFFFF, 0.22f));
     card.fill(subtract(shape, offset(translate(shape, {0, -0.02f}), -0.02f)), rgb(0x000000, 0.30f));
+    restingDie(card, symbol);
     return card;
 }
 
@@ -111,7 +130,8 @@ void bakeThemes(AssetWriter& out) {
         Canvas floor(kFloorSize, kFloorSize);
         floor.generate([t](int x, int y) { return floorTexel(t, x, y); });
         out.png("themes/theme" + std::to_string(t) + "_floor.png", floor);
-        out.png("themes/theme" + std::to_string(t) + "_preview.png", preview(floor));
+        const int symbolOnPreview[kThemeCount] = {1, 4, 3, 2};
+        out.png("themes/theme" + std::to_string(t) + "_preview.png", preview(floor, symbolOnPreview[t]));
     }
 }
 

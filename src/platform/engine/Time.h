@@ -4,6 +4,7 @@
 // computed from deadlines never drift at a 20 ms physics step.
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace velkoda {
 
@@ -18,6 +19,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual Micros Now() = 0;
+    // Blocks the main thread (a scene start that freezes the game for a
+    // moment). The manual clock only moves its time on, so tests do not wait.
+    virtual void Sleep(Micros us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 };
 
 class RealClock final : public Clock {
@@ -33,6 +37,7 @@ public:
     Micros Now() override { return now_; }
     void Set(Micros t) { now_ = t; }
     void AdvanceBy(Micros dt) { now_ += dt; }
+    void Sleep(Micros us) override { now_ += us; }
 
 private:
     Micros now_ = 0;

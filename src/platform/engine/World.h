@@ -47,7 +47,7 @@ using SceneBuilder = std::function<void(World&)>;
 struct WorldOptions {
     Clock* clock = nullptr;          // real clock when null
     Device* device = nullptr;        // a headless device when null
-    std::string dataDir;             // app data folder; empty = settings in memory only
+    std::string dataDir{};           // app data folder; empty = settings in memory only
     std::uint32_t seed = 0;          // 0 = a random seed
     int maxPhysicsStepsPerFrame = 8; // a slow frame catches up by at most this many steps
 };
@@ -106,6 +106,8 @@ public:
     // Manual clock only: runs frames of `frameSeconds` until `seconds` passed.
     void Advance(double seconds, double frameSeconds = 1.0 / 60.0);
     const FrameTime& Time() const { return time_; }
+    // Freezes the main thread for `seconds` of real time, through the clock.
+    void BlockMainThread(double seconds) { clock_->Sleep(SecondsToMicros(seconds)); }
     void SetTimeScale(double s) { timeScale_ = s < 0 ? 0 : s; }
     double TimeScale() const { return timeScale_; }
 

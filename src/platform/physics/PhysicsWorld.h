@@ -29,6 +29,10 @@ struct Material {
     float restitution = 0.2f;
     float linearDamping = 0.05f;
     float angularDamping = 0.05f;
+    // A dynamic body whose speeds stay below both thresholds (m/s, rad/s) for
+    // the world's deactivation time falls asleep. Bullet's own defaults.
+    float sleepLinearThreshold = 0.8f;
+    float sleepAngularThreshold = 1.0f;
 };
 
 struct BodyDesc {
@@ -95,6 +99,13 @@ public:
     void Step();
     const std::vector<ContactEvent>& Contacts() const;
     const std::vector<TriggerEvent>& Triggers() const;
+
+    // How long (game seconds) a body must stay below its sleeping thresholds
+    // before it is put to sleep. Each world keeps its own value.
+    void SetDeactivationTime(float seconds);
+    float DeactivationTime() const;
+    // Number of steps taken since the world was made.
+    std::uint64_t StepCount() const;
 
 private:
     struct Impl;

@@ -1,0 +1,96 @@
+// Frame time of the table while the dice roll, with and without the
+// renderer (the headless device vs the window under Xvfb/llvmpipe), and the
+// time from start to the first frame on screen. A timed driver; run it
+// under xvfb-run for the window figures:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" velkoda_render_bench [--frames N]
+#include "DemoTable.h"
+#include "platform/device/WindowDevice.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace velkoda;
+using Wall = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Wall::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Figures {
+    double mean = 0, median = 0, p95 = 0;
+};
+
+Figures Measure(Device& device, bool ui, int frames) {
+    ManualClock clock;
+    World world({.clock = &clock, .device = &device, .seed = 1});
+    demo::BuildDemoTable(world, {.rolling = true, .ui = ui});
+    for (int i = 0; i < 30; ++i) { // warm up: textures, text, shaders
+        clock.AdvanceBy(16'667);
+        world.Frame();
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < frames; ++i) {
+        clock.AdvanceBy(16'667);
+        auto t0 = Wall::now();
+        world.Frame();
+        ms.push_back(Ms(Wall::now() - t0));
+    }
+    Figures f;
+    for (double v : ms)
+        f.mean += v / static_cast<double>(ms.size());
+    std::sort(ms.begin(), ms.end());
+    f.median = ms[ms.size() / 2];
+    f.p95 = ms[ms.size() * 95 / 100];
+    return f;
+}
+
+void Print(const char* what, const Figures& f) {
+    std::printf("%-44s mean %7.3f ms  median %7.3f ms  p95 %7.3f ms\n", what, f.mean, f.median, f.p95);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto start = Wall::now();
+    int frames = 600;
+    std::string assets = VELKODA_ASSET_DIR;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--frames"))
+            frames = std::max(10, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--assets"))
+            assets = argv[++i];
+    }
+
+    // Start-up: from the program's start to the first frame swapped to the window.
+    WindowOptions wo;
+    wo.assetDir = assets;
+    wo.vsync = false; // measure the work, not the display
+    auto window = CreateWindowDevice(wo);
+    const auto opened = Wall::now();
+    if (window) {
+        ManualClock clock;
+        World world({.clock = &clock, .device = window.get(), .seed = 1});
+        demo::BuildDemoTable(world, {.rolling = true, .ui = true});
+        world.Frame();
+        std::printf("start-up to the first frame (window, demo table + UI): %.1f ms (window and GL %.1f ms, "
+                    "first frame with its textures %.1f ms)\n",
+                    Ms(Wall::now() - start), Ms(opened - start), Ms(Wall::now() - opened));
+    } else {
+        std::printf("no window: only the headless figures (run under xvfb-run)\n");
+    }
+
+    std::printf("%d frames of six rolling dice, 540x960:\n", frames);
+    HeadlessDevice headless;
+    Print("headless (no renderer)", Measure(headless, true, frames));
+    if (window) {
+        Print("window, table only", Measure(*window, false, frames));
+        Print("window, table + UI", Measure(*window, true, frames));
+    }
+    return 0;
+}

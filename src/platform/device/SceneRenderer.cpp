@@ -1,0 +1,337 @@
+#include "platform/device/SceneRenderer.h"
+
+#include "platform/device/MeshBuilder.h"
+#include "platform/device/TextureCache.h"
+#include "platform/engine/Scene3D.h"
+#include "platform/engine/World.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace velkoda::gfx {
+
+namespace {
+
+const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kLitFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform float uTiling;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform float uAmbient;
+uniform vec3 uEye;
+uniform vec3 uViewDir;
+uniform float uOrtho;
+uniform float uSpecular;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 l = normalize(-uLightDir);
+    vec3 v = uOrtho > 0.5 ? -uViewDir : normalize(uEye - vWorld);
+    vec4 tex = texture(uTex, vUv * uTiling);
+    vec3 base = tex.rgb * uColor.rgb;
+    float diff = max(dot(n, l), 0.0);
+    // Sky above, warm bounce from the table below.
+    vec3 ambient = uAmbient * mix(vec3(0.62, 0.55, 0.5), vec3(1.0, 0.98, 0.96), 0.5 + 0.5 * n.y);
+    vec3 h = normalize(l + v);
+    float spec = diff > 0.0 ? pow(max(dot(n, h), 0.0), 64.0) * uSpecular : 0.0;
+    // Ambient and direct light share the budget, so a face turned to the
+    // light shows its texture at about its own brightness, not washed out.
+    vec3 c = base * (ambient + diff * uLightColor * (1.0 - uAmbient)) + spec * uLightColor;
+    fragColor = vec4(min(c, vec3(1.0)), tex.a * uColor.a);
+}
+)";
+
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec4 aShape;
+uniform mat4 uViewProj;
+out vec2 vLocal;
+out vec4 vShape;
+void main() {
+    vLocal = aLocal; vShape = aShape;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+// aShape: half size, corner radius, softness, darkness.
+const char* kShadowFragment = R"(
+in vec2 vLocal;
+in vec4 vShape;
+out vec4 fragColor;
+void main() {
+    vec2 q = abs(vLocal) - vec2(vShape.x) + vShape.y;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.y;
+    float a = vShape.w * (1.0 - smoothstep(-vShape.z, vShape.z, d));
+    fragColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+constexpr float kMaxCasterSize = 2.5f;   // bigger things are the table, not dice
+constexpr float kMinReceiverSize = 1.5f; // a floor is at least this wide
+
+Vec3 Abs(Vec3 v) {
+    return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
+}
+
+} // namespace
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& m : meshes_) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    }
+    if (shadowVao_) glDeleteVertexArrays(1, &shadowVao_);
+    if (shadowVbo_) glDeleteBuffers(1, &shadowVbo_);
+    if (sampler_) glDeleteSamplers(1, &sampler_);
+}
+
+SceneRenderer::GpuMesh SceneRenderer::Upload(const MeshData& data) {
+    GpuMesh m;
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)), data.indices.data(),
+                 GL_STATIC_DRAW);
+    const int sizes[3] = {3, 3, 2};
+    int offset = 0;
+    for (GLuint i = 0; i < 3; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset * 4)));
+        offset += sizes[i];
+    }
+    glBindVertexArray(0);
+    m.count = static_cast<int>(data.indices.size());
+    return m;
+}
+
+bool SceneRenderer::Init(bool es, std::string& error) {
+    if (!lit_.Build(kLitVertex, kLitFragment, es, error)) return false;
+    if (!shadow_.Build(kShadowVertex, kShadowFragment, es, error)) return false;
+    meshes_[static_cast<int>(MeshRenderer::Mesh::Cube)] = Upload(MeshBuilder::Cube());
+    meshes_[static_cast<int>(MeshRenderer::Mesh::RoundedCube)] =
+        Upload(MeshBuilder::RoundedCube(0.1f, 3, false));
+    meshes_[static_cast<int>(MeshRenderer::Mesh::Die)] = Upload(MeshBuilder::Die());
+    meshes_[static_cast<int>(MeshRenderer::Mesh::Plane)] = Upload(MeshBuilder::Plane());
+    glGenSamplers(1, &sampler_);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glGenVertexArrays(1, &shadowVao_);
+    glGenBuffers(1, &shadowVbo_);
+    glBindVertexArray(shadowVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowVbo_);
+    const int sizes[3] = {3, 2, 4};
+    int offset = 0;
+    for (GLuint i = 0; i < 3; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, 9 * 4,
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset * 4)));
+        offset += sizes[i];
+    }
+    glBindVertexArray(0);
+    return true;
+}
+
+void SceneRenderer::DrawItem(const Item& item, TextureCache& textures) {
+    const MeshRenderer& mr = *item.mesh;
+    const Texture& tex = mr.mesh == MeshRenderer::Mesh::Die
+                             ? textures.DieAtlas(mr.material)
+                             : textures.Get(mr.material, TextureCache::Fallback::White);
+    glBindTexture(GL_TEXTURE_2D, tex.id);
+    glUniformMatrix4fv(lit_.Uniform("uModel"), 1, GL_FALSE, item.model.Data());
+    glUniformMatrix3fv(lit_.Uniform("uNormalMat"), 1, GL_FALSE, item.normal.data());
+    glUniform4f(lit_.Uniform("uColor"), mr.color.r, mr.color.g, mr.color.b, mr.color.a);
+    glUniform1f(lit_.Uniform("uTiling"), mr.mesh == MeshRenderer::Mesh::Die ? 1.0f : mr.textureTiling);
+    bool rounded = mr.mesh == MeshRenderer::Mesh::Die || mr.mesh == MeshRenderer::Mesh::RoundedCube;
+    glUniform1f(lit_.Uniform("uSpecular"), rounded ? 0.12f : 0.03f);
+    const GpuMesh& m = meshes_[static_cast<std::size_t>(mr.mesh)];
+    glBindVertexArray(m.vao);
+    glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+}
+
+bool SceneRenderer::Draw(World& world, Camera& camera, int width, int height, TextureCache& textures) {
+    drawCalls_ = 0;
+    const Transform& ct = camera.GetTransform();
+    float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
+    float nearZ = std::max(0.01f, camera.nearClip), farZ = std::max(nearZ + 0.1f, camera.farClip);
+    Mat4 proj = camera.orthographic ? Orthographic(camera.orthographicSize, aspect, nearZ, farZ)
+                                    : Perspective(camera.fieldOfView, aspect, nearZ, farZ);
+    Mat4 viewProj = proj * View(ct.Position(), ct.Rotation());
+
+    std::vector<Item> opaque, blended;
+    for (GameObject* o : world.AllObjects()) {
+        if (!o->ActiveInHierarchy()) continue;
+        auto* mr = o->GetComponent<MeshRenderer>();
+        if (!mr || !mr->enabled || mr->color.a <= 0.001f) continue;
+        const Transform& t = o->GetTransform();
+        Item it{mr, {}, {}, t.Position(), {}, t.LossyScale(), t.Rotation()};
+        it.model = Trs(it.center, it.rotation, it.scale);
+        it.normal = NormalMatrix(it.rotation, it.scale);
+        Vec3 s = mr->mesh == MeshRenderer::Mesh::Plane ? Vec3{it.scale.x, 0, it.scale.z} : it.scale;
+        it.half = (Abs(it.rotation * Vec3{s.x, 0, 0}) + Abs(it.rotation * Vec3{0, s.y, 0}) +
+                   Abs(it.rotation * Vec3{0, 0, s.z})) *
+                  0.5f;
+        (mr->color.a < 0.999f ? blended : opaque).push_back(it);
+    }
+
+    const Light* light = world.FindObjectOfType<Light>();
+    Light fallback;
+    if (!light || !light->enabled) light = &fallback;
+    Vec3 lightDir = light->direction.Normalized();
+    if (lightDir.SqrMagnitude() == 0) lightDir = Vec3{0, -1, 0};
+    Color lc = light->color;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    lit_.Use();
+    glUniformMatrix4fv(lit_.Uniform("uViewProj"), 1, GL_FALSE, viewProj.Data());
+    glUniform3f(lit_.Uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(lit_.Uniform("uLightColor"), lc.r * light->intensity, lc.g * light->intensity,
+                lc.b * light->intensity);
+    glUniform1f(lit_.Uniform("uAmbient"), light->ambient);
+    Vec3 eye = ct.Position(), fwd = ct.Forward();
+    glUniform3f(lit_.Uniform("uEye"), eye.x, eye.y, eye.z);
+    glUniform3f(lit_.Uniform("uViewDir"), fwd.x, fwd.y, fwd.z);
+    glUniform1f(lit_.Uniform("uOrtho"), camera.orthographic ? 1.0f : 0.0f);
+    glUniform1i(lit_.Uniform("uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, sampler_);
+    for (const Item& it : opaque)
+        DrawItem(it, textures);
+
+    std::vector<Item> all = opaque;
+    all.insert(all.end(), blended.begin(), blended.end());
+    DrawShadows(all, lightDir, viewProj);
+
+    if (!blended.empty()) {
+        // See-through things last, farthest first.
+        std::sort(blended.begin(), blended.end(), [&](const Item& a, const Item& b) {
+            return Dot(a.center - eye, fwd) > Dot(b.center - eye, fwd);
+        });
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        lit_.Use();
+        for (const Item& it : blended)
+            DrawItem(it, textures);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glBindSampler(0, 0);
+    glBindVertexArray(0);
+    glDisable(GL_DEPTH_TEST);
+    return true;
+}
+
+void SceneRenderer::DrawShadows(const std::vector<Item>& items, Vec3 lightDir, const Mat4& viewProj) {
+    shadowVerts_.clear();
+    auto quad = [&](Vec3 c, float angle, float half, float radius, float soft, float dark) {
+        float e = half + soft * 2;
+        float cs = std::cos(angle), sn = std::sin(angle);
+        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (auto& k : corners) {
+            float lx = k[0] * e, lz = k[1] * e;
+            Vec3 p{c.x + lx * cs - lz * sn, c.y, c.z + lx * sn + lz * cs};
+            shadowVerts_.insert(shadowVerts_.end(), {p.x, p.y, p.z, lx, lz, half, radius, soft, dark});
+        }
+    };
+    for (const Item& caster : items) {
+        const MeshRenderer& mr = *caster.mesh;
+        if (!mr.castShadow || mr.mesh == MeshRenderer::Mesh::Plane) continue;
+        float size = std::max({caster.half.x, caster.half.y, caster.half.z}) * 2;
+        if (size > kMaxCasterSize || size <= 0) continue;
+        // The highest floor-like surface under the caster.
+        float bottom = caster.center.y - caster.half.y;
+        std::optional<float> floorY;
+        for (const Item& r : items) {
+            if (&r == &caster || r.half.x * 2 < kMinReceiverSize || r.half.z * 2 < kMinReceiverSize) continue;
+            float top = r.center.y + r.half.y;
+            if (top > bottom + 0.05f || std::abs(caster.center.x - r.center.x) > r.half.x ||
+                std::abs(caster.center.z - r.center.z) > r.half.z)
+                continue;
+            if (!floorY || top > *floorY) floorY = top;
+        }
+        if (!floorY) continue;
+        float height = std::max(0.0f, bottom - *floorY);
+        float fade = 1 / (1 + 1.2f * height);
+        // Line the square up with the die's most level side.
+        Vec3 best{1, 0, 0};
+        float bestLen = -1;
+        for (Vec3 axis : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
+            Vec3 a = caster.rotation * axis;
+            float len = a.x * a.x + a.z * a.z;
+            if (len > bestLen) bestLen = len, best = a;
+        }
+        float angle = std::atan2(best.z, best.x);
+        float half = std::max(caster.half.x, caster.half.z) * 0.8f;
+        Vec3 under{caster.center.x, *floorY + 0.004f, caster.center.z};
+        quad(under, angle, half * 0.95f, half * 0.35f, half * (0.25f + height), 0.62f * fade);
+        if (lightDir.y < -0.1f) {
+            float reach = (caster.center.y - *floorY) / -lightDir.y;
+            Vec3 cast{caster.center.x + lightDir.x * reach, *floorY + 0.003f,
+                      caster.center.z + lightDir.z * reach};
+            quad(cast, angle, half, half * 0.3f, half * (0.45f + height * 0.8f), 0.38f * fade);
+        }
+    }
+    if (shadowVerts_.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -4);
+    shadow_.Use();
+    glUniformMatrix4fv(shadow_.Uniform("uViewProj"), 1, GL_FALSE, viewProj.Data());
+    glBindVertexArray(shadowVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowVerts_.size() * sizeof(float)),
+                 shadowVerts_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shadowVerts_.size() / 9));
+    ++drawCalls_;
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+} // namespace velkoda::gfx

@@ -1,0 +1,46 @@
+#pragma once
+// Textures by asset name, loaded once (PNG through stb_image, alpha
+// premultiplied, mipmapped). A missing or broken file never stops the game:
+// 3D materials fall back to plain white (the material colour shows), UI
+// pictures to a built-in placeholder, the die to a built-in atlas with pips.
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace velkoda::gfx {
+
+struct Texture {
+    unsigned id = 0;
+    int width = 0, height = 0;
+    bool loaded = false; // false: a fallback stands in for a missing file
+    bool mipmapped = false;
+};
+
+class TextureCache {
+  public:
+    explicit TextureCache(std::string assetDir);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    enum class Fallback { White, Placeholder };
+    const Texture& Get(const std::string& asset, Fallback fallback);
+    // The die's atlas: `asset`, else dice/die_atlas.png, else the built-in one.
+    const Texture& DieAtlas(const std::string& asset);
+    const Texture& White() { return white_; }
+    std::size_t Size() const { return textures_.size(); }
+
+  private:
+    bool Load(const std::string& asset, Texture& out);
+    void WarnOnce(const std::string& asset, const std::string& why);
+
+    std::string assetDir_;
+    std::unordered_map<std::string, Texture> textures_; // missing files are remembered too
+    std::unordered_set<std::string> warned_;
+    Texture white_, placeholder_, pipAtlas_;
+};
+
+// Uploads RGBA8 pixels (rows top first) with mipmaps; premultiplies alpha in place.
+Texture UploadRgba(unsigned char* rgba, int width, int height, bool mipmaps);
+
+} // namespace velkoda::gfx

@@ -1,0 +1,22 @@
+#pragma once
+// The desktop and phone device: an SDL2 window with OpenGL ES 3.0 (GL 3.3
+// core where ES is missing), pointer, key, text and shake input, SDL2_ttf
+// text and SDL2_mixer sound. It draws what the World holds each frame.
+#include "platform/engine/Device.h"
+
+#include <memory>
+#include <string>
+
+namespace velkoda {
+
+struct WindowOptions {
+    int width = 540, height = 960; // portrait 9:16 by default
+    std::string assetDir;          // where the baked pictures, sounds and fonts are
+    std::string title = "Velkoda";
+    bool vsync = true;
+};
+
+// Null, with the reason on stderr, when no window or GL context can be made.
+std::unique_ptr<Device> CreateWindowDevice(const WindowOptions& options);
+
+} // namespace velkoda

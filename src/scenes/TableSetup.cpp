@@ -1,0 +1,243 @@
+#include "scenes/TableSetup.h"
+
+#include "platform/engine/BoxCollider.h"
+#include "platform/engine/PhysicsGlue.h"
+#include "platform/engine/Rigidbody.h"
+#include "platform/engine/Scene3D.h"
+#include "platform/engine/Ui.h"
+#include "table/ButtonHandler.h"
+#include "table/ButtonTransparencyOption.h"
+#include "table/CameraBound.h"
+#include "table/DirectiontellingScript.h"
+#include "table/JoinedDiceBurst.h"
+#include "table/ReturnGreatestValue.h"
+#include "table/TablePhysics.h"
+#include "table/shakeDetection.h"
+
+namespace velkoda::scenes {
+
+using table::TablePhysics;
+
+namespace {
+
+// The playing area inside the walls: x in [-3.2, 3.2], z in [-1.8, 1.8].
+constexpr float kHalfX = 3.2f, kHalfZ = 1.78f;
+
+GameObject& StaticBox(World& w, std::string name, Vec3 at, Vec3 size, const physics::Material& m) {
+    auto& o = w.CreateObject(std::move(name));
+    o.GetTransform().SetPosition(at);
+    // The size goes into the transform, so a mesh on the box is drawn as big
+    // as the body is.
+    o.GetTransform().SetLocalScale(size);
+    auto& box = o.AddComponent<BoxCollider>();
+    box.friction = m.friction;
+    box.restitution = m.restitution;
+    return o;
+}
+
+GameObject& Zone(World& w, std::string name, Vec3 at, Vec3 size) {
+    auto& o = w.CreateObject(std::move(name));
+    o.GetTransform().SetPosition(at);
+    auto& box = o.AddComponent<BoxCollider>();
+    box.size = size;
+    box.isTrigger = true;
+    o.AddComponent<DirectiontellingScript>();
+    return o;
+}
+
+// Launch points: two rows of three at the low-x end of the table, each with
+// its own fixed tilt so the dice do not start in step.
+struct Launch {
+    Vec3 at, euler;
+};
+constexpr std::array<Launch, 6> kLaunch{{
+    {{-2.5f, 1.5f, -1.2f}, {12, 35, -8}},
+    {{-2.5f, 1.6f, 0.0f}, {-20, 110, 15}},
+    {{-2.5f, 1.5f, 1.2f}, {30, 200, 5}},
+    {{-1.3f, 1.7f, -1.2f}, {-10, 290, -25}},
+    {{-1.3f, 1.5f, 0.0f}, {25, 60, 20}},
+    {{-1.3f, 1.6f, 1.2f}, {5, 160, -30}},
+}};
+
+GameObject& UiObject(World& w, std::string name, GameObject* parent = nullptr) {
+    auto& o = w.CreateObject(std::move(name), parent);
+    o.AddComponent<UiRect>();
+    return o;
+}
+
+} // namespace
+
+GameObject& BuildDie(World& w, std::string name) {
+    auto& die = w.CreateObject(std::move(name));
+    auto& mesh = die.AddComponent<MeshRenderer>();
+    mesh.mesh = MeshRenderer::Mesh::Die;
+    mesh.material = "dice/die_atlas.png"; // cell k - 1 is face k
+    auto& box = die.AddComponent<BoxCollider>();
+    box.size = TablePhysics::kDieHalfExtents * 2;
+    box.friction = TablePhysics::kDie.friction;
+    box.restitution = TablePhysics::kDie.restitution;
+    auto& rb = die.AddComponent<Rigidbody>();
+    rb.mass = TablePhysics::kDieMass;
+    rb.drag = TablePhysics::kDie.linearDamping;
+    rb.angularDrag = TablePhysics::kDie.angularDamping;
+    rb.sleepLinearThreshold = TablePhysics::kDie.sleepLinearThreshold;
+    rb.sleepAngularThreshold = TablePhysics::kDie.sleepAngularThreshold;
+    auto& knock = die.AddComponent<AudioSource>();
+    knock.clip = "sounds/knock.wav";
+    die.AddComponent<JoinedDiceBurst>();
+    auto& faces = die.AddComponent<ReturnGreatestValue>();
+    const float h = TablePhysics::kDieHalfExtents.y;
+    const std::array<Vec3, 6> at{Vec3{0, h, 0},  Vec3{h, 0, 0},  Vec3{0, 0, h},
+                                 Vec3{0, 0, -h}, Vec3{-h, 0, 0}, Vec3{0, -h, 0}};
+    for (int i = 0; i < 6; ++i) {
+        auto& marker = w.CreateObject(std::to_string(i + 1), &die);
+        marker.GetTransform().SetLocalPosition(at[static_cast<std::size_t>(i)]);
+        faces.DiceSprite.push_back(&marker.GetTransform());
+    }
+    return die;
+}
+
+TableParts BuildTable(World& w) {
+    PhysicsGlue::Of(w).Bodies().SetDeactivationTime(TablePhysics::kDeactivationTime);
+    TableParts parts;
+
+    // Camera: stored as the top view (orthographic, straight down, screen-up
+    // = +X); CameraBound places the walls from it, then turns it into the
+    // perspective view of the table.
+    auto& cam = w.CreateObject("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.GetTransform().SetPosition({0, 8, 0});
+    cam.GetTransform().SetRotation(Quat::AngleAxis(90, Vec3::Up()) * Quat::AngleAxis(90, Vec3::Right()));
+    auto& camera = cam.AddComponent<Camera>();
+    camera.orthographic = true;
+    camera.orthographicSize = kHalfX + 0.5f; // the Top and Bottom walls' centres sit on the screen edges
+    camera.nearClip = 0.3f;
+    camera.background = Color::Rgba(24, 28, 34);
+    parts.camera = &cam;
+    w.CreateObject("Directional Light").AddComponent<Light>();
+
+    auto& floor = StaticBox(w, "Floor", {0, -0.5f, 0}, {16, 1, 12}, TablePhysics::kCloth);
+    auto& floorLook = floor.AddComponent<MeshRenderer>();
+    floorLook.material = "themes/theme1_floor.png";
+    floorLook.textureTiling = 3; // the wood keeps its grain at this size
+    auto& sheet = StaticBox(w, "Sheet", {0, -0.05f, 0}, {2 * kHalfX, 0.1f, 2 * kHalfZ}, TablePhysics::kCloth);
+    sheet.AddComponent<MeshRenderer>().material = "themes/theme0_floor.png";
+
+    // Walls: tall (y -3 to 6) because the rest check's strongest push sends
+    // a die 5 m up; the invisible lid at y = 6 keeps every die in.
+    auto& top =
+        StaticBox(w, "TopWall", {kHalfX + 0.5f, CameraBound::kWallHeight, 0}, {1, 9, 6}, TablePhysics::kWall);
+    auto& bottom = StaticBox(w, "BottomWall", {-kHalfX - 0.5f, CameraBound::kWallHeight, 0}, {1, 9, 6},
+                             TablePhysics::kWall);
+    auto& left = StaticBox(w, "LeftWall", {-1, CameraBound::kWallHeight, kHalfZ + 0.3f}, {10, 9, 0.6f},
+                           TablePhysics::kWall);
+    auto& right = StaticBox(w, "RightWall", {-1, CameraBound::kWallHeight, -kHalfZ - 0.3f}, {10, 9, 0.6f},
+                            TablePhysics::kWall);
+    StaticBox(w, "Lid", {0, 6.5f, 0}, {10, 1, 7}, TablePhysics::kWall);
+    auto& bound = cam.AddComponent<CameraBound>();
+    bound.Top = &top;
+    bound.Bottom = &bottom;
+    bound.Left = &left;
+    bound.Right = &right;
+
+    // Zones from the cloth up to 1.5: along the far (+X) wall, along the two
+    // long walls (screen-right is -Z), and the middle.
+    Zone(w, "Top", {kHalfX - 0.6f, 0.75f, 0}, {1.2f, 1.5f, 2 * kHalfZ});
+    Zone(w, "Left", {-1.2f, 0.75f, kHalfZ - 0.45f}, {2 * kHalfX - 2.4f, 1.5f, 0.9f});
+    Zone(w, "Right", {-1.2f, 0.75f, -kHalfZ + 0.45f}, {2 * kHalfX - 2.4f, 1.5f, 0.9f});
+    Zone(w, "Center", {-1.2f, 0.75f, 0}, {2 * kHalfX - 2.4f, 1.5f, 2 * kHalfZ - 1.8f});
+
+    for (std::size_t i = 0; i < 6; ++i) {
+        auto& p = w.CreateObject("ThrowPosition" + std::to_string(i + 1));
+        p.GetTransform().SetPosition(kLaunch[i].at);
+        p.GetTransform().SetRotation(Quat::Euler(kLaunch[i].euler.x, kLaunch[i].euler.y, kLaunch[i].euler.z));
+        parts.launch[i] = &p;
+    }
+
+    // The cover is the invitation to throw: it goes with every throw and
+    // comes back 1.5 s later, once the dice are down.
+    auto& cover = UiObject(w, "Cover");
+    cover.GetComponent<UiRect>()->Place(0.5f, 1, 0, -230, 360, 56);
+    auto& coverCard = cover.AddComponent<Image>();
+    coverCard.color = Color::Rgba(12, 10, 9, 170);
+    coverCard.cornerRadius = 28;
+    auto& coverText = UiObject(w, "CoverText", &cover);
+    coverText.GetComponent<UiRect>()->Fill(8);
+    auto& hint = coverText.AddComponent<Label>();
+    hint.text = "Tap or shake to throw";
+    hint.fontSize = 22;
+    hint.color = Color::Rgba(255, 246, 232);
+    parts.cover = &cover;
+
+    auto& die = BuildDie(w, "Dice");
+    die.GetTransform().SetPosition({0, -10, 0});
+    die.SetActive(false);
+    parts.dieTemplate = &die;
+
+    // Controls. Later objects are drawn on top and take the pointer first.
+    auto& screen = UiObject(w, "ScreenClickBtn");
+    screen.GetComponent<UiRect>()->Fill();
+    parts.screenClick = &screen.AddComponent<Button>();
+
+    auto& control = UiObject(w, "ThrowControl");
+    control.SetTag("TransparentButton");
+    control.GetComponent<UiRect>()->Place(0.5f, 1, 0, -90, 150, 150);
+    parts.throwControl = &control.AddComponent<Button>();
+    // The ring first, the icon on it; the ring and caption are the
+    // decorations that give way while the finger rests on the control.
+    auto& ring = UiObject(w, "ThrowRing", &control);
+    ring.GetComponent<UiRect>()->Fill();
+    auto& ringImage = ring.AddComponent<Image>();
+    ringImage.sprite = "ui/circle.png";
+    ringImage.color = Color::Rgba(242, 163, 58);
+    auto& icon = UiObject(w, "ThrowIcon", &control);
+    icon.SetTag("TransparentButton");
+    icon.GetComponent<UiRect>()->Fill(42);
+    auto& iconImage = icon.AddComponent<Image>();
+    iconImage.sprite = "ui/icon_play.png";
+    iconImage.color = Color::Rgba(40, 24, 8);
+
+    auto& sound = UiObject(w, "SoundButton");
+    sound.GetComponent<UiRect>()->Place(1, 0, -50, 50, 64, 64);
+    sound.AddComponent<Image>().color = Color::Rgba(0, 0, 0, 0); // the touch area
+    auto& off = UiObject(w, "SoundOff", &sound);
+    off.GetComponent<UiRect>()->Fill();
+    off.AddComponent<Image>().sprite = "ui/icon_sound_off.png";
+    auto& check = UiObject(w, "SoundOn", &sound);
+    check.GetComponent<UiRect>()->Fill();
+    check.AddComponent<Image>().sprite = "ui/icon_sound_on.png";
+    parts.sound = &sound.AddComponent<Toggle>();
+    parts.sound->checkmark = &check;
+    parts.sound->offMark = &off;
+
+    auto& view = UiObject(w, "TopViewButton");
+    view.GetComponent<UiRect>()->Place(0, 0, 50, 50, 64, 64);
+    view.AddComponent<Image>().sprite = "ui/icon_view.png";
+    parts.topView = &view.AddComponent<Button>();
+    return parts;
+}
+
+ButtonHandler& AddTableController(World&, GameObject& owner, const TableParts& parts) {
+    auto& bh = owner.AddComponent<ButtonHandler>();
+    bh.Dice = parts.dieTemplate;
+    bh.ScreenClickBtn = parts.screenClick;
+    bh.ThrowPosition = parts.launch;
+    bh.Cover = parts.cover;
+    bh.SoundButton = parts.sound;
+    owner.AddComponent<shakeDetection>();
+
+    auto& press = owner.AddComponent<ButtonTransparencyOption>();
+    press.ParentObject = &parts.throwControl->Object();
+
+    ButtonHandler* h = &bh;
+    ButtonTransparencyOption* p = &press;
+    parts.screenClick->AddListener([h] { h->ButtonClicked(); });
+    parts.throwControl->AddListener([h] { h->ButtonClicked(); });
+    parts.throwControl->onPointerDown.push_back([p] { p->PointerDown(); });
+    parts.throwControl->onPointerUp.push_back([p] { p->PointerUP(); });
+    parts.sound->onValueChanged.push_back([h](bool) { h->SoundButtonFunction(); });
+    parts.topView->AddListener([h] { h->OrthoModeCamera(); });
+    return bh;
+}
+
+} // namespace velkoda::scenes

@@ -1,0 +1,32 @@
+// "Tutorial": the table the guided tutorial runs on. The throw controller,
+// shake detection and the tutorial controller share one object, which is how
+// they find each other.
+#include "scenes/Scenes.h"
+#include "scenes/TablePanels.h"
+#include "scenes/TableSetup.h"
+
+#include "common/ObjectContainer.h"
+#include "table/ButtonHandler.h"
+#include "tutorial/TutorialHandler.h"
+
+namespace velkoda {
+
+using namespace scenes;
+
+void BuildTutorialScene(World& w, const GameContext&) {
+    // On the very first start the tutorial comes before the menu ever ran:
+    // the scene brings its own local-play container (a survivor from the
+    // menu, being older, is found first).
+    auto& record = w.CreateObject("ObjectContainer");
+    record.SetTag("ObjectContainer");
+    record.AddComponent<ObjectContainer>().MyType = "Lawkal";
+
+    TableParts parts = BuildTable(w);
+    auto& controller = w.CreateObject("TutorialHandler");
+    controller.AddComponent<TutorialHandler>();
+    AddTableController(w, controller, parts);
+    AddTutorialPanels(w, controller);
+    AddSettingsPanel(w, controller, false);
+}
+
+} // namespace velkoda

@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -98,8 +99,11 @@ bool SdlDevice::Open(std::string& error) {
         error = std::string("SDL_Init: ") + SDL_GetError();
         return false;
     }
-    std::string esError;
-    if (!CreateContext(true, esError) && !CreateContext(false, error)) {
+    // VELKODA_GL=core skips GL ES (to try the desktop path where ES exists too).
+    const char* wanted = std::getenv("VELKODA_GL");
+    const bool tryEs = !(wanted && std::string_view(wanted) == "core");
+    std::string esError = "OpenGL ES not tried";
+    if (!(tryEs && CreateContext(true, esError)) && !CreateContext(false, error)) {
         error = esError + "; " + error;
         SDL_Quit();
         return false;

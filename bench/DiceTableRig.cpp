@@ -205,7 +205,9 @@ ThrowStats DiceTableRig::RunUntilSettled(float maxSeconds) {
             if (!asleep) lastAwake[i] = s;
             stats.dice[i].maxX = std::max(stats.dice[i].maxX, p.x);
             stats.dice[i].minY = std::min(stats.dice[i].minY, p.y);
-            if (std::fabs(p.x) > kHalfX || std::fabs(p.z) > kHalfZ || p.y < 0.3f || p.y > kLidY) {
+            // Out past a wall or the lid, or half into the floor (a die landing
+            // hard may sink a few centimetres for a step; minY reports that).
+            if (std::fabs(p.x) > kHalfX || std::fabs(p.z) > kHalfZ || p.y < 0.2f || p.y > kLidY) {
                 if (!stats.dice[i].leftTable && std::getenv("VELKODA_RIG_VERBOSE"))
                     std::fprintf(stderr, "die %zu left at step %d: %.2f %.2f %.2f\n", i, s, p.x, p.y, p.z);
                 stats.dice[i].leftTable = true;

@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -113,6 +115,11 @@ std::optional<std::pair<std::string, std::uint16_t>> ParseListenAddress(std::str
         if (host.find(':') != std::string_view::npos) return std::nullopt;
     }
     if (host.empty() || port.empty()) return std::nullopt;
+    // The server listens on an address, not a name: "0.0.0.0", "127.0.0.1", "::1".
+    unsigned char probe[sizeof(in6_addr)];
+    const std::string hostText(host);
+    if (inet_pton(AF_INET, hostText.c_str(), probe) != 1 && inet_pton(AF_INET6, hostText.c_str(), probe) != 1)
+        return std::nullopt;
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (ec != std::errc{} || end != port.data() + port.size() || value > 65535) return std::nullopt;
@@ -145,7 +152,9 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         const std::string listen = GetString(*t, "server", "listen", source, "");
         if (!listen.empty()) {
             const auto address = ParseListenAddress(listen);
-            if (!address) Fail(source, "[server] listen must be HOST:PORT, got \"" + listen + "\"");
+            if (!address)
+                Fail(source,
+                     "[server] listen must be IP:PORT (e.g. \"127.0.0.1:8765\"), got \"" + listen + "\"");
             config.host = address->first;
             config.port = address->second;
         }

@@ -55,7 +55,7 @@ class ConfigError : public std::runtime_error {
 ServerConfig LoadServerConfig(const std::filesystem::path& file);
 ServerConfig ParseServerConfig(std::string_view text, const std::string& sourceName);
 
-// "HOST:PORT" or "[v6]:PORT". Empty on a malformed text.
+// "IP:PORT" or "[v6]:PORT" with a literal address. Empty on anything else.
 std::optional<std::pair<std::string, std::uint16_t>> ParseListenAddress(std::string_view text);
 
 // A version the game can compare: digits, optionally "." and digits.

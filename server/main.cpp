@@ -23,7 +23,8 @@ The Velkoda online backend: the game endpoint POST /Velkoda/default.php
 and GET /healthz on one HTTP port.
 
 Options:
-  --listen HOST:PORT   address to listen on (default 127.0.0.1:8765; port 0 = any free port)
+  --listen HOST:PORT   IP address and port to listen on (default 127.0.0.1:8765;
+                       port 0 = any free port)
   --config FILE        settings file (TOML); options given here win over it
   --data-dir DIR       directory for stored state (created when missing)
   --help               show this text
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
     }
     if (listen) {
         const auto address = ParseListenAddress(*listen);
-        if (!address) return UsageError("--listen must be HOST:PORT, got '" + *listen + "'");
+        if (!address)
+            return UsageError("--listen must be IP:PORT (e.g. 127.0.0.1:8765), got '" + *listen + "'");
         config.host = address->first;
         config.port = address->second;
     }

@@ -249,6 +249,11 @@ void HttpService::Stop() {
         beast::error_code ec;
         if (impl_->acceptor) impl_->acceptor->close(ec);
     });
+    // Requests being answered get a moment to finish; idle keep-alive
+    // connections and long-lived sessions are cut when it is over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (impl_->open.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     impl_->ioc.stop();
     for (auto& t : impl_->threads)
         if (t.joinable()) t.join();

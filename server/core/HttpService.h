@@ -32,7 +32,8 @@ class HttpService {
     // returns the bound port. Throws std::runtime_error when it cannot bind.
     std::uint16_t Start(const std::string& host, std::uint16_t port);
 
-    // Stops accepting, ends every connection and joins the threads. Idempotent.
+    // Stops accepting, lets open connections finish for up to a second, then
+    // ends them all and joins the threads. Idempotent.
     void Stop();
 
   private:

@@ -7,6 +7,8 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 #include "scenes/Scenes.h"
+#include "table/RecordedThrows.h"
+#include "table/RecordingsChecksum.h"
 
 #include <chrono>
 #include <cstdio>
@@ -159,6 +161,15 @@ int RunApp(const std::vector<std::string>& args) {
     std::string warning;
     GameContext context = LoadContext(opt.configFile, warning);
     if (!warning.empty()) std::fprintf(stderr, "velkoda: %s\n", warning.c_str());
+    context.assetDir = opt.assetDir;
+    // Both phones of a room must play byte-identical throws: a damaged or
+    // foreign recordings file is refused here rather than shown.
+    std::string recError;
+    context.recordings =
+        RecordedThrows::LoadVerified(opt.assetDir + "/" + kRecordingsAsset, kRecordingsSha256, recError);
+    if (!context.recordings)
+        std::fprintf(stderr, "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
+                     recError.c_str());
 
     std::unique_ptr<Device> device;
 #ifdef VELKODA_HAVE_WINDOW

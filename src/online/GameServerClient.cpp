@@ -4,18 +4,6 @@
 
 namespace velkoda::online {
 
-GameServerCall::GameServerCall(std::shared_ptr<net::HttpRequest> request, const Envelope& envelope)
-    : request_(std::move(request)), envelope_(envelope) {}
-
-std::optional<std::string> GameServerCall::Opened() const {
-    if (!request_->IsDone() || request_->Status() == 0) return std::nullopt;
-    const auto cut = CutReply(request_->Text());
-    if (!cut) return std::nullopt;
-    std::string opened = envelope_.DecryptString(*cut);
-    if (opened == Envelope::kFailure) return std::nullopt;
-    return opened;
-}
-
 GameServerClient::GameServerClient(net::HttpClient& http, const Envelope& envelope, std::string serverUrl)
     : http_(http), envelope_(envelope), endpoint_(std::move(serverUrl)) {
     const std::string_view path = kGameServerPath;

@@ -9,6 +9,7 @@
 // A call posts the envelope of its request text in the form field "gsko68gju"
 // and, when done, opens the text between the first and second "~" of the reply.
 #include "online/Envelope.h"
+#include "online/GameServerCall.h"
 #include "platform/net/HttpClient.h"
 
 #include <memory>
@@ -17,25 +18,6 @@
 #include <string_view>
 
 namespace velkoda::online {
-
-class GameServerCall {
-  public:
-    explicit GameServerCall(std::shared_ptr<net::HttpRequest> request, const Envelope& envelope);
-
-    bool IsDone() const { return request_->IsDone(); }
-
-    // The opened reply; empty for a failed request, a body without "~", or an
-    // envelope that opens to "100". Only meaningful once IsDone().
-    std::optional<std::string> Opened() const;
-
-    // The raw reply body, for the log.
-    const std::string& Body() const { return request_->Text(); }
-    const net::HttpRequest& Request() const { return *request_; }
-
-  private:
-    std::shared_ptr<net::HttpRequest> request_;
-    Envelope envelope_; // a copy: the call may outlive its client
-};
 
 class GameServerClient {
   public:

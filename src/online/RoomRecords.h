@@ -3,6 +3,8 @@
 // room code. Plain data; their JSON texts come from RecordJson.h, keys in field
 // order, no blanks. Every record under "RoomCode" travels as an Encryptor
 // whose EncString is the envelope of one of the others.
+#include "common/TimeText.h"
+
 #include <string>
 
 namespace velkoda::online {
@@ -46,6 +48,12 @@ struct Status {
     std::string p1;
     std::string p2;
 };
+
+// A fresh room status record: both presence times are now.
+inline Status NewStatus(TimePoint now) {
+    const std::string t = TimeText::Format(now);
+    return {t, t};
+}
 
 inline constexpr int kForcedTurnChange = 10000;
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the scene builders need beyond the world: the settings of the game
 // (endpoints, the envelope password, the store link) and the app version.
+#include <memory>
 #include <string>
 
 namespace velkoda::net {
@@ -12,6 +13,8 @@ class NetService;
 } // namespace velkoda::net
 
 namespace velkoda {
+
+class RecordedThrows;
 
 struct GameSettings {
     std::string databaseUrl = "ws://127.0.0.1:8765";
@@ -35,7 +38,11 @@ struct OnlineServices {
 struct GameContext {
     GameSettings settings;
     std::string appVersion;
+    std::string assetDir;
     OnlineServices online;
+    // The recorded online throws, checked against the checksum built into
+    // the game at start-up; null when they are missing or damaged.
+    std::shared_ptr<const RecordedThrows> recordings;
 };
 
 } // namespace velkoda

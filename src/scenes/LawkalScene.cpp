@@ -25,7 +25,8 @@ void AddResultPanel(World& w, GameObject& owner) {
         auto& image = w.CreateObject("ResultImage" + std::to_string(i + 1), &slot);
         image.AddComponent<UiRect>().Fill();
         result.ImageShownOnDice[static_cast<std::size_t>(i)] = &image.AddComponent<Image>();
-        result.AllDiceFaceSprite[static_cast<std::size_t>(i)] = "symbols/" + std::to_string(i + 1) + ".png";
+        result.AllDiceFaceSprite[static_cast<std::size_t>(i)] =
+            "symbols/symbol" + std::to_string(i + 1) + ".png";
     }
 }
 
@@ -37,6 +38,5 @@ void BuildLawkalScene(World& w, const GameContext&) {
     AddTableController(w, controller, parts);
     AddResultPanel(w, controller);
 }
-
 
 } // namespace velkoda

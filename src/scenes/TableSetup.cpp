@@ -26,8 +26,10 @@ constexpr float kHalfX = 3.2f, kHalfZ = 1.78f;
 GameObject& StaticBox(World& w, std::string name, Vec3 at, Vec3 size, const physics::Material& m) {
     auto& o = w.CreateObject(std::move(name));
     o.GetTransform().SetPosition(at);
+    // The size goes into the transform, so a mesh on the box is drawn as big
+    // as the body is.
+    o.GetTransform().SetLocalScale(size);
     auto& box = o.AddComponent<BoxCollider>();
-    box.size = size;
     box.friction = m.friction;
     box.restitution = m.restitution;
     return o;
@@ -69,7 +71,7 @@ GameObject& BuildDie(World& w, std::string name) {
     auto& die = w.CreateObject(std::move(name));
     auto& mesh = die.AddComponent<MeshRenderer>();
     mesh.mesh = MeshRenderer::Mesh::Die;
-    mesh.material = "dice/symbols.png";
+    mesh.material = "dice/die_atlas.png"; // cell k - 1 is face k
     auto& box = die.AddComponent<BoxCollider>();
     box.size = TablePhysics::kDieHalfExtents * 2;
     box.friction = TablePhysics::kDie.friction;
@@ -115,9 +117,11 @@ TableParts BuildTable(World& w) {
     w.CreateObject("Directional Light").AddComponent<Light>();
 
     auto& floor = StaticBox(w, "Floor", {0, -0.5f, 0}, {16, 1, 12}, TablePhysics::kCloth);
-    floor.AddComponent<MeshRenderer>().material = "table/wood.png";
+    auto& floorLook = floor.AddComponent<MeshRenderer>();
+    floorLook.material = "themes/theme1_floor.png";
+    floorLook.textureTiling = 3; // the wood keeps its grain at this size
     auto& sheet = StaticBox(w, "Sheet", {0, -0.05f, 0}, {2 * kHalfX, 0.1f, 2 * kHalfZ}, TablePhysics::kCloth);
-    sheet.AddComponent<MeshRenderer>().material = "table/felt.png";
+    sheet.AddComponent<MeshRenderer>().material = "themes/theme0_floor.png";
 
     // Walls: tall (y -3 to 6) because the rest check's strongest push sends
     // a die 5 m up; the invisible lid at y = 6 keeps every die in.
@@ -150,11 +154,19 @@ TableParts BuildTable(World& w) {
         parts.launch[i] = &p;
     }
 
-    // The cover hides the launch corner while new dice appear.
-    auto& cover = w.CreateObject("Cover");
-    cover.GetTransform().SetPosition({-2.0f, 2.6f, 0});
-    cover.GetTransform().SetLocalScale({2.6f, 0.1f, 4.0f});
-    cover.AddComponent<MeshRenderer>().material = "table/cover.png";
+    // The cover is the invitation to throw: it goes with every throw and
+    // comes back 1.5 s later, once the dice are down.
+    auto& cover = UiObject(w, "Cover");
+    cover.GetComponent<UiRect>()->Place(0.5f, 1, 0, -230, 360, 56);
+    auto& coverCard = cover.AddComponent<Image>();
+    coverCard.color = Color::Rgba(12, 10, 9, 170);
+    coverCard.cornerRadius = 28;
+    auto& coverText = UiObject(w, "CoverText", &cover);
+    coverText.GetComponent<UiRect>()->Fill(8);
+    auto& hint = coverText.AddComponent<Label>();
+    hint.text = "Tap or shake to throw";
+    hint.fontSize = 22;
+    hint.color = Color::Rgba(255, 246, 232);
     parts.cover = &cover;
 
     auto& die = BuildDie(w, "Dice");
@@ -171,29 +183,36 @@ TableParts BuildTable(World& w) {
     control.SetTag("TransparentButton");
     control.GetComponent<UiRect>()->Place(0.5f, 1, 0, -90, 150, 150);
     parts.throwControl = &control.AddComponent<Button>();
-    auto& icon = UiObject(w, "ThrowIcon", &control);
-    icon.SetTag("TransparentButton");
-    icon.GetComponent<UiRect>()->Fill(20);
-    icon.AddComponent<Image>().sprite = "ui/throw.png";
+    // The ring first, the icon on it; the ring and caption are the
+    // decorations that give way while the finger rests on the control.
     auto& ring = UiObject(w, "ThrowRing", &control);
     ring.GetComponent<UiRect>()->Fill();
-    ring.AddComponent<Image>().sprite = "ui/throw_ring.png";
-    auto& caption = UiObject(w, "ThrowCaption", &control);
-    caption.GetComponent<UiRect>()->Place(0.5f, 1, 0, 20, 200, 30);
-    caption.AddComponent<Label>().text = "Tap or shake";
+    auto& ringImage = ring.AddComponent<Image>();
+    ringImage.sprite = "ui/circle.png";
+    ringImage.color = Color::Rgba(242, 163, 58);
+    auto& icon = UiObject(w, "ThrowIcon", &control);
+    icon.SetTag("TransparentButton");
+    icon.GetComponent<UiRect>()->Fill(42);
+    auto& iconImage = icon.AddComponent<Image>();
+    iconImage.sprite = "ui/icon_play.png";
+    iconImage.color = Color::Rgba(40, 24, 8);
 
     auto& sound = UiObject(w, "SoundButton");
     sound.GetComponent<UiRect>()->Place(1, 0, -50, 50, 64, 64);
-    sound.AddComponent<Image>().sprite = "ui/sound_off.png";
+    sound.AddComponent<Image>().color = Color::Rgba(0, 0, 0, 0); // the touch area
+    auto& off = UiObject(w, "SoundOff", &sound);
+    off.GetComponent<UiRect>()->Fill();
+    off.AddComponent<Image>().sprite = "ui/icon_sound_off.png";
     auto& check = UiObject(w, "SoundOn", &sound);
     check.GetComponent<UiRect>()->Fill();
-    check.AddComponent<Image>().sprite = "ui/sound_on.png";
+    check.AddComponent<Image>().sprite = "ui/icon_sound_on.png";
     parts.sound = &sound.AddComponent<Toggle>();
     parts.sound->checkmark = &check;
+    parts.sound->offMark = &off;
 
     auto& view = UiObject(w, "TopViewButton");
     view.GetComponent<UiRect>()->Place(0, 0, 50, 50, 64, 64);
-    view.AddComponent<Image>().sprite = "ui/top_view.png";
+    view.AddComponent<Image>().sprite = "ui/icon_view.png";
     parts.topView = &view.AddComponent<Button>();
     return parts;
 }

@@ -119,6 +119,15 @@ TEST(RenderTable, TopViewShowsTheFacesTheGameReads) {
             }
             auto [sx, sy] = toScreen(at);
             if (underDie || sx < 0 || sy < 0 || sx >= p.width || sy >= p.height) continue;
+            // The table's controls and hints are drawn over the cloth.
+            bool underUi = false;
+            const float cs = world.CanvasScale();
+            for (GameObject* o : world.AllObjects()) {
+                auto* r = o->GetComponent<UiRect>();
+                if (!r || !o->ActiveInHierarchy() || (!o->GetComponent<Image>() && !o->GetComponent<Label>())) continue;
+                underUi = underUi || r->ScreenRect().Contains(static_cast<float>(sx) / cs, static_cast<float>(sy) / cs);
+            }
+            if (underUi) continue;
             ++clear;
             Rgb got = p.At(sx, sy);
             double ratio = render::Brightness(got) / std::max(1.0, render::Brightness(want));

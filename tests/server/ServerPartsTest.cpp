@@ -49,8 +49,9 @@ anything = "belongs to another module"
 
 TEST(ServerConfig, BadFilesGiveClearErrors) {
     const std::pair<std::string, const char*> cases[] = {
-        {"[server]\nlisten = \"localhost\"", "listen must be HOST:PORT"},
-        {"[server]\nlisten = \"1.2.3.4:70000\"", "listen must be HOST:PORT"},
+        {"[server]\nlisten = \"localhost\"", "listen must be IP:PORT"},
+        {"[server]\nlisten = \"localhost:8765\"", "listen must be IP:PORT"},
+        {"[server]\nlisten = \"1.2.3.4:70000\"", "listen must be IP:PORT"},
         {"[server]\nthreads = 0", "threads must be a whole number"},
         {"[server]\nport = 1", "unknown key [server] port"},
         {"[game]\nlatest_version = 1.1", "latest_version must be a quoted text"},
@@ -78,7 +79,9 @@ TEST(ServerConfig, BadFilesGiveClearErrors) {
 TEST(ServerConfig, ListenAddresses) {
     EXPECT_EQ(ParseListenAddress("127.0.0.1:0"), std::make_pair(std::string("127.0.0.1"), std::uint16_t{0}));
     EXPECT_EQ(ParseListenAddress("[::1]:8765"), std::make_pair(std::string("::1"), std::uint16_t{8765}));
-    for (const char* bad : {"", ":80", "host:", "host:x", "::1:80", "[::1]80", "h:65536"})
+    EXPECT_TRUE(ParseListenAddress("0.0.0.0:8765"));
+    for (const char* bad : {"", ":80", "host:", "host:x", "::1:80", "[::1]80", "1.2.3.4:65536",
+                            "example.org:80", "[example]:80", "1.2.3:80"})
         EXPECT_FALSE(ParseListenAddress(bad)) << bad;
 }
 

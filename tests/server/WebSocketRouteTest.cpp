@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -53,9 +55,13 @@ struct EchoSession : std::enable_shared_from_this<EchoSession> {
 TEST(WebSocketRoute, UpgradeReachesTheRegisteredHandler) {
     SetLogLevel(LogLevel::Error);
     Server server;
+    std::mutex seenMutex; // the handler runs on the server's I/O thread
     std::string seenTarget;
     server.Routes().AddWebSocket("/.ws", [&](std::unique_ptr<WebSocketUpgrade> upgrade) {
-        seenTarget = std::string(upgrade->request.target());
+        {
+            std::lock_guard lock(seenMutex);
+            seenTarget = std::string(upgrade->request.target());
+        }
         std::make_shared<EchoSession>(std::move(upgrade->stream))->Run(std::move(upgrade->request));
     });
     ServerConfig config;
@@ -70,7 +76,10 @@ TEST(WebSocketRoute, UpgradeReachesTheRegisteredHandler) {
     beast::flat_buffer reply;
     client.read(reply);
     EXPECT_EQ(beast::buffers_to_string(reply.data()), "{\"t\":\"d\"}");
-    EXPECT_EQ(seenTarget, "/.ws?ns=velkoda");
+    {
+        std::lock_guard lock(seenMutex);
+        EXPECT_EQ(seenTarget, "/.ws?ns=velkoda");
+    }
     client.close(websocket::close_code::normal);
 
     // An upgrade to a path nobody serves is an ordinary 404; plain routes still answer.
@@ -101,4 +110,24 @@ TEST(Router, LongestPrefixAndMethods) {
     EXPECT_EQ(ask("GET", "/ab").status, 404);
     EXPECT_EQ(ask("POST", "/a").status, 405);
     EXPECT_EQ(ask("GET", "/boom").status, 500);
+}
+
+TEST(HttpService, StopLetsARequestInProgressFinish) {
+    SetLogLevel(LogLevel::Error);
+    Server server;
+    server.Routes().AddRoute("GET", "/slow", [](const HttpRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return HttpResponse::Text(200, "done");
+    });
+    ServerConfig config;
+    config.port = 0;
+    const auto port = server.Start(config);
+    velkoda::testing::RawReply reply;
+    std::thread client([&] { reply = velkoda::testing::Get(port, "/slow"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.Stop();
+    client.join();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "done");
+    EXPECT_EQ(velkoda::testing::Get(port, "/slow").status, 0) << "no longer listening";
 }

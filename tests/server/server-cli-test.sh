@@ -5,6 +5,10 @@
 # Usage: server-cli-test.sh PATH/TO/velkoda-server
 set -eu
 SERVER=$1
+# curl and openssl are the independent client here; without them the test is skipped (77).
+for tool in curl openssl; do
+    command -v "$tool" > /dev/null || { echo "SKIP: $tool not on PATH"; exit 77; }
+done
 WORK=$(mktemp -d)
 trap 'kill "$PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 PID=

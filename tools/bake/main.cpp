@@ -6,6 +6,9 @@
 // the tutorial clip) plug in the same way.
 
 #include "Assets.h"
+#include "Recordings.h"
+
+#include "platform/engine/Files.h"
 
 #include <cstdio>
 #include <exception>
@@ -38,6 +41,29 @@ int runAssets(const Args& args) {
     return 0;
 }
 
+// The recorded online throws: simulated on the real local table and written
+// with their SHA-256 beside them (data/recordings.bin and .sha256).
+int runRecordings(const Args& args) {
+    const std::string_view out = option(args, "--out");
+    if (out.empty()) {
+        std::fprintf(stderr, "usage: velkoda-bake recordings --out FILE\n");
+        return 2;
+    }
+    const velkoda::RecordedThrows throws = velkoda::bake::BakeThrows(velkoda::RecordedThrows::kCount);
+    const std::string bytes = throws.Serialize();
+    const std::string file(out);
+    if (!velkoda::WriteTextFile(file, bytes) ||
+        !velkoda::WriteTextFile(std::filesystem::path(file).replace_extension(".sha256").string(),
+                                velkoda::Sha256Hex(bytes) + "\n")) {
+        std::fprintf(stderr, "velkoda-bake recordings: cannot write %s\n", file.c_str());
+        return 1;
+    }
+    std::printf("velkoda-bake: %zu throws (seeds %u..%u), %zu bytes, sha256 %s\n", throws.throws.size(),
+                throws.throws.front().seed, throws.throws.back().seed, bytes.size(),
+                velkoda::Sha256Hex(bytes).c_str());
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     int (*run)(const Args&);
@@ -46,6 +72,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"assets", runAssets, "assets --out DIR    pictures, sounds and the manifest"},
+    {"recordings", runRecordings, "recordings --out FILE    the recorded online throws (+ FILE.sha256)"},
 };
 
 void usage() {

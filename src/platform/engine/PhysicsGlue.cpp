@@ -95,7 +95,7 @@ void PhysicsGlue::Sync(World& world) {
         const Rigidbody* rb = Enabled<Rigidbody>(*o);
         if (box.isTrigger) {
             d.kind = physics::BodyKind::Trigger;
-        } else if (rb) {
+        } else if (rb && !rb->isKinematic) {
             d.kind = physics::BodyKind::Dynamic;
             d.mass = rb->mass;
             d.material.linearDamping = rb->drag;

@@ -16,6 +16,10 @@ class Rigidbody : public Behaviour<Rigidbody> {
     float angularDrag = 0.05f;          // angular damping
     float sleepLinearThreshold = 0.8f;  // m/s
     float sleepAngularThreshold = 1.0f; // rad/s
+    // Moved only by game code or an animation (the recorded online throws):
+    // the body follows its transform, feels no gravity and no forces, and
+    // pushes dynamic bodies out of its way.
+    bool isKinematic = false;
 
     // World axes. Pushing a sleeping body wakes it.
     void AddForce(Vec3 force);

@@ -75,14 +75,17 @@ void Button::OnPointerClick(const PointerData&) { Click(); }
 
 // --- Toggle -----------------------------------------------------------------
 
-void Toggle::Start() {
+void Toggle::Start() { ShowMarks(); }
+
+void Toggle::ShowMarks() {
     if (checkmark) checkmark->SetActive(isOn);
+    if (offMark) offMark->SetActive(!isOn);
 }
 
 void Toggle::SetIsOn(bool on) {
     if (on == isOn) return;
     isOn = on;
-    if (checkmark) checkmark->SetActive(isOn);
+    ShowMarks();
     auto copy = onValueChanged;
     for (auto& f : copy) f(isOn);
 }

@@ -94,12 +94,19 @@ public:
     bool interactable = true;
     std::vector<std::function<void(bool)>> onValueChanged;
     GameObject* checkmark = nullptr; // shown while on
+    GameObject* offMark = nullptr;   // shown while off (an icon switch)
 
     void SetIsOn(bool on); // fires onValueChanged when the value changes
     bool HandlesPointer() const override { return true; }
     void OnPointerClick(const PointerData&) override;
     void Start() override;
-    void OnCloned(const CloneMap& m) override { checkmark = m.Map(checkmark); }
+    void OnCloned(const CloneMap& m) override {
+        checkmark = m.Map(checkmark);
+        offMark = m.Map(offMark);
+    }
+
+private:
+    void ShowMarks();
 };
 
 class Slider : public Behaviour<Slider> {

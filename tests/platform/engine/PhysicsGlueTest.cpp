@@ -114,3 +114,16 @@ TEST_F(GlueFixture, ObjectsDestroyedInACallbackGoAfterDispatch) {
     world.Advance(1.5);
     EXPECT_NEAR(late.GetTransform().Position().y, 0.4f, 0.01f);
 }
+
+TEST_F(GlueFixture, AKinematicBodyFollowsItsTransformAndStopsFallingDice) {
+    auto& paddle = Box("Paddle", {0, 1, 0}, {4, 0.2f, 4}, true);
+    paddle.GetComponent<Rigidbody>()->isKinematic = true;
+    auto& die = Box("Dice 1", {0, 3, 0}, {0.8f, 0.8f, 0.8f}, true);
+    world.Advance(1.5);
+    EXPECT_FLOAT_EQ(paddle.GetTransform().Position().y, 1) << "no gravity on it";
+    EXPECT_NEAR(die.GetTransform().Position().y, 1.5f, 0.02f) << "landed on the paddle";
+    paddle.GetTransform().SetPosition({0, 0.5f, 0}); // moved by game code, as an animation would
+    world.Advance(2.0);
+    EXPECT_FLOAT_EQ(paddle.GetTransform().Position().y, 0.5f);
+    EXPECT_NEAR(die.GetTransform().Position().y, 1.0f, 0.02f) << "followed it down";
+}

@@ -35,9 +35,6 @@ class SdlDevice : public Device {
     void SetTextInput(bool on) override;
     bool HasWindow() const override { return true; }
 
-    bool UsesGlEs() const { return es_; }
-    int LastDrawCalls() const { return renderer_ ? renderer_->LastDrawCalls() : 0; }
-
   private:
     explicit SdlDevice(const WindowOptions& options);
     bool Open(std::string& error);

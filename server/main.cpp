@@ -2,6 +2,7 @@
 #include "server/Server.h"
 #include "server/ServerConfig.h"
 #include "server/core/Log.h"
+#include "rtdb/RtdbService.h"
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +45,8 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
     using namespace velkoda::server;
     std::optional<std::string> listen, configFile, dataDir;
+    velkoda::rtdb::RtdbOptions rtdbOptions;
+    std::string rtdbError;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::optional<std::string>& into) {
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
             return true;
         };
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::cout << kUsage << "\nDatabase options:\n" << velkoda::rtdb::RtdbOptions::kUsage;
             return 0;
         } else if (arg == "--version") {
             std::cout << "velkoda-server " << kVersion << "\n";
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
             if (!value(configFile)) return UsageError("--config needs a file");
         } else if (arg == "--data-dir") {
             if (!value(dataDir)) return UsageError("--data-dir needs a directory");
+        } else if (const int used = rtdbOptions.ParseArg(argc, argv, i, rtdbError); used != 0) {
+            if (used < 0) return UsageError(rtdbError);
         } else {
             return UsageError("unknown option '" + std::string(arg) + "'");
         }
@@ -105,8 +110,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    std::unique_ptr<velkoda::rtdb::RtdbService> rtdb;
     Server server;
     try {
+        rtdb = std::make_unique<velkoda::rtdb::RtdbService>(rtdbOptions, config.dataDir);
+        rtdb->Register(server.Routes());
         const auto port = server.Start(config);
         // One line on stdout for scripts that start the server on port 0.
         std::cout << "velkoda-server listening on " << config.host << ":" << port << std::endl;
@@ -119,6 +127,7 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &received);
     Log(LogLevel::Info,
         std::string("received ") + (received == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
+    rtdb->Shutdown();
     server.Stop();
     return 0;
 }

@@ -1,11 +1,13 @@
 #include "app/App.h"
 
+#include "app/EmbeddedServer.h"
 #include "app/ScriptRunner.h"
 #include "app/Version.h"
 #include "common/NumberText.h"
 #include "platform/engine/ConfigFile.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "platform/net/OnlineStack.h"
 #include "scenes/Scenes.h"
 #include "table/RecordedThrows.h"
 #include "table/RecordingsChecksum.h"
@@ -68,6 +70,11 @@ GameContext LoadContext(const std::string& file, std::string& warning) {
     s.signInUrl = cfg.GetString("online.sign_in_url", s.signInUrl);
     s.signInKey = cfg.GetString("online.sign_in_key", s.signInKey);
     s.gameServerUrl = cfg.GetString("online.game_server_url", s.gameServerUrl);
+    s.reachability = cfg.GetString("online.reachability", s.reachability);
+    if (!net::SystemReachability::ParseMode(s.reachability)) {
+        warning = "online.reachability must be \"auto\", \"online\" or \"offline\"; using \"auto\"";
+        s.reachability = "auto";
+    }
     s.envelopePassword = cfg.GetString("online.envelope_password", s.envelopePassword);
     s.storePageLink = cfg.GetString("store.page_link", s.storePageLink);
     return ctx;
@@ -171,6 +178,24 @@ int RunApp(const std::vector<std::string>& args) {
         std::fprintf(stderr, "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
                      recError.c_str());
 
+    // The online services: the built-in server when the settings point at this
+    // machine and nothing answers there, then the clients, lent to the game.
+    std::error_code dirError;
+    std::filesystem::create_directories(opt.dataDir, dirError);
+    EmbeddedServer embedded;
+    std::string serverNote;
+    embedded.StartIfNeeded(context.settings.databaseUrl, opt.dataDir, context.settings.envelopePassword,
+                           serverNote);
+    if (!serverNote.empty() && opt.verbose) std::fprintf(stderr, "velkoda: %s\n", serverNote.c_str());
+    net::OnlineSettings onlineSettings;
+    onlineSettings.databaseUrl = context.settings.databaseUrl;
+    onlineSettings.signInUrl = context.settings.signInUrl;
+    onlineSettings.signInKey = context.settings.signInKey;
+    onlineSettings.reachability = context.settings.reachability;
+    auto online = net::CreateOnlineStack(onlineSettings, opt.dataDir);
+    context.online = {&online->Service(), &online->Http(), &online->Db(), &online->SignIn(),
+                      &online->Reach()};
+
     std::unique_ptr<Device> device;
 #ifdef VELKODA_HAVE_WINDOW
     if (!headless) {
@@ -195,6 +220,8 @@ int RunApp(const std::vector<std::string>& args) {
     wopt.dataDir = opt.dataDir;
     wopt.seed = opt.seed;
     auto world = std::make_unique<World>(wopt);
+    // Network results reach the game here, at the start of every frame.
+    world->AddFrameStartHook([&service = online->Service()] { service.Poll(); });
     RegisterScenes(*world, context);
     world->LoadSceneNow(opt.startScene.empty() ? kSplashScene : opt.startScene);
 

@@ -23,6 +23,8 @@ struct GameSettings {
     std::string gameServerUrl = "http://127.0.0.1:8765/Velkoda/default.php";
     std::string storePageLink = "https://play.google.com/store/apps/details?id=com.velkoda.game";
     std::string envelopePassword = "Q7kLm2pX9vRt4wZb8nHc3dJ";
+    // Network reachability: "auto" asks the system, "online"/"offline" force it.
+    std::string reachability = "auto";
 };
 
 // The online services of the run, made by the app; null when the build or

@@ -1,6 +1,7 @@
 // "Lawkal": the local table. Six dice from the template on every accepted
 // tap or shake.
 #include "scenes/Scenes.h"
+#include "scenes/TablePanels.h"
 #include "scenes/TableSetup.h"
 
 #include "platform/engine/Ui.h"
@@ -37,6 +38,7 @@ void BuildLawkalScene(World& w, const GameContext&) {
     auto& controller = w.CreateObject("GameManager");
     AddTableController(w, controller, parts);
     AddResultPanel(w, controller);
+    AddSettingsPanel(w, controller, true);
 }
 
 } // namespace velkoda

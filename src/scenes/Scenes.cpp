@@ -30,6 +30,7 @@ void RegisterScenes(World& world, const GameContext& context) {
     reg("Lawkal", &BuildLawkalScene);
     reg("Tutorial", &BuildTutorialScene);
     reg("DiceLearning", &BuildDiceLearningScene);
+    reg("OnlineVideo Tutorial", &BuildVideoTutorialScene);
 }
 
 } // namespace velkoda

@@ -19,6 +19,7 @@ void BuildAccountScene(World& world, const GameContext& context);
 void BuildLawkalScene(World& world, const GameContext& context);
 void BuildTutorialScene(World& world, const GameContext& context);
 void BuildDiceLearningScene(World& world, const GameContext& context);
+void BuildVideoTutorialScene(World& world, const GameContext& context);
 
 // The avatar pictures, the same lists in the same order on every screen
 // that shows a profile.

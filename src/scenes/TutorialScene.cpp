@@ -2,6 +2,7 @@
 // shake detection and the tutorial controller share one object, which is how
 // they find each other.
 #include "scenes/Scenes.h"
+#include "scenes/TablePanels.h"
 #include "scenes/TableSetup.h"
 
 #include "common/ObjectContainer.h"
@@ -24,6 +25,8 @@ void BuildTutorialScene(World& w, const GameContext&) {
     auto& controller = w.CreateObject("TutorialHandler");
     controller.AddComponent<TutorialHandler>();
     AddTableController(w, controller, parts);
+    AddTutorialPanels(w, controller);
+    AddSettingsPanel(w, controller, false);
 }
 
 } // namespace velkoda

@@ -38,7 +38,7 @@ TEST(ShakeDetection, InTheTutorialOnlyTheFirstShakeCounts) {
     auto& shake = t.Comp<shakeDetection>("TutorialHandler");
     t.device.Jolt({3, 0, 0});
     t.Tick();
-    EXPECT_EQ(tutorial.ShakesSeen(), 1);
+    EXPECT_EQ(tutorial.Step(), 1);
     GameObject* first = t.world.Find("Dice 1");
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(shake.Live());
@@ -46,12 +46,12 @@ TEST(ShakeDetection, InTheTutorialOnlyTheFirstShakeCounts) {
     t.device.Jolt({3, 0, 0});
     t.Tick();
     t.Tick();
-    EXPECT_EQ(tutorial.ShakesSeen(), 1);
+    EXPECT_EQ(tutorial.Step(), 1);
     EXPECT_EQ(t.world.Find("Dice 1"), first) << "no second throw from shaking";
     // The top view control moves the tutorial on at every press.
     t.Comp<Button>("TopViewButton").Click();
     t.Comp<Button>("TopViewButton").Click();
-    EXPECT_EQ(tutorial.StraightViewsSeen(), 2);
+    EXPECT_EQ(tutorial.Step(), 3);
 }
 
 TEST(ButtonTransparency, PressingHidesTheDecorationsOnly) {

@@ -6,6 +6,7 @@
 // the tutorial clip) plug in the same way.
 
 #include "Assets.h"
+#include "Clip.h"
 #include "Recordings.h"
 
 #include "platform/engine/Files.h"
@@ -73,6 +74,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"assets", runAssets, "assets --out DIR    pictures, sounds and the manifest"},
     {"recordings", runRecordings, "recordings --out FILE    the recorded online throws (+ FILE.sha256)"},
+    {"clip", velkoda::bake::runClip, "clip --assets DIR --font FILE --out FILE    the tutorial clip"},
 };
 
 void usage() {

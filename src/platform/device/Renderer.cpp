@@ -24,7 +24,7 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::Init(std::string& error) {
-    if (!scene_.Init(es_, error) || !ui_.Init(es_, error)) return false;
+    if (!scene_.Init(es_, error) || !ui_.Init(es_, error) || !video_.Init(es_, error)) return false;
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::min(kWantedSamples, static_cast<int>(maxSamples));
@@ -93,6 +93,8 @@ void Renderer::Render(World& world, int width, int height, float pixelScale, dou
         scene_.Draw(world, *camera, width, height, textures_);
         drawCalls_ += scene_.LastDrawCalls();
     }
+    video_.Draw(world, width, height);
+    drawCalls_ += video_.LastDrawCalls();
     drawList_.Build(world, *this, pixelScale, seconds);
     ui_.Draw(drawList_.Quads(), textures_, text_, width, height);
     drawCalls_ += ui_.LastDrawCalls();

@@ -7,6 +7,7 @@
 #include "platform/device/TextureCache.h"
 #include "platform/device/UiDrawList.h"
 #include "platform/device/UiRenderer.h"
+#include "platform/device/VideoLayer.h"
 
 #include <memory>
 #include <string>
@@ -46,6 +47,7 @@ class Renderer : private UiMetrics {
     TextCache text_;
     SceneRenderer scene_;
     UiRenderer ui_;
+    VideoLayer video_;
     UiDrawList drawList_;
     int samples_ = 0, width_ = 0, height_ = 0;
     unsigned msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;

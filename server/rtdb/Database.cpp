@@ -1,0 +1,315 @@
+#include "rtdb/Database.h"
+
+#include "auth/AuthService.h"
+#include "rtdb/AccessRules.h"
+#include "rtdb/DatabaseClient.h"
+#include "rtdb/JsonFields.h"
+#include "rtdb/ValueHash.h"
+#include "rtdb/Wire.h"
+#include "store/Store.h"
+
+#include <chrono>
+
+namespace velkoda::rtdb {
+namespace {
+
+std::optional<Path> PathIn(const nlohmann::json& body) {
+    if (!body.is_object()) return std::nullopt;
+    auto it = body.find("p");
+    if (it == body.end() || !it->is_string()) return std::nullopt;
+    return Path::Parse(it->get_ref<const std::string&>());
+}
+
+std::string QueryKey(const nlohmann::json& body) {
+    auto it = body.find("q");
+    if (it == body.end() || !it->is_object() || it->empty()) return {};
+    return it->dump();
+}
+
+} // namespace
+
+Database::Database(store::Store& store, const auth::AuthService& auth, DatabaseOptions options)
+    : store_(store), auth_(auth), options_(std::move(options)) {}
+
+Database::~Database() = default;
+
+std::int64_t Database::Now() const {
+    if (options_.clock) return options_.clock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void Database::Open() {
+    std::lock_guard lock(mutex_);
+    auto loaded = store_.Load();
+    if (loaded.snapshot.is_object()) {
+        auto data = loaded.snapshot.find("data");
+        auto members = loaded.snapshot.find("members");
+        if (data != loaded.snapshot.end()) tree_.Reset(*data);
+        if (members != loaded.snapshot.end()) members_.FromJson(*members);
+    }
+    for (const auto& record : loaded.records)
+        ApplyRecord(record);
+    store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
+}
+
+void Database::CompactIfDue() {
+    std::lock_guard lock(mutex_);
+    if (store_.WantsCompaction()) store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
+}
+
+ClientId Database::Attach(std::shared_ptr<ClientSink> sink, std::string_view host) {
+    std::lock_guard lock(mutex_);
+    auto client = std::make_unique<Client>();
+    client->id = nextId_++;
+    client->sink = std::move(sink);
+    ClientId id = client->id;
+    client->sink->Deliver(wire::Handshake(Now(), host, "velkoda-" + std::to_string(id)));
+    clients_.emplace(id, std::move(client));
+    return id;
+}
+
+void Database::Deliver(ClientId id, std::string message) {
+    auto it = clients_.find(id);
+    if (it != clients_.end()) it->second->sink->Deliver(std::move(message));
+}
+
+void Database::Reply(Client& c, std::int64_t r, std::string_view status, const nlohmann::json& d) {
+    c.sink->Deliver(wire::Response(r, status, d));
+}
+
+bool Database::Receive(ClientId id, std::string_view message) {
+    auto msg = wire::Parse(message);
+    if (!msg) return false;
+    std::lock_guard lock(mutex_);
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return false;
+    Client& c = *it->second;
+    auto t = msg->find("t");
+    auto d = msg->find("d");
+    if (t == msg->end() || !t->is_string() || d == msg->end() || !d->is_object()) return false;
+    if (*t == "c") {
+        // Only the ping needs an answer; the long-poll upgrade commands never
+        // come over a plain WebSocket and unknown commands are ignored.
+        if (StringAt(*d, "t") == "p") c.sink->Deliver(wire::Pong());
+        return true;
+    }
+    if (*t != "d") return false;
+    Handle(c, *d);
+    return true;
+}
+
+void Database::CheckExpiry(Client& c) {
+    if (c.authExpiresMs == 0 || Now() < c.authExpiresMs) return;
+    c.who = {};
+    c.authExpiresMs = 0;
+    // The client refreshes its token and sends auth again.
+    c.sink->Deliver(R"({"t":"d","d":{"a":"ac","b":{"s":"expired_token","d":"Auth token is expired."}}})");
+}
+
+void Database::Handle(Client& c, const nlohmann::json& req) {
+    auto rIt = req.find("r");
+    if (rIt == req.end()) return; // nothing a client may push without a request number
+    if (!rIt->is_number_integer()) return;
+    std::int64_t r = rIt->get<std::int64_t>();
+    std::string action = StringAt(req, "a");
+    static const nlohmann::json kEmpty = nlohmann::json::object();
+    auto bIt = req.find("b");
+    const nlohmann::json& body = bIt == req.end() ? kEmpty : *bIt;
+    CheckExpiry(c);
+
+    if (action == "s" || action == "appcheck" || action == "unappeck") {
+        Reply(c, r, "ok"); // stats are not kept; app check is not enforced
+    } else if (action == "auth" || action == "gauth") {
+        HandleAuth(c, r, body);
+    } else if (action == "unauth") {
+        c.who = {};
+        c.authExpiresMs = 0;
+        Reply(c, r, "ok");
+    } else if (action == "q" || action == "l") {
+        HandleListen(c, r, body, true);
+    } else if (action == "n") {
+        HandleListen(c, r, body, false);
+    } else if (action == "p" || action == "m") {
+        HandleWrite(c, r, action, body);
+    } else if (action == "g") {
+        HandleGet(c, r, body);
+    } else if (action == "o" || action == "om" || action == "oc") {
+        HandleOnDisconnect(c, r, action, body);
+    } else {
+        Reply(c, r, "invalid_args", "unknown action");
+    }
+}
+
+void Database::HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body) {
+    auto cred = body.is_object() ? body.find("cred") : body.end();
+    c.who = {};
+    c.authExpiresMs = 0;
+    if (!body.is_object() || cred == body.end() || !cred->is_string()) {
+        Reply(c, r, "invalid_token", "missing credential");
+        return;
+    }
+    const auto& token = cred->get_ref<const std::string&>();
+    if (options_.testMode && token == "owner") {
+        c.who.admin = true;
+        Reply(c, r, "ok", {{"auth", nullptr}, {"expires", nullptr}});
+        return;
+    }
+    auto v = auth_.VerifyIdToken(token, Now() / 1000, options_.testMode);
+    std::string uid;
+    if (v.ok) {
+        uid = StringAt(v.claims, "sub");
+        if (uid.empty()) uid = StringAt(v.claims, "user_id");
+    }
+    if (uid.empty()) {
+        Reply(c, r, "invalid_token", v.ok ? "token names no user" : v.error);
+        return;
+    }
+    c.who.uid = uid;
+    nlohmann::json expires = nullptr;
+    // Signed tokens expire on the server too; test tokens never do.
+    if (v.claims.contains("exp") && v.claims["exp"].is_number()) {
+        expires = v.claims["exp"];
+        bool isSigned = token.back() != '.';
+        std::int64_t exp = IntAt(v.claims, "exp");
+        if (isSigned && exp > 0 && exp < (std::int64_t{1} << 40)) c.authExpiresMs = exp * 1000;
+    }
+    Reply(c, r, "ok", {{"auth", v.claims}, {"expires", expires}});
+}
+
+void Database::HandleListen(Client& c, std::int64_t r, const nlohmann::json& body, bool add) {
+    auto path = PathIn(body);
+    if (!path) {
+        Reply(c, r, "invalid_args", "bad path");
+        return;
+    }
+    std::pair<Path, std::string> key{*path, QueryKey(body)};
+    if (!add) {
+        listens_.Remove(key.first, {c.id, key.second});
+        c.listens.erase(key);
+        Reply(c, r, "ok");
+        return;
+    }
+    if (!AccessRules::MayAccess(c.who, *path, members_)) {
+        Reply(c, r, "permission_denied", "Permission denied");
+        return;
+    }
+    listens_.Add(key.first, {c.id, key.second});
+    c.listens.insert(key);
+    // Data first, then ok: ok marks the listen complete with what it has.
+    c.sink->Deliver(wire::DataPush(*path, tree_.Get(*path)));
+    Reply(c, r, "ok");
+}
+
+void Database::HandleGet(Client& c, std::int64_t r, const nlohmann::json& body) {
+    auto path = PathIn(body);
+    if (!path) {
+        Reply(c, r, "invalid_args", "bad path");
+        return;
+    }
+    if (!AccessRules::MayAccess(c.who, *path, members_)) {
+        Reply(c, r, "permission_denied", "Permission denied");
+        return;
+    }
+    Reply(c, r, "ok", tree_.Get(*path)); // "d" even when null: the client needs it
+}
+
+void Database::HandleWrite(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body) {
+    auto path = PathIn(body);
+    if (!path || !body.contains("d")) {
+        Reply(c, r, "invalid_args", "bad path or missing data");
+        return;
+    }
+    // A transaction's write names the value it expects to replace.
+    auto h = body.find("h");
+    if (action == "p" && h != body.end() && h->is_string() &&
+        AccessRules::MayAccess(c.who, *path, members_) &&
+        ValueHash(tree_.Get(*path)) != h->get_ref<const std::string&>()) {
+        Reply(c, r, "datastale", "Transaction hash does not match");
+        return;
+    }
+    std::vector<Change> changes;
+    std::string status = Prepare(c.who, *path, action == "m", body["d"], changes);
+    if (status.empty()) status = Commit(c.who, *path, action == "m", std::move(changes));
+    if (status.empty())
+        Reply(c, r, "ok");
+    else
+        Reply(c, r, status, status);
+}
+
+void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action,
+                                  const nlohmann::json& body) {
+    auto path = PathIn(body);
+    if (!path) {
+        Reply(c, r, "invalid_args", "bad path");
+        return;
+    }
+    if (action == "oc") {
+        std::erase_if(c.onDisconnect, [&](const PendingWrite& w) { return path->Contains(w.path); });
+        Reply(c, r, "ok");
+        return;
+    }
+    if (!body.contains("d")) {
+        Reply(c, r, "invalid_args", "missing data");
+        return;
+    }
+    // Check now what can be checked now; server values resolve when it runs.
+    std::vector<Change> changes;
+    std::string status = Prepare(c.who, *path, action == "om", body["d"], changes);
+    if (!status.empty()) {
+        Reply(c, r, status, status);
+        return;
+    }
+    c.onDisconnect.push_back({action == "om", *path, body["d"], c.who});
+    Reply(c, r, "ok");
+}
+
+void Database::Detach(ClientId id) {
+    std::lock_guard lock(mutex_);
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    std::unique_ptr<Client> c = std::move(it->second);
+    clients_.erase(it);
+    for (const auto& [path, query] : c->listens)
+        listens_.Remove(path, {id, query});
+    for (const auto& w : c->onDisconnect) {
+        std::vector<Change> changes;
+        if (Prepare(w.who, w.path, w.merge, w.value, changes).empty())
+            Commit(w.who, w.path, w.merge, std::move(changes));
+    }
+}
+
+void Database::DetachAll() {
+    std::map<ClientId, std::unique_ptr<Client>> gone;
+    {
+        std::lock_guard lock(mutex_);
+        gone.swap(clients_);
+        for (const auto& [id, c] : gone)
+            for (const auto& [path, query] : c->listens)
+                listens_.Remove(path, {id, query});
+    }
+    // The sinks are released outside the lock: a session may end with them.
+}
+
+Stats Database::GetStats() const {
+    std::lock_guard lock(mutex_);
+    Stats s;
+    s.connections = clients_.size();
+    s.listeners = listens_.Count();
+    s.writesTotal = metrics_.WritesTotal();
+    s.writesPerSecond = metrics_.WritesPerSecond(Now());
+    s.droppedSlowClients = dropped_;
+    return s;
+}
+
+void Database::CountDroppedClient() {
+    std::lock_guard lock(mutex_);
+    ++dropped_;
+}
+
+nlohmann::json Database::Read(const Path& path) const {
+    std::lock_guard lock(mutex_);
+    return tree_.Get(path);
+}
+
+} // namespace velkoda::rtdb

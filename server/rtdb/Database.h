@@ -1,0 +1,117 @@
+#pragma once
+// The realtime database behind the WebSocket: the tree, who listens where,
+// room membership, each connection's auth and on-disconnect writes, and the
+// store that makes acknowledged writes durable. Transport-free: a session
+// hands in whole messages and gets whole messages back through its sink.
+//
+// Every call takes one lock, so a connection's messages are handled strictly
+// in order and a write is journalled, applied, pushed to every overlapping
+// listener (the writer's own included) and then acknowledged, as one step.
+#include "rtdb/DataTree.h"
+#include "rtdb/Identity.h"
+#include "rtdb/ListenRegistry.h"
+#include "rtdb/Metrics.h"
+#include "rtdb/RoomMembers.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkoda::auth {
+class AuthService;
+}
+namespace velkoda::store {
+class Store;
+}
+
+namespace velkoda::rtdb {
+
+class ClientSink {
+  public:
+    virtual ~ClientSink() = default;
+    // Called with the database lock held: queue the text, never block or
+    // call back into the database.
+    virtual void Deliver(std::string message) = 0;
+};
+
+struct DatabaseOptions {
+    // Accept unsigned ("alg":"none") tokens and the "owner" credential.
+    bool testMode = false;
+    // Milliseconds since the epoch; the system clock when empty.
+    std::function<std::int64_t()> clock;
+};
+
+class Database {
+  public:
+    Database(store::Store& store, const auth::AuthService& auth, DatabaseOptions options = {});
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Loads the snapshot and journal and compacts them. Throws if unreadable.
+    void Open();
+
+    // Registers a connection and sends its handshake.
+    ClientId Attach(std::shared_ptr<ClientSink> sink, std::string_view host);
+    // One complete inbound message. False when it is not a protocol message
+    // at all: the caller should close the connection.
+    bool Receive(ClientId id, std::string_view message);
+    // The connection has ended: its on-disconnect writes run, then it is gone.
+    void Detach(ClientId id);
+    // Server shutdown: forget every connection without running their
+    // on-disconnect writes (the clients reconnect and register them again).
+    void DetachAll();
+
+    Stats GetStats() const;
+    void CountDroppedClient();
+    nlohmann::json Read(const Path& path) const;
+    // Writes a snapshot when the journal has grown (called from a timer).
+    void CompactIfDue();
+
+  private:
+    struct PendingWrite;
+    struct Client;
+    struct Change {
+        Path path;
+        nlohmann::json value;
+    };
+
+    std::int64_t Now() const;
+    void Handle(Client& c, const nlohmann::json& req);
+    void Reply(Client& c, std::int64_t r, std::string_view status,
+               const nlohmann::json& d = nlohmann::json::object());
+    void HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body);
+    void HandleListen(Client& c, std::int64_t r, const nlohmann::json& body, bool add);
+    void HandleWrite(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body);
+    void HandleGet(Client& c, std::int64_t r, const nlohmann::json& body);
+    void HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body);
+    void CheckExpiry(Client& c);
+
+    // Checks, resolves and validates a set (merge=false) or merge; on success
+    // fills changes. Returns "" or an error status.
+    std::string Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
+                        std::vector<Change>& changes);
+    // Journals, applies and notifies; returns "" or an error status.
+    std::string Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
+    void ApplyRecord(const nlohmann::json& record);
+    void Notify(const Path& path, bool merge, const std::vector<Change>& changes);
+    void Deliver(ClientId id, std::string message);
+
+    store::Store& store_;
+    const auth::AuthService& auth_;
+    DatabaseOptions options_;
+    mutable std::mutex mutex_;
+    DataTree tree_;
+    RoomMembers members_;
+    ListenRegistry listens_;
+    Metrics metrics_;
+    std::map<ClientId, std::unique_ptr<Client>> clients_;
+    ClientId nextId_ = 1;
+    std::uint64_t dropped_ = 0;
+};
+
+} // namespace velkoda::rtdb

@@ -1,0 +1,141 @@
+// The write path of Database: check and resolve, journal, apply (with room
+// membership), then push to every overlapping listener.
+#include "auth/AuthService.h"
+#include "rtdb/AccessRules.h"
+#include "rtdb/Database.h"
+#include "rtdb/DatabaseClient.h"
+#include "rtdb/JsonFields.h"
+#include "rtdb/ValueCheck.h"
+#include "rtdb/Wire.h"
+#include "store/Store.h"
+
+#include <set>
+
+namespace velkoda::rtdb {
+namespace {
+
+std::string StatusFor(const CheckedValue& v) {
+    return v.error == "string too long" ? "too_big" : "invalid_args";
+}
+
+std::string RelativeKey(const Path& full, const Path& base) {
+    std::string s = full.RelativeTo(base).ToString();
+    return s.substr(1);
+}
+
+} // namespace
+
+std::string Database::Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
+                              std::vector<Change>& changes) {
+    std::int64_t now = Now();
+    if (!merge) {
+        if (!AccessRules::MayAccess(who, path, members_)) return "permission_denied";
+        auto checked = CheckValue(value, path.Depth(), tree_.Get(path), now);
+        if (!checked.ok) return StatusFor(checked);
+        changes.push_back({path, std::move(checked.value)});
+        return {};
+    }
+    if (!value.is_object()) return "invalid_args";
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        auto rel = Path::Parse(it.key());
+        if (!rel || rel->IsRoot() || path.Depth() + rel->Depth() > kMaxDepth) return "invalid_args";
+        Path full = path.Join(*rel);
+        if (!AccessRules::MayAccess(who, full, members_)) return "permission_denied";
+        auto checked = CheckValue(it.value(), full.Depth(), tree_.Get(full), now);
+        if (!checked.ok) return StatusFor(checked);
+        changes.push_back({std::move(full), std::move(checked.value)});
+    }
+    return {};
+}
+
+std::string Database::Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes) {
+    if (changes.empty()) return {}; // update({}) writes nothing
+    nlohmann::json record = {{"o", merge ? "m" : "s"}, {"p", path.ToString()}, {"u", who.uid}};
+    if (merge) {
+        nlohmann::json d = nlohmann::json::object();
+        for (const auto& ch : changes)
+            d[RelativeKey(ch.path, path)] = ch.value;
+        record["d"] = std::move(d);
+    } else {
+        record["d"] = changes.front().value;
+    }
+    // Durable first: nothing is applied, shown or acknowledged that a crash could lose.
+    if (!store_.Append(record)) return "unavailable";
+    ApplyRecord(record);
+    Notify(path, merge, changes);
+    metrics_.CountWrite(Now());
+    if (store_.WantsCompaction()) store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
+    return {};
+}
+
+void Database::ApplyRecord(const nlohmann::json& record) {
+    auto base = Path::Parse(StringAt(record, "p"));
+    if (!base || !record.contains("d")) return;
+    std::string uid = StringAt(record, "u");
+    std::vector<Change> changes;
+    if (StringAt(record, "o") == "m") {
+        const auto& d = record["d"];
+        if (!d.is_object()) return;
+        for (auto it = d.begin(); it != d.end(); ++it)
+            if (auto rel = Path::Parse(it.key())) changes.push_back({base->Join(*rel), it.value()});
+    } else {
+        changes.push_back({*base, record["d"]});
+    }
+    bool sweep = false;
+    std::set<std::string> codes;
+    for (const auto& ch : changes) {
+        tree_.Set(ch.path, ch.value);
+        if (auto code = AccessRules::RoomOf(ch.path)) {
+            // A seat is taken by writing something, not by deleting.
+            if (!ch.value.is_null()) members_.Claim(*code, uid);
+            codes.insert(*code);
+        } else {
+            sweep = true; // an admin write above the rooms
+        }
+    }
+    if (sweep) {
+        auto all = members_.ToJson();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            codes.insert(it.key());
+    }
+    // A room whose record is gone is over: its code is free for a new pair.
+    for (const auto& code : codes)
+        if (tree_.Get(Path({"RoomCode", code})).is_null()) members_.Release(code);
+}
+
+void Database::Notify(const Path& path, bool merge, const std::vector<Change>& changes) {
+    std::vector<std::pair<Path, ListenKey>> hits;
+    listens_.ForEachOverlapping(path,
+                                [&](const Path& at, const ListenKey& key) { hits.emplace_back(at, key); });
+    std::set<std::pair<ClientId, Path>> sent;
+    for (const auto& [at, key] : hits) {
+        auto cit = clients_.find(key.client);
+        if (cit == clients_.end()) continue;
+        Client& c = *cit->second;
+        if (!AccessRules::MayAccess(c.who, at, members_)) {
+            // The room filled up with other members: this listen ends here.
+            listens_.Remove(at, key);
+            c.listens.erase({at, key.query});
+            if (sent.insert({c.id, at}).second) c.sink->Deliver(wire::CancelPush(at));
+            continue;
+        }
+        if (at.Contains(path)) {
+            if (!sent.insert({c.id, path}).second) continue;
+            if (!merge) {
+                c.sink->Deliver(wire::DataPush(path, tree_.Get(path)));
+            } else {
+                nlohmann::json children = nlohmann::json::object();
+                for (const auto& ch : changes)
+                    children[RelativeKey(ch.path, path)] = tree_.Get(ch.path);
+                c.sink->Deliver(wire::MergePush(path, children));
+            }
+            continue;
+        }
+        bool touched = !merge;
+        for (const auto& ch : changes)
+            touched = touched || ch.path.Overlaps(at);
+        if (touched && sent.insert({c.id, at}).second) c.sink->Deliver(wire::DataPush(at, tree_.Get(at)));
+    }
+}
+
+} // namespace velkoda::rtdb

@@ -1,0 +1,49 @@
+#include "rtdb/RoomMembers.h"
+
+#include <algorithm>
+
+namespace velkoda::rtdb {
+
+const std::vector<std::string>& RoomMembers::Of(const std::string& code) const {
+    static const std::vector<std::string> kNone;
+    auto it = rooms_.find(code);
+    return it == rooms_.end() ? kNone : it->second;
+}
+
+bool RoomMembers::IsMember(const std::string& code, const std::string& uid) const {
+    const auto& m = Of(code);
+    return std::find(m.begin(), m.end(), uid) != m.end();
+}
+
+bool RoomMembers::Claim(const std::string& code, const std::string& uid) {
+    if (uid.empty() || IsMember(code, uid) || IsFull(code)) return false;
+    rooms_[code].push_back(uid);
+    return true;
+}
+
+bool RoomMembers::Release(const std::string& code) {
+    return rooms_.erase(code) > 0;
+}
+
+void RoomMembers::Set(const std::string& code, std::vector<std::string> uids) {
+    if (uids.empty())
+        rooms_.erase(code);
+    else
+        rooms_[code] = std::move(uids);
+}
+
+nlohmann::json RoomMembers::ToJson() const {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [code, uids] : rooms_)
+        j[code] = uids;
+    return j;
+}
+
+void RoomMembers::FromJson(const nlohmann::json& j) {
+    rooms_.clear();
+    if (!j.is_object()) return;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.value().is_array()) Set(it.key(), it.value().get<std::vector<std::string>>());
+}
+
+} // namespace velkoda::rtdb

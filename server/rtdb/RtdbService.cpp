@@ -1,0 +1,112 @@
+#include "rtdb/RtdbService.h"
+
+#include "auth/AuthService.h"
+#include "auth/SecretFile.h"
+#include "rtdb/Database.h"
+#include "server/core/Log.h"
+#include "server/core/Router.h"
+#include "store/JournalStore.h"
+#include "store/MemoryStore.h"
+
+#include <chrono>
+#include <openssl/rand.h>
+#include <stdexcept>
+
+namespace velkoda::rtdb {
+namespace {
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
+    std::string_view arg = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--store") {
+        const char* v = next();
+        if (!v || (std::string_view(v) != "journal" && std::string_view(v) != "memory")) {
+            error = "--store needs journal or memory";
+            return -1;
+        }
+        store = v;
+        return 1;
+    }
+    if (arg == "--rtdb-idle-seconds") {
+        const char* v = next();
+        int n = v ? std::atoi(v) : 0;
+        if (n < 1 || n > 3600) {
+            error = "--rtdb-idle-seconds needs 1 to 3600";
+            return -1;
+        }
+        limits.idleTimeout = std::chrono::seconds(n);
+        return 1;
+    }
+    if (arg == "--rtdb-test-mode") {
+        testMode = true;
+        return 1;
+    }
+    return 0;
+}
+
+RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir)
+    : options_(options) {
+    const std::filesystem::path& dir = dataDir;
+    if (options_.store.empty()) {
+        options_.store = dir.empty() ? "memory" : "journal";
+        if (dir.empty())
+            server::Log(server::LogLevel::Warning, "no data dir: the database keeps nothing across restarts");
+    }
+    if (options_.store == "journal" && dir.empty()) throw std::runtime_error("--store journal needs --data-dir");
+    std::string secret;
+    if (options_.store == "memory") {
+        store_ = std::make_unique<store::MemoryStore>();
+        if (dataDir.empty()) {
+            secret.resize(32);
+            if (RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), 32) != 1)
+                throw std::runtime_error("no random bytes for the signing secret");
+        }
+    } else {
+        store_ = std::make_unique<store::JournalStore>(dir);
+    }
+    if (secret.empty()) secret = auth::SecretFile::LoadOrCreate(dir);
+    auth_ = std::make_unique<auth::AuthService>(secret, options_.projectId);
+    db_ = std::make_unique<Database>(*store_, *auth_, DatabaseOptions{options_.testMode, {}});
+    db_->Open();
+    server::Log(server::LogLevel::Info,
+                "database store: " + store_->Describe() +
+                    (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));
+}
+
+RtdbService::~RtdbService() {
+    Shutdown();
+}
+
+void RtdbService::Shutdown() {
+    if (db_) db_->DetachAll();
+}
+
+void RtdbService::Register(server::Router& router) {
+    AddSocketRoute(router, "/.ws", *db_, options_.limits);
+    auto signIn = [this](const server::HttpRequest& req) {
+        auto a = auth_->Handle(req.method, req.target, req.body, NowMs());
+        server::HttpResponse res;
+        res.status = a.status;
+        res.contentType = "application/json; charset=utf-8";
+        res.body = std::move(a.body);
+        res.headers = std::move(a.headers);
+        return res;
+    };
+    router.AddRoute("*", "/identitytoolkit.googleapis.com", signIn);
+    router.AddRoute("*", "/securetoken.googleapis.com", signIn);
+    router.AddRoute("GET", "/metrics", [this](const server::HttpRequest&) {
+        server::HttpResponse res;
+        res.contentType = "text/plain; version=0.0.4; charset=utf-8";
+        res.body = Metrics::Text(db_->GetStats());
+        return res;
+    });
+}
+
+} // namespace velkoda::rtdb

@@ -1,0 +1,68 @@
+#pragma once
+// The database and the sign-in endpoints as one module of velkoda-server:
+// owns the store, the token service and the Database, and registers
+//   /.ws                                    the database WebSocket
+//   /identitytoolkit.googleapis.com/...     anonymous sign-up and lookup
+//   /securetoken.googleapis.com/...         token refresh
+//   GET /metrics                            Prometheus text
+// on the server's router. Declare it before the Server and call Shutdown
+// before stopping the server.
+#include "rtdb/SocketSession.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace velkoda::server {
+class Router;
+}
+namespace velkoda::auth {
+class AuthService;
+}
+namespace velkoda::store {
+class Store;
+}
+
+namespace velkoda::rtdb {
+
+class Database;
+
+struct RtdbOptions {
+    // "journal" or "memory"; unset means journal when there is a data folder,
+    // and memory (with a warning) when the server keeps nothing on disk.
+    std::string store;
+    bool testMode = false;         // accept unsigned tokens and "owner"
+    std::string projectId = "velkoda";
+    SessionLimits limits;
+
+    // Reads one of the database's command-line options at argv[i] (advancing
+    // i past its value). Returns 0 when the option is not ours, 1 when it was
+    // read, -1 on a bad value (error says why).
+    int ParseArg(int argc, char** argv, int& i, std::string& error);
+    static constexpr const char* kUsage =
+        "  --store journal|memory  where the database keeps its data (default: journal in --data-dir;\n"
+        "                          without a data dir, memory)\n"
+        "  --rtdb-idle-seconds N   drop a database connection silent for N seconds (default 60)\n"
+        "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n";
+};
+
+class RtdbService {
+  public:
+    // With no data dir nothing is kept on disk: a memory store and a fresh
+    // signing secret each run. Throws when the store cannot be opened.
+    RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir);
+    ~RtdbService();
+
+    void Register(server::Router& router);
+    void Shutdown();
+    Database& Db() { return *db_; }
+
+  private:
+    RtdbOptions options_;
+    std::unique_ptr<store::Store> store_;
+    std::unique_ptr<auth::AuthService> auth_;
+    std::unique_ptr<Database> db_;
+};
+
+} // namespace velkoda::rtdb

@@ -1,0 +1,194 @@
+// The database's WebSocket session: accepts the upgrade, reassembles counted
+// frames, hands whole messages to the Database in arrival order and writes
+// what the Database delivers through one queue per connection. Implements the
+// handshake and idle timeouts (Beast pings the client at half the idle time),
+// the queue cap that drops a slow reader, and the Detach that runs the
+// connection's on-disconnect writes however the connection ended. Binary
+// frames are not part of the protocol and end the connection.
+#include <utility>
+
+#include "rtdb/SocketSession.h"
+
+#include "rtdb/Database.h"
+#include "rtdb/FrameAssembler.h"
+#include "server/core/Log.h"
+#include "server/core/Router.h"
+#include "server/core/WebSocketUpgrade.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <mutex>
+
+namespace velkoda::rtdb {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+class Session : public ClientSink, public std::enable_shared_from_this<Session> {
+  public:
+    Session(std::unique_ptr<server::WebSocketUpgrade> u, Database& db, const SessionLimits& limits)
+        : ws_(std::move(u->stream)), request_(std::move(u->request)), db_(db), limits_(limits),
+          assembler_(limits.maxMessageBytes) {}
+
+    void Run() {
+        websocket::stream_base::timeout t{};
+        t.handshake_timeout = limits_.handshakeTimeout;
+        t.idle_timeout = limits_.idleTimeout;
+        t.keep_alive_pings = true;
+        ws_.set_option(t);
+        ws_.read_message_max(limits_.maxMessageBytes + 64);
+        ws_.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& res) { res.set(beast::http::field::server, "velkoda-server"); }));
+        ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+    }
+
+    void Deliver(std::string message) override {
+        std::lock_guard lock(mutex_);
+        if (closing_) return;
+        auto frames = SplitFrames(std::move(message));
+        for (auto& f : frames) {
+            queuedBytes_ += f.size();
+            queue_.push_back(std::move(f));
+        }
+        if (queuedBytes_ > limits_.maxQueuedBytes) {
+            closing_ = true;
+            dropped_ = true;
+            asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Abort(); });
+            return;
+        }
+        if (!writing_) {
+            writing_ = true;
+            asio::post(ws_.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
+        }
+    }
+
+  private:
+    void OnAccept(beast::error_code ec) {
+        if (ec) return; // never attached: nothing to undo
+        std::string host(request_[beast::http::field::host]);
+        id_ = db_.Attach(shared_from_this(), host);
+        attached_ = true;
+        ReadNext();
+    }
+
+    void ReadNext() {
+        ws_.async_read(buffer_,
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec) return Finish();
+        if (!ws_.got_text()) return Close(websocket::close_code::bad_payload);
+        std::string frame = beast::buffers_to_string(buffer_.data());
+        buffer_.consume(buffer_.size());
+        switch (assembler_.Feed(frame)) {
+        case FrameAssembler::Result::Pending:
+            break;
+        case FrameAssembler::Result::TooBig:
+            return Close(websocket::close_code::too_big);
+        case FrameAssembler::Result::Message:
+            if (!Receive()) return Close(websocket::close_code::policy_error);
+            break;
+        }
+        ReadNext();
+    }
+
+    bool Receive() {
+        try {
+            return db_.Receive(id_, assembler_.Message());
+        } catch (const std::exception& e) {
+            // A bug, not the client's right: end this connection, keep the server.
+            server::Log(server::LogLevel::Error, std::string("database request failed: ") + e.what());
+            return false;
+        }
+    }
+
+    void WriteNext() {
+        std::string* front = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty() || closing_) {
+                writing_ = false;
+                return;
+            }
+            front = &queue_.front(); // stays put: only this strand pops
+        }
+        ws_.text(true);
+        ws_.async_write(asio::buffer(*front), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->Finish();
+            {
+                std::lock_guard lock(self->mutex_);
+                self->queuedBytes_ -= self->queue_.front().size();
+                self->queue_.pop_front();
+            }
+            self->WriteNext();
+        });
+    }
+
+    // A protocol breach: say why if no write is in flight, else just cut.
+    void Close(websocket::close_code code) {
+        bool busy;
+        {
+            std::lock_guard lock(mutex_);
+            busy = writing_;
+            closing_ = true;
+        }
+        Finish();
+        if (busy) return Abort();
+        ws_.async_close(code, [self = shared_from_this()](beast::error_code) {});
+    }
+
+    void Abort() {
+        bool dropped;
+        {
+            std::lock_guard lock(mutex_);
+            dropped = std::exchange(dropped_, false);
+        }
+        if (dropped) {
+            server::Log(server::LogLevel::Warning, "database client dropped: it reads too slowly");
+            db_.CountDroppedClient();
+        }
+        Finish();
+        beast::error_code ec;
+        beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(ws_).socket().close(ec);
+    }
+
+    // The connection is over for the database: run its on-disconnect writes.
+    void Finish() {
+        if (!attached_) return;
+        attached_ = false;
+        db_.Detach(id_);
+    }
+
+    websocket::stream<beast::tcp_stream> ws_;
+    beast::http::request<beast::http::string_body> request_;
+    Database& db_;
+    SessionLimits limits_;
+    FrameAssembler assembler_;
+    beast::flat_buffer buffer_;
+    ClientId id_ = 0;
+    bool attached_ = false;
+
+    std::mutex mutex_; // guards the queue: Deliver comes from other strands
+    std::deque<std::string> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool dropped_ = false;
+};
+
+} // namespace
+
+void AddSocketRoute(server::Router& router, const std::string& path, Database& db,
+                    const SessionLimits& limits) {
+    router.AddWebSocket(path, [&db, limits](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
+        std::make_shared<Session>(std::move(upgrade), db, limits)->Run();
+    });
+}
+
+} // namespace velkoda::rtdb

@@ -1,0 +1,31 @@
+#pragma once
+// The WebSocket side of the database: one session per connection on the
+// stream's strand. Beast stays inside SocketSession.cpp.
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace velkoda::server {
+class Router;
+}
+
+namespace velkoda::rtdb {
+
+class Database;
+
+struct SessionLimits {
+    std::chrono::seconds handshakeTimeout{10};
+    // A connection that sends nothing for this long is gone: a ping goes out
+    // at half of it, and the on-disconnect writes run when it ends.
+    std::chrono::seconds idleTimeout{60};
+    std::size_t maxMessageBytes = 16u << 20;
+    // Bytes waiting to be sent; past this the reader is too slow and dropped.
+    std::size_t maxQueuedBytes = 32u << 20;
+};
+
+// Registers the upgrade handler of path; each upgrade starts a session.
+void AddSocketRoute(server::Router& router, const std::string& path, Database& db,
+                    const SessionLimits& limits);
+
+} // namespace velkoda::rtdb

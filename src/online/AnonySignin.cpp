@@ -1,0 +1,61 @@
+#include "online/AnonySignin.h"
+
+#include "platform/engine/Log.h"
+
+namespace velkoda {
+
+net::Auth* AnonySignin::auth = nullptr;
+
+bool AnonySignin::DependenciesAvailable() const {
+    return authService != nullptr && database != nullptr && !databaseUrl.empty();
+}
+
+void AnonySignin::Awake() {
+    // The platform answers the dependency check at once; a failure ends the
+    // step without a word.
+    if (!DependenciesAvailable()) return;
+    reference = database;
+    auth = authService;
+    if (const auto user = auth->CurrentUser()) {
+        Log::Info("User ALready Exists:   " + user->uid);
+        return;
+    }
+    AnonyMousSignin();
+}
+
+void AnonySignin::Start() {
+    GetWorld().DontDestroyOnLoad(Object());
+}
+
+void AnonySignin::AnonyMousSignin() {
+    if (!auth) return;
+    signIn_ = auth->SignInAnonymously();
+    StartRoutine(AwaitSignIn());
+}
+
+Routine AnonySignin::AwaitSignIn() {
+    // Taken from a member, not a parameter: g++ 12 released a routine's
+    // by-value shared_ptr parameter twice (found with AddressSanitizer).
+    const std::shared_ptr<net::SignInTask> task = signIn_;
+    co_await task;
+    switch (task->Result()) {
+    case net::SignInTask::Outcome::Cancelled:
+        Log::Error("Anonymous sign-in was cancelled.");
+        co_return;
+    case net::SignInTask::Outcome::Faulted:
+        Log::Error("Anonymous sign-in failed: " + task->Error());
+        co_return;
+    default:
+        break;
+    }
+    const auto user = task->User();
+    if (!user) co_return;
+    Log::Info("User signed in successfully: " + user->displayName + " (" + user->uid + ")");
+    const auto current = auth ? auth->CurrentUser() : user;
+    if (!current) co_return;
+    Log::Info("UserId: " + current->uid);
+    Log::Info("ProviderId: " + current->providerId);
+    Log::Info("ProviderData: " + current->providerData);
+}
+
+} // namespace velkoda

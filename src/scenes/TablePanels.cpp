@@ -1,0 +1,132 @@
+#include "scenes/TablePanels.h"
+
+#include "scenes/UiKit.h"
+#include "settings/ThemeManager.h"
+#include "table/ButtonHandler.h"
+#include "tutorial/TutorialHandler.h"
+
+namespace velkoda::scenes {
+
+namespace {
+
+constexpr int kThemes = 4; // as many as the bake draws
+
+// Zero-length states: the panel snaps open and shut, which also works while
+// the game stands (the animator runs on game time).
+std::shared_ptr<AnimatorController> PanelMachine() {
+    auto c = std::make_shared<AnimatorController>();
+    c->entry = "Closed";
+    AnimationClip closed{"Closed", 0, false, {}, {}};
+    closed.tracks.push_back({"SettingsCard", AnimationTrack::Property::Active, {{0, {}, {}, 0}}});
+    closed.tracks.push_back({"SettingsShade", AnimationTrack::Property::Active, {{0, {}, {}, 0}}});
+    AnimationClip open{"Open", 0, false, {}, {}};
+    open.tracks.push_back({"SettingsCard", AnimationTrack::Property::Active, {{0, {}, {}, 1}}});
+    open.tracks.push_back({"SettingsShade", AnimationTrack::Property::Active, {{0, {}, {}, 1}}});
+    c->states["Closed"] = closed;
+    c->states["Open"] = open;
+    c->transitions.push_back(
+        {"Closed", "Open", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 1}}, false});
+    c->transitions.push_back(
+        {"Open", "Closed", {{"SettingAnimationKey", AnimatorCondition::Op::Equals, 0}}, false});
+    c->intDefaults["SettingAnimationKey"] = 0;
+    return c;
+}
+
+// A hint: a card across the top that lets taps through to the table.
+GameObject& Hint(World& w, const std::string& name, GameObject* parent, const std::string& title,
+                 const std::string& line1, const std::string& line2) {
+    GameObject& card = ui::Card(w, name + "Card", parent, 0.5f, 0, 0, 262, 492, 160);
+    card.GetComponent<Image>()->raycastTarget = false;
+    ui::Text(w, name + "Title", &ui::Box(w, name + "TitleBox", &card, 0.5f, 0, 0, 40, 460, 44), title,
+             ui::kTitleSize * 0.8f, true, ui::colors::kPrimary);
+    ui::Text(w, name + "Line1", &ui::Box(w, name + "Line1Box", &card, 0.5f, 0, 0, 88, 460, 34), line1,
+             ui::kBodySize * 0.85f);
+    ui::Text(w, name + "Line2", &ui::Box(w, name + "Line2Box", &card, 0.5f, 0, 0, 124, 460, 30), line2,
+             ui::kSmallSize, false, ui::colors::kMuted);
+    return card;
+}
+
+} // namespace
+
+ThemeManager& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
+    auto& tm = owner.AddComponent<ThemeManager>();
+    if (auto* bh = owner.GetComponent<ButtonHandler>()) bh->themeManager = &tm;
+    for (int i = 0; i < kThemes; ++i) {
+        tm.ThemeImages.push_back("themes/theme" + std::to_string(i) + "_preview.png");
+        tm.ThemeMaterial.push_back("themes/theme" + std::to_string(i) + "_floor.png");
+    }
+    tm.Floor = w.Find("Sheet"); // the cloth the dice land on
+
+    ThemeManager* t = &tm;
+
+    GameObject& panel = ui::FillBox(w, "SettingsPanel", nullptr);
+    auto& anim = panel.AddComponent<Animator>();
+    anim.controller = PanelMachine();
+    tm.SettingAnimation = &anim;
+    // While the panel is open the shade takes every tap outside it: nothing
+    // is thrown or skipped on a standing table.
+    GameObject& shade = ui::FillBox(w, "SettingsShade", &panel);
+    ui::AddImage(shade, "", Color::Rgba(0, 0, 0, 90)).raycastTarget = true;
+    shade.SetActive(false);
+    GameObject& card = ui::Card(w, "SettingsCard", &panel, 0.5f, 0.5f, 0, 0, 460, 500);
+    ui::Text(w, "SettingsTitle", &ui::Box(w, "SettingsTitleBox", &card, 0.5f, 0, 0, 56, 420, 50),
+             "Table theme", ui::kTitleSize * 0.8f, true);
+    GameObject& preview = ui::Box(w, "ThemePreview", &card, 0.5f, 0, 0, 210, 300, 200);
+    tm.ThemeImgPosition = &ui::AddImage(preview, "", {}, 18);
+    ui::IconButton(w, "PreviousTheme", &card, 0.5f, 0, -190, 210, 64, "icon_prev.png",
+                   [t] { t->PreviousImgBtn(); });
+    ui::IconButton(w, "NextTheme", &card, 0.5f, 0, 190, 210, 64, "icon_next.png", [t] { t->NextImgBtn(); });
+    ui::MakeButton(w, "CloseSettings", &card, 0.5f, 1, 0, -70, 260, ui::kTouch, "Close", ui::Style::Secondary,
+                   [t] { t->SettingClose(); });
+    card.SetActive(false); // closed until the panel's machine says otherwise
+
+    // Above the shade: the toggle and the back control close the panel too.
+    // The fixer lies under the settings control and makes it look held
+    // while the toggle keeps the panel open.
+    GameObject& fixer = ui::Box(w, "SettingBtnFixer", nullptr, 1, 0, -50, 130, 84, 84);
+    ui::AddImage(fixer, "ui/circle.png", ui::colors::kPrimary);
+    fixer.SetActive(false);
+    tm.SettingBtnFixer = &fixer;
+    ui::IconButton(w, "SettingsButton", nullptr, 1, 0, -50, 130, 64, "icon_settings.png",
+                   [t] { t->SettingToggleSwitch(); });
+    if (withBack)
+        ui::IconButton(w, "BackButton", nullptr, 0, 0, 50, 130, 64, "icon_back.png",
+                       [t] { t->BackButton(); });
+    return tm;
+}
+
+TutorialHandler& AddTutorialPanels(World& w, GameObject& owner) {
+    auto* th = owner.GetComponent<TutorialHandler>();
+    if (!th) th = &owner.AddComponent<TutorialHandler>();
+
+    GameObject& t1 = ui::FillBox(w, "Tutorial1", nullptr);
+    Hint(w, "Tutorial1", &t1, "Shake to throw", "Shake your phone to throw the dice.",
+         "Computer: press S or shake the mouse.");
+
+    // Step 2 brings its own touch control, over the table's throw control.
+    GameObject& t2 = ui::FillBox(w, "Tutorial2", nullptr);
+    Hint(w, "Tutorial2", &t2, "Touch to throw", "Now touch the glowing throw button.",
+         "It throws all six dice.");
+    GameObject& touch = ui::Box(w, "TouchControl", &t2, 0.5f, 1, 0, -90, 180, 180);
+    ui::AddImage(touch, "ui/circle.png", Color::Rgba(242, 163, 58, 110)).raycastTarget = true;
+    TutorialHandler* h = th;
+    touch.AddComponent<Button>().AddListener([h] { h->PerformTouch(); });
+
+    GameObject& t3 = ui::FillBox(w, "Tutorial3", nullptr);
+    Hint(w, "Tutorial3", &t3, "Switch the view", "Tap the eye in the top corner.",
+         "It shows the table from above, and back.");
+
+    GameObject& t5 = ui::FillBox(w, "Tutorial5", nullptr);
+    Hint(w, "Tutorial5", &t5, "Well done!", "You know the table now.", "On to the menu...");
+
+    ui::MakeButton(w, "SkipTutorial", nullptr, 1, 0, -90, 384, 150, 60, "Skip", ui::Style::Plain,
+                   [h] { h->SkipTutorial(); });
+
+    th->Tutorial1 = &t1;
+    th->Tutorial2 = &t2;
+    th->Tutorial3 = &t3;
+    th->Tutorial5 = &t5;
+    return *th;
+}
+
+} // namespace velkoda::scenes

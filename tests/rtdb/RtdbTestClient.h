@@ -1,0 +1,66 @@
+#pragma once
+// A connection to a Database without a socket: sends protocol messages and
+// keeps what comes back, parsed.
+#include "rtdb/Database.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace velkoda::rtdb::test {
+
+class RecordingSink : public ClientSink {
+  public:
+    void Deliver(std::string message) override { messages.push_back(nlohmann::json::parse(message)); }
+    std::vector<nlohmann::json> messages;
+};
+
+class TestClient {
+  public:
+    explicit TestClient(Database& db) : db_(db), sink_(std::make_shared<RecordingSink>()) {
+        id_ = db_.Attach(sink_, "127.0.0.1:1");
+    }
+    ~TestClient() { Close(); }
+
+    void Close() {
+        if (open_) db_.Detach(id_);
+        open_ = false;
+    }
+    // Sends a request and returns the response to it (null if none came).
+    nlohmann::json Request(const std::string& action, nlohmann::json body) {
+        std::int64_t r = next_++;
+        Send({{"t", "d"}, {"d", {{"r", r}, {"a", action}, {"b", std::move(body)}}}});
+        for (const auto& m : Messages())
+            if (m["t"] == "d" && m["d"].contains("r") && m["d"]["r"] == r) return m["d"]["b"];
+        return nullptr;
+    }
+    std::string Status(const std::string& action, nlohmann::json body) {
+        auto b = Request(action, std::move(body));
+        return b.is_null() ? "none" : b["s"].get<std::string>();
+    }
+    bool Send(const nlohmann::json& msg) { return db_.Receive(id_, msg.dump()); }
+    bool SendText(const std::string& text) { return db_.Receive(id_, text); }
+
+    const std::vector<nlohmann::json>& Messages() const { return sink_->messages; }
+    // Data pushes ("a":"d" or "m") received since the last call.
+    std::vector<nlohmann::json> TakePushes() {
+        std::vector<nlohmann::json> out;
+        for (; seen_ < sink_->messages.size(); ++seen_) {
+            const auto& m = sink_->messages[seen_];
+            if (m["t"] == "d" && m["d"].contains("a")) out.push_back(m["d"]);
+        }
+        return out;
+    }
+    ClientId Id() const { return id_; }
+
+  private:
+    Database& db_;
+    std::shared_ptr<RecordingSink> sink_;
+    ClientId id_ = 0;
+    std::int64_t next_ = 1;
+    std::size_t seen_ = 0;
+    bool open_ = true;
+};
+
+} // namespace velkoda::rtdb::test

@@ -40,6 +40,7 @@ class SdlDevice : public Device {
     bool Open(std::string& error);
     bool CreateContext(bool es, std::string& error);
     void OpenSensor();
+    void SetIcon(); // the sun symbol, or logo/icon.png when the assets have one
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;

@@ -278,6 +278,9 @@ std::string ScriptRunner::Execute(const ScriptLine& line) {
         std::printf("%s\n", Join(w, 1).c_str());
         return {};
     }
+    bool handled = false;
+    std::string twoPlayer = ExecuteTwoPlayer(line, handled);
+    if (handled) return twoPlayer;
     if (cmd == "quit") {
         world_.Quit();
         return {};

@@ -5,6 +5,7 @@
 // with a message naming the line.
 #include "platform/engine/World.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ public:
 
 private:
     std::string Execute(const ScriptLine& line); // empty on success, else the failure
+    // The commands that coordinate two game processes through files and look
+    // at the online table (ScriptRunnerTwoPlayers.cpp); `handled` false when
+    // the command is not one of them.
+    std::string ExecuteTwoPlayer(const ScriptLine& line, bool& handled);
+    // Runs frames until `done` holds or `seconds` passed; false on timeout.
+    bool WaitFor(const std::function<bool()>& done, double seconds);
     void Wait(double seconds);
     void Frames(int n);
     GameObject* Control(const std::string& name, std::string& error);

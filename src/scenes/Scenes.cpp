@@ -27,6 +27,8 @@ void RegisterScenes(World& world, const GameContext& context) {
     };
     reg(kSplashScene, &BuildSplashScene);
     reg("Account", &BuildAccountScene);
+    reg("MainScene", &BuildMainScene);
+    reg("Anline", &BuildAnlineScene);
     reg("Lawkal", &BuildLawkalScene);
     reg("Tutorial", &BuildTutorialScene);
     reg("DiceLearning", &BuildDiceLearningScene);

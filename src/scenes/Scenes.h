@@ -14,6 +14,8 @@ void RegisterScenes(World& world, const GameContext& context);
 // One builder per scene, each in its own file.
 void BuildSplashScene(World& world, const GameContext& context);
 void BuildAccountScene(World& world, const GameContext& context);
+void BuildMainScene(World& world, const GameContext& context);
+void BuildAnlineScene(World& world, const GameContext& context);
 // The dice tables: the local table, the table the tutorial runs on, and a
 // learning table that throws its own six dice at once.
 void BuildLawkalScene(World& world, const GameContext& context);

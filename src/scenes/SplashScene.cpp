@@ -4,6 +4,8 @@
 // they start before the menu ever does.
 #include "scenes/Scenes.h"
 #include "scenes/UiKit.h"
+#include "menu/SkoorBit.h"
+#include "online/AnonySignin.h"
 #include "startup/LogoBlinking.h"
 
 namespace velkoda {
@@ -26,7 +28,7 @@ std::shared_ptr<AnimatorController> LogoAnimation() {
 }
 } // namespace
 
-void BuildSplashScene(World& w, const GameContext&) {
+void BuildSplashScene(World& w, const GameContext& ctx) {
     ui::UiCamera(w);
     GameObject& backdrop = ui::FillBox(w, "Backdrop", nullptr);
     ui::AddImage(backdrop, "", ui::colors::kBackdrop);
@@ -42,6 +44,17 @@ void BuildSplashScene(World& w, const GameContext&) {
     // Kept for the whole run; the menu finds the version checker on it.
     GameObject& services = w.CreateObject("Services");
     services.SetTag("SkoorBitObject");
+    auto& checker = services.AddComponent<SkoorBit>();
+    checker.password = ctx.settings.envelopePassword;
+    checker.http = ctx.online.http;
+    checker.reachability = ctx.online.reachability;
+    checker.gameServerUrl = ctx.settings.gameServerUrl;
+    checker.appVersion = ctx.appVersion;
+    // The sign-in runs here too, long before a room can be entered.
+    auto& signIn = services.AddComponent<AnonySignin>();
+    signIn.authService = ctx.online.auth;
+    signIn.database = ctx.online.database;
+    signIn.databaseUrl = ctx.settings.databaseUrl;
 
     auto& splash = w.CreateObject("Splash").AddComponent<LogoBlinking>();
     splash.LogoZoomAnim = &anim;

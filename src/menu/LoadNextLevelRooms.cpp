@@ -1,0 +1,154 @@
+// Room creation and joining of the main menu. The creator draws a code that
+// no live room has, writes the opening record and waits for the joining
+// record; the joiner reads the room once, answers with its joining record
+// and listens. Both go to "Anline" when they see the joining record.
+#include "common/NumberText.h"
+#include "common/ObjectContainer.h"
+#include "common/RoomCode.h"
+#include "menu/LoadNextLevel.h"
+#include "online/FlatJson.h"
+#include "online/RecordJson.h"
+#include "online/RecordReaders.h"
+#include "platform/engine/Files.h"
+#include "settings/ShareToParticularApp.h"
+
+namespace velkoda {
+
+namespace {
+void SetActive(GameObject* o, bool on) {
+    if (o) o->SetActive(on);
+}
+} // namespace
+
+void LoadNextLevel::ShowCreateRoomPanel() {
+    if (!IsInternetAvailable()) {
+        SetPanel("OnlinePanelAnimation", 0);
+        return;
+    }
+    PlayBubbleSound();
+    SetPanel("OnlinePanelAnimation", 10);
+    // A second press while a code is being drawn starts over with a new one.
+    if (createRoutine_) StopRoutine(createRoutine_);
+    createRoutine_ = StartRoutine(CreatwaRoomwa());
+    Time = 2;
+}
+
+Routine LoadNextLevel::CreatwaRoomwa() {
+    ShareToParticularApp* share = GetComponent<ShareToParticularApp>();
+    if (share && share->Whatsappbutton) share->Whatsappbutton->interactable = false;
+    if (!database || !envelope_) co_return;
+
+    // Draw until the code names no room: a code over a live room would
+    // overwrite that room's record and let a joiner walk into its game.
+    std::string code;
+    for (int attempt = 0; attempt < kRoomCodeAttempts && code.empty(); ++attempt) {
+        std::string drawn = DrawRoomCode(GetWorld().Rng());
+        auto read = database->Read(RoomPath(drawn));
+        co_await read;
+        if (!read->Result().ok) co_return; // cannot tell whether it is free: no room
+        if (!read->Result().Exists()) code = drawn;
+    }
+    if (code.empty()) co_return;
+
+    if (MyCode) MyCode->text = code;
+    n1user = online::N1Class{MyInfo};
+    database->SetRawJson(RoomPath(code), online::WrapRecord(*envelope_, online::ToJson(n1user)));
+
+    if (share) {
+        share->RoomCode = code;
+        if (share->Whatsappbutton) share->Whatsappbutton->interactable = true;
+    }
+
+    const std::string listPath = GetWorld().DataPath(kRoomCodeListFile);
+    WriteTextFile(listPath, AddCreatedRoom(ReadTextFile(listPath).value_or(""), code));
+
+    if (objectContainer) objectContainer->RoomCode = code;
+    if (shareToParticularApp) shareToParticularApp->RoomCode = code;
+    subscriptions_.push_back(
+        database->Listen(RoomPath(code), [this](const net::DbSnapshot& s) { HandleValueChanged(s); }));
+}
+
+void LoadNextLevel::HandleValueChanged(const net::DbSnapshot& s) {
+    if (!s.ok || !envelope_) return;
+    if (objectContainer) objectContainer->Type = 1;
+    std::string opened = online::OpenRecord(*envelope_, s.valueJson);
+    if (opened == online::Envelope::kFailure || !online::IsJoiningRecord(opened)) return;
+    auto json = online::FlatJson::Parse(opened);
+    if (!json) return;
+    if (objectContainer) {
+        objectContainer->RoomCode = MyCode ? MyCode->text : objectContainer->RoomCode;
+        objectContainer->MyProfile = MyInfo;
+        objectContainer->OpponentProfile = json->GetString("n2").value_or("");
+        objectContainer->MyType = "Anline"; // the online table reads the mode from here
+    }
+    GetWorld().LoadScene("Anline");
+}
+
+void LoadNextLevel::JoinRoomPanel() {
+    if (!IsInternetAvailable()) {
+        SetPanel("OnlinePanelAnimation", 0);
+        return;
+    }
+    PlayBubbleSound();
+    SetPanel("OnlinePanelAnimation", 20);
+    Time = 2;
+}
+
+void LoadNextLevel::CheckJoin() {
+    PlayBubbleSound();
+    std::string typed = EntrRomCode ? EntrRomCode->text : std::string();
+    if (!isDigitsOnly(typed) || !database || !envelope_) return;
+    if (joinRoutine_) StopRoutine(joinRoutine_);
+    joinRoutine_ = StartRoutine(JonRomwa(typed));
+}
+
+Routine LoadNextLevel::JonRomwa(std::string typed) {
+    auto read = database->Read(RoomPath(typed));
+    co_await read;
+    const net::DbSnapshot& s = read->Result();
+    if (!s.ok) co_return;
+    if (s.childrenCount == 0) {
+        Timer = true; // the notice follows at the end of the frame
+        co_return;
+    }
+    std::string opened = online::OpenRecord(*envelope_, s.valueJson);
+    if (opened == online::Envelope::kFailure) co_return;
+    auto json = online::FlatJson::Parse(opened);
+    if (!json) co_return;
+    const std::string code = EntrRomCode ? EntrRomCode->text : typed;
+    if (objectContainer) {
+        objectContainer->MyProfile = MyInfo;
+        objectContainer->OpponentProfile = json->GetString("n1").value_or("");
+        objectContainer->RoomCode = code;
+    }
+    n2user = online::N2Class{MyInfo};
+    database->SetRawJson(RoomPath(code), online::WrapRecord(*envelope_, online::ToJson(n2user)));
+    subscriptions_.push_back(
+        database->Listen(RoomPath(code), [this](const net::DbSnapshot& snap) { HandleValueChanged2(snap); }));
+}
+
+void LoadNextLevel::HandleValueChanged2(const net::DbSnapshot& s) {
+    if (!s.ok || !envelope_) return;
+    std::string opened = online::OpenRecord(*envelope_, s.valueJson);
+    if (opened != online::Envelope::kFailure && online::IsJoiningRecord(opened)) {
+        if (objectContainer) objectContainer->MyType = "Anline";
+        GetWorld().LoadScene("Anline");
+    }
+    if (objectContainer) objectContainer->Type = 2;
+}
+
+void LoadNextLevel::RoomCodeInvalid() {
+    if (RoomCodeInvalidRoutine) {
+        StopRoutine(RoomCodeInvalidRoutine);
+        SetActive(RoomCodeInvalidObj, false);
+    }
+    RoomCodeInvalidRoutine = StartRoutine(RoomCodeInvalidTimer());
+}
+
+Routine LoadNextLevel::RoomCodeInvalidTimer() {
+    SetActive(RoomCodeInvalidObj, true);
+    co_await WaitSeconds(3);
+    SetActive(RoomCodeInvalidObj, false);
+}
+
+} // namespace velkoda

@@ -1,0 +1,62 @@
+#include "menu/SkoorBit.h"
+
+#include "common/NumberText.h"
+#include "common/RoomCode.h"
+#include "online/GameServerProtocol.h"
+#include "platform/engine/Files.h"
+#include "platform/engine/Log.h"
+
+namespace velkoda {
+
+std::optional<double> SkoorBit::VersionNumber(const std::string& version) {
+    // The app's own version has three parts; the game server reports a
+    // decimal number, so only "major.minor" takes part in the comparison.
+    std::string text = version;
+    if (auto first = text.find('.'); first != std::string::npos)
+        if (auto second = text.find('.', first + 1); second != std::string::npos) text.resize(second);
+    return ParseDouble(text);
+}
+
+void SkoorBit::Start() {
+    if (!IsInternetAvailable() || !http) return;
+    envelope_ = std::make_shared<online::Envelope>(password);
+    client_ = std::make_shared<online::GameServerClient>(*http, *envelope_, gameServerUrl);
+
+    World& w = GetWorld();
+    const std::string path = w.DataPath(kRoomCodeListFile);
+    if (FileExists(path)) {
+        std::string text = ReadTextFile(path).value_or("");
+        if (text.find(',') != std::string::npos) {
+            // Only the room list goes out; its reply decides Checking.
+            OnlineRoutineManager(online::RoomListSubject(text));
+            return;
+        }
+        if (!text.empty() && isDigitsOnly(text)) OnlineRoutineManager("r" + text);
+    } else {
+        WriteTextFile(path, "");
+    }
+    OnlineRoutineManager("v" + std::to_string(w.Rng().Range(100, 100000)));
+}
+
+void SkoorBit::OnlineRoutineManager(const std::string& subject) {
+    if (OnlineRoutine) StopRoutine(OnlineRoutine);
+    OnlineRoutine = StartRoutine(UserTask(subject));
+}
+
+Routine SkoorBit::UserTask(std::string subject) {
+    if (!client_) co_return;
+    std::string text = online::RoomListText(subject);
+    sent_.push_back(text);
+    auto call = client_->Send(text);
+    FacebookLogin2 = call;
+    co_await call;
+    auto opened = call->Opened();
+    if (!opened) co_return;
+    auto server = online::ParseVersionReply(*opened);
+    auto mine = VersionNumber(appVersion);
+    if (!server || !mine) co_return;
+    Checking = online::VersionOutcome(*server, *mine);
+    Log::Info("Version check: " + std::to_string(Checking));
+}
+
+} // namespace velkoda

@@ -1,0 +1,196 @@
+// "Anline": the online table. The local table's set-up (table, camera,
+// launch points, cover, controls) with six scene dice that the recorded
+// throws move, both players' cards, the symbol choice of the chooser, the
+// thrower's symbol display, the waiting panel, the opponent-turn indicator,
+// the pass-turn control, the settings panel with its back control, and the
+// room-closed notice.
+#include "common/ObjectContainer.h"
+#include "online/AnlineManager.h"
+#include "online/QuiltoOnlineMethodAdjuster.h"
+#include "platform/engine/Rigidbody.h"
+#include "platform/engine/Scene3D.h"
+#include "scenes/Scenes.h"
+#include "scenes/TablePanels.h"
+#include "scenes/TableSetup.h"
+#include "scenes/UiKit.h"
+#include "table/ButtonHandler.h"
+#include "table/CustomButton.h"
+#include "table/QuiltoIconSelector.h"
+#include "table/RecordedThrows.h"
+
+namespace velkoda {
+
+namespace {
+std::string Symbol(int i) {
+    return "symbols/symbol" + std::to_string(i + 1) + ".png";
+}
+
+// Six symbol pictures under one parent, one shown at a time.
+QuiltoIconSelector& SymbolDisplay(World& w, const std::string& name, GameObject* parent, float ax, float ay,
+                                  float cx, float cy, float size) {
+    GameObject& holder = ui::Box(w, name, parent, ax, ay, cx, cy, size, size);
+    GameObject& pictures = ui::FillBox(w, name + " Pictures", &holder);
+    auto& sel = holder.AddComponent<QuiltoIconSelector>();
+    for (int i = 0; i < 6; ++i) {
+        GameObject& p = ui::FillBox(w, name + " " + std::to_string(i + 1), &pictures);
+        ui::AddImage(p, Symbol(i));
+        p.SetActive(false);
+        sel.QuiltoImages.push_back(&p);
+    }
+    pictures.SetActive(false);
+    return sel;
+}
+
+std::shared_ptr<AnimatorController> MatchMaking() {
+    auto c = std::make_shared<AnimatorController>();
+    c->entry = "Hidden";
+    c->states["Hidden"] = AnimationClip{
+        "Hidden", 0, false, {{"MatchedText", AnimationTrack::Property::Active, {{0, {}, {}, 0}}}}, {}};
+    c->states["Matched"] =
+        AnimationClip{"Matched",
+                      2.5f,
+                      false,
+                      {{"MatchedText", AnimationTrack::Property::Active, {{0, {}, {}, 1}, {2.5f, {}, {}, 0}}},
+                       {"",
+                        AnimationTrack::Property::UiAlpha,
+                        {{0, {}, {}, 0}, {0.3f, {}, {}, 1}, {2.2f, {}, {}, 1}, {2.5f, {}, {}, 0}}}},
+                      {}};
+    c->transitions.push_back({"Hidden", "Matched", {{"Runit", AnimatorCondition::Op::IsTrue, 0}}, false});
+    c->boolDefaults["Runit"] = false;
+    return c;
+}
+
+Label& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Image*& picture) {
+    GameObject& card = ui::Card(w, prefix + "Card", nullptr, ax, 0, cx, 230, 250, 96);
+    GameObject& pic = ui::Box(w, prefix + "Picture", &card, 0, 0.5f, 52, 0, 80, 80);
+    picture = &ui::AddImage(pic, "");
+    picture->raycastTarget = true;
+    return ui::Text(w, prefix + "Name", &ui::Box(w, prefix + "NameBox", &card, 0, 0.5f, 170, 0, 150, 60), "",
+                    ui::kBodySize, true, ui::colors::kText, TextAlign::Left);
+}
+} // namespace
+
+void BuildAnlineScene(World& w, const GameContext& ctx) {
+    scenes::TableParts parts = scenes::BuildTable(w);
+
+    // The recorded throws move these six dice below the animated parent.
+    GameObject& quiltoParent = w.CreateObject("QuiltoParent");
+    auto& recorded = quiltoParent.AddComponent<Animator>();
+    recorded.controller = MakeRecordedThrowController(ctx.recordings);
+    std::array<GameObject*, 6> dice{};
+    for (int i = 0; i < 6; ++i) {
+        // Real dice that the recording moves: kinematic, so they follow the
+        // clip and still knock.
+        GameObject& d = scenes::BuildDie(w, "Dice " + std::to_string(i + 1));
+        d.GetComponent<Rigidbody>()->isKinematic = true;
+        dice[static_cast<std::size_t>(i)] = &d;
+    }
+
+    GameObject& manager = w.CreateObject("GameManager");
+    auto& bh = manager.AddComponent<ButtonHandler>();
+    bh.Dice = parts.dieTemplate;
+    bh.ScreenClickBtn = parts.screenClick;
+    bh.ThrowPosition = parts.launch;
+    bh.Cover = parts.cover;
+    bh.SoundButton = parts.sound;
+    bh.QuiltoParent = &quiltoParent;
+    bh.QuiltoDice = dice;
+    bh.PlayBtn = &parts.throwControl->Object().AddComponent<Image>();
+    bh.PlayBtn->color = Color{1, 1, 1, 0};
+
+    auto& am = manager.AddComponent<AnlineManager>();
+    am.buttonHandler = &bh;
+    am.MaleImages = MalePictures();
+    am.FemaleImages = FemalePictures();
+    am.password = ctx.settings.envelopePassword;
+    am.database = ctx.online.database;
+    am.auth = ctx.online.auth;
+    am.http = ctx.online.http;
+    am.gameServerUrl = ctx.settings.gameServerUrl;
+
+    // Both players side by side at the top: the opponent left, this phone's player right.
+    am.Player2Name = &PlayerCard(w, "Opponent", 0, 139, am.Player2);
+    am.Player1Name = &PlayerCard(w, "Me", 1, -139, am.Player1);
+
+    // The waiting panel and the opponent-turn indicator with its red screen.
+    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, -40, 330, 360, 70);
+    ui::Text(w, "WaitingText", &waiting, "Waiting for your friend's symbol…", ui::kSmallSize);
+    waiting.SetActive(false);
+    bh.WaitingforOpponentOption = &waiting;
+    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, -40, 330, 360, 70);
+    ui::Text(w, "OpponentTurnText", &opponentTurn, "Your friend throws", ui::kSmallSize);
+    GameObject& red = ui::FillBox(w, "RedOpponentScreen", &opponentTurn);
+    ui::AddImage(red, "", ui::colors::kWarning, 28);
+    red.SetActive(false);
+    bh.AnimatorRedOpponentScreen = &red;
+    opponentTurn.SetActive(false);
+
+    // The symbol display: the thrower's two displays and the highlight, the
+    // chooser's frame, and the choice panel with its six symbols and Ready.
+    auto& adjuster = manager.AddComponent<QuiltoOnlineMethodAdjuster>();
+    GameObject& highlight = ui::Card(w, "AdminQuiltoIconShow", nullptr, 0.5f, 0.5f, 0, -40, 240, 240);
+    highlight.GetComponent<Image>()->raycastTarget = false; // a display: taps go through to the table
+    highlight.SetActive(false);
+    adjuster.AdminQuiltoIconShow = &highlight;
+    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbolLarge", &highlight, 0.5f, 0.5f, 0, 0, 200));
+    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbol", nullptr, 1, 0, -50, 330, 80));
+    adjuster.quiltoIconSelector = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 0, 0, 50, 330, 80);
+    adjuster.quiltoIconSelector->Object().SetActive(false);
+
+    GameObject& choice = ui::Card(w, "ClientQuiltoButtonOption", nullptr, 0.5f, 1, 0, -330, 500, 250);
+    ui::Text(w, "ChoiceTitle", &ui::Box(w, "ChoiceTitleBox", &choice, 0.5f, 0, 0, 30, 460, 40),
+             "Pick a symbol", ui::kBodySize, true);
+    auto& symbols = choice.AddComponent<CustomButton>();
+    for (int i = 0; i < 6; ++i) {
+        std::string n = "Symbol " + std::to_string(i + 1);
+        GameObject& b = ui::Box(w, n, &choice, 0, 0, 45 + 82.0f * static_cast<float>(i), 100, 74, 74);
+        ui::AddImage(b, Symbol(i), ui::colors::kText, 16).raycastTarget = true;
+        GameObject& overlay = ui::FillBox(w, n + " Unpressed", &b);
+        ui::AddImage(overlay, "", Color::Rgba(12, 10, 9, 150), 16);
+        symbols.ButtonUnpressedImages.push_back(&overlay);
+        std::string number = std::to_string(i + 1);
+        b.AddComponent<Button>().AddListener([&symbols, number] { symbols.CustomButtonFunction(number); });
+    }
+    ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, -50, 300, 72, "Ready", ui::Style::Primary,
+                   [&am] { am.ReadyButton(); });
+    choice.SetActive(false);
+    adjuster.ClientQuiltoButtonOption = &choice;
+    bh.quiltoOnlineMethodAdjuster = &adjuster;
+    am.quiltoOnlineMethodAdjuster = &adjuster;
+    am.QuiltoCustomButton = &symbols;
+    am.ClientQuiltoButton = &choice;
+
+    // The throw: a tap asks the game server once; the throw itself starts
+    // when the throw record arrives.
+    Button* screen = parts.screenClick;
+    ButtonHandler* h = &bh;
+    AnlineManager* m = &am;
+    screen->AddListener([m, h] {
+        m->OnlineButton();
+        h->PlayButton(0);
+    });
+    parts.throwControl->AddListener([screen] { screen->Click(); });
+    parts.sound->onValueChanged.push_back([h](bool) { h->SoundButtonFunction(); });
+    parts.topView->AddListener([h] { h->OrthoModeCamera(); });
+
+    ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -175, 50, 160, 56, "Pass turn", ui::Style::Plain,
+                   [m] { m->ChangeTurn(); });
+    am.Player2->Object().AddComponent<Button>().AddListener([m] { m->CheckStatus(); });
+
+    GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0.5f, 0, 0, 420, 90);
+    ui::Text(w, "MatchedText", &matched, "Matched! Have fun", ui::kBodySize, true);
+    auto& mm = matched.AddComponent<Animator>();
+    mm.controller = MatchMaking();
+    am.MatchMakingAnimation = &mm;
+
+    // The settings panel with the theme and the back control, which ends the
+    // room for both phones through DelRoom.
+    scenes::AddSettingsPanel(w, manager, true);
+
+    GameObject& gone = ui::Card(w, "RoomDeletedAnimation", nullptr, 0.5f, 0.5f, 0, 0, 460, 140);
+    ui::Text(w, "RoomDeletedText", &gone, "The room has closed", ui::kTitleSize * 0.8f, true);
+    gone.SetActive(false);
+    am.RoomDeletedAnimation = &gone;
+}
+
+} // namespace velkoda

@@ -1,0 +1,207 @@
+// The main menu: the player's card at the top, the menu panels in the
+// middle (main, online choice, create room, join room; one animator switches
+// between them on "OnlinePanelAnimation"), and the overlays: the invalid-code
+// notice, the update panel, the toast, the popup and the orientation cover.
+#include "common/ObjectContainer.h"
+#include "menu/LoadNextLevel.h"
+#include "scenes/Scenes.h"
+#include "scenes/UiKit.h"
+#include "settings/PopupMessage.h"
+#include "settings/ShareToParticularApp.h"
+
+namespace velkoda {
+
+namespace {
+using Op = AnimatorCondition::Op;
+
+AnimationClip ShowOnly(const std::string& state, const std::vector<std::string>& panels,
+                       const std::string& shown) {
+    AnimationClip c{state, 0.25f, false, {}, {}};
+    for (const auto& p : panels)
+        c.tracks.push_back({p, AnimationTrack::Property::Active, {{0, {}, {}, p == shown ? 1.0f : 0.0f}}});
+    c.tracks.push_back({shown, AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0.2f}, {0.25f, {}, {}, 1}}});
+    return c;
+}
+
+std::shared_ptr<AnimatorController> PanelAnimation() {
+    const std::vector<std::string> panels{"MainPanel", "OnlineChoice", "CreateRoomPanel", "JoinRoomPanel"};
+    auto c = std::make_shared<AnimatorController>();
+    c->entry = "Main";
+    c->states["Main"] = ShowOnly("Main", panels, "MainPanel");
+    c->states["Online"] = ShowOnly("Online", panels, "OnlineChoice");
+    c->states["Create"] = ShowOnly("Create", panels, "CreateRoomPanel");
+    c->states["Join"] = ShowOnly("Join", panels, "JoinRoomPanel");
+    auto on = [](int v) { return std::vector<AnimatorCondition>{{"OnlinePanelAnimation", Op::Equals, v}}; };
+    c->transitions.push_back({"", "Main", on(0), false});
+    c->transitions.push_back({"", "Online", on(1), false});
+    c->transitions.push_back({"", "Create", on(10), false});
+    c->transitions.push_back({"", "Join", on(20), false});
+    c->intDefaults["OnlinePanelAnimation"] = 0;
+    c->intDefaults["ShowStartingAniamtion"] = 2;
+    return c;
+}
+
+std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
+    auto c = std::make_shared<AnimatorController>();
+    c->entry = "Open";
+    c->states["Open"] =
+        AnimationClip{"Open",
+                      0.2f,
+                      false,
+                      {{"", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}}},
+                      {}};
+    c->states["Close"] =
+        AnimationClip{"Close",
+                      0.25f,
+                      false,
+                      {{"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 1}, {0.25f, {}, {}, 0}}}},
+                      {}};
+    c->transitions.push_back({"Open", "Close", {{"Close Update", Op::IsTrue, 0}}, false});
+    c->boolDefaults["Close Update"] = false;
+    return c;
+}
+
+GameObject& Notice(World& w, const std::string& name, float ay, float cy, const std::string& text,
+                   Color color = ui::colors::kCard) {
+    GameObject& o = ui::Box(w, name, nullptr, 0.5f, ay, 0, cy, 460, 96);
+    ui::AddImage(o, "", color, 24);
+    ui::Text(w, name + " Text", &o, text, ui::kBodySize, true);
+    o.SetActive(false);
+    return o;
+}
+} // namespace
+
+void BuildMainScene(World& w, const GameContext& ctx) {
+    ui::UiCamera(w);
+    ui::AddImage(ui::FillBox(w, "Backdrop", nullptr), "", ui::colors::kBackdrop);
+
+    // The cross-scene record the menu places; its mode makes it the survivor.
+    GameObject& containerObject = w.CreateObject(ObjectContainer::kName);
+    containerObject.SetTag(ObjectContainer::kName);
+    auto& container = containerObject.AddComponent<ObjectContainer>();
+    container.MyType = "Lawkal";
+
+    GameObject& menu = w.CreateObject("Menu");
+    auto& m = menu.AddComponent<LoadNextLevel>();
+    auto& share = menu.AddComponent<ShareToParticularApp>();
+    m.objectContainer = &container;
+    m.MenImages = MalePictures();
+    m.WomenImages = FemalePictures();
+    m.password = ctx.settings.envelopePassword;
+    m.database = ctx.online.database;
+    m.reachability = ctx.online.reachability;
+    m.databaseUrl = ctx.settings.databaseUrl;
+    m.storePageLink = ctx.settings.storePageLink;
+    m.shareToParticularApp = &share;
+    share.storePageLink = ctx.settings.storePageLink;
+
+    // The player's card: picture and name; a tap opens the profile screen.
+    GameObject& card = ui::Card(w, "ProfileCard", nullptr, 0.5f, 0, 0, 150, 492, 170);
+    GameObject& avatar = ui::Box(w, "ProfilePicture", &card, 0, 0.5f, 100, 0, 130, 130);
+    m.ProfileImage.push_back(&ui::AddImage(avatar, ""));
+    Label& name = ui::Text(w, "ProfileName", &ui::Box(w, "ProfileNameBox", &card, 0, 0.5f, 300, -20, 240, 50),
+                           "", ui::kTitleSize * 0.8f, true, ui::colors::kText, TextAlign::Left);
+    m.MyAccountNameTextList.push_back(&name);
+    ui::MakeButton(w, "Account", &card, 0, 0.5f, 300, 40, 200, 56, "Edit profile", ui::Style::Plain,
+                   [&m] { m.ChangeAccountSettings(); });
+
+    GameObject& store = ui::Box(w, "StoreAndCoinItem", nullptr, 0.5f, 0, 0, 270, 300, 50);
+    ui::Text(w, "StoreAndCoinText", &store, "Six dice. One table.", ui::kSmallSize, false,
+             ui::colors::kMuted);
+    store.SetActive(false);
+    m.StoreAndCoinItem = &store;
+
+    // The panels, switched by one animator.
+    GameObject& panels = ui::FillBox(w, "MenuPanels", nullptr);
+    auto& panelAnim = panels.AddComponent<Animator>();
+    panelAnim.controller = PanelAnimation();
+    m.OnlineAskPanel = &panelAnim;
+
+    GameObject& mainPanel = ui::Card(w, "MainPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 470);
+    Button& play = ui::MakeButton(w, "Play", &mainPanel, 0.5f, 0, 0, 80, 400, ui::kTouch,
+                                  "Play on this phone", ui::Style::Primary, [&m] { m.LoadLocalGame(); });
+    m.PlayBtn = play.Object().GetComponent<Image>();
+    Button& online = ui::MakeButton(w, "Online", &mainPanel, 0.5f, 0, 0, 185, 400, ui::kTouch, "Play online",
+                                    ui::Style::Secondary,
+                                    [&panelAnim] { panelAnim.SetInteger("OnlinePanelAnimation", 1); });
+    m.OnlineBtn = &online.Object();
+    ui::MakeButton(w, "HowToPlay", &mainPanel, 0.5f, 0, 0, 290, 400, ui::kTouch, "How to play",
+                   ui::Style::Secondary, [&m] { m.ShowOnlineTutorial(); });
+    ui::MakeButton(w, "CheckUpdate", &mainPanel, 0.5f, 0, 0, 395, 400, ui::kTouch, "About this version",
+                   ui::Style::Plain, [&m] { m.SetupforVersionCheck(); });
+
+    GameObject& choice = ui::Card(w, "OnlineChoice", &panels, 0.5f, 0.5f, 0, 120, 492, 400);
+    ui::Text(w, "OnlineTitle", &ui::Box(w, "OnlineTitleBox", &choice, 0.5f, 0, 0, 56, 440, 60),
+             "Play a friend", ui::kTitleSize * 0.8f, true);
+    ui::MakeButton(w, "CreateRoom", &choice, 0.5f, 0, 0, 150, 400, ui::kTouch, "Create a room",
+                   ui::Style::Primary, [&m] { m.ShowCreateRoomPanel(); });
+    ui::MakeButton(w, "JoinRoom", &choice, 0.5f, 0, 0, 255, 400, ui::kTouch, "Join a room",
+                   ui::Style::Primary, [&m] { m.JoinRoomPanel(); });
+    ui::MakeButton(w, "OnlineBack", &choice, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,
+                   [&m] { m.ShowMainScreen(); });
+
+    GameObject& create = ui::Card(w, "CreateRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 470);
+    ui::Text(w, "CreateTitle", &ui::Box(w, "CreateTitleBox", &create, 0.5f, 0, 0, 56, 440, 60),
+             "Your room code", ui::kTitleSize * 0.8f, true);
+    m.MyCode = &ui::Text(w, "MyCode", &ui::Box(w, "MyCodeBox", &create, 0.5f, 0, 0, 140, 440, 70), "",
+                         ui::kTitleSize * 1.1f, true, ui::colors::kPrimary);
+    Button& whatsapp =
+        ui::MakeButton(w, "ShareCode", &create, 0.5f, 0, 0, 240, 400, ui::kTouch, "Share the code",
+                       ui::Style::Secondary, [&share] { share.ShareText(); });
+    share.Whatsappbutton = &whatsapp;
+    ui::Text(w, "WaitingText", &ui::Box(w, "WaitingBox", &create, 0.5f, 0, 0, 320, 440, 50),
+             "Waiting for your friend to join…", ui::kSmallSize, false, ui::colors::kMuted);
+    ui::MakeButton(w, "CreateBack", &create, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,
+                   [&m] { m.ShowMainScreen(); });
+
+    GameObject& join = ui::Card(w, "JoinRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 420);
+    ui::Text(w, "JoinTitle", &ui::Box(w, "JoinTitleBox", &join, 0.5f, 0, 0, 56, 440, 60),
+             "Enter the room code", ui::kTitleSize * 0.8f, true);
+    InputField& code = ui::MakeInput(w, "RoomCodeInput", &join, 0.5f, 0, 0, 150, 420, ui::kTouch, "Room code",
+                                     "EnteredRoomCode");
+    code.content = InputField::Content::Digits;
+    code.characterLimit = 11;
+    m.EntrRomCode = code.textLabel;
+    ui::MakeButton(w, "Join", &join, 0.5f, 0, 0, 255, 400, ui::kTouch, "Join", ui::Style::Primary,
+                   [&m] { m.CheckJoin(); });
+    ui::MakeButton(w, "JoinBack", &join, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,
+                   [&m] { m.ShowMainScreen(); });
+
+    // Overlays, topmost last.
+    m.RoomCodeInvalidObj =
+        &Notice(w, "RoomCodeInvalid", 1, -200, "No room has this code", ui::colors::kWarning);
+
+    GameObject& update = ui::Card(w, "UpdatePanel", nullptr, 0.5f, 0.5f, 0, 0, 492, 360);
+    update.AddComponent<Animator>().controller = UpdatePanelAnimation();
+    ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &update, 0.5f, 0, 0, 90, 440, 110),
+             "Velkoda " + ctx.appVersion + "\nA newer version may be waiting in the store.", ui::kBodySize,
+             false);
+    ui::MakeButton(w, "UpdateApp", &update, 0.5f, 1, 0, -150, 400, ui::kTouch, "Open the store",
+                   ui::Style::Primary, [&m] { m.UpdateApp(); });
+    ui::MakeButton(w, "CloseUpdate", &update, 0.5f, 1, 0, -56, 240, 72, "Close", ui::Style::Plain,
+                   [&m] { m.CloseUpdateMenu(); });
+    update.SetActive(false);
+    m.UpdateMenuObject = &update;
+
+    GameObject& toast = ui::Box(w, "Toast", nullptr, 0.5f, 1, 0, -120, 400, 64);
+    ui::AddImage(toast, "", Color{0, 0, 0, 0.75f}, 20);
+    m.ToastText = &ui::Text(w, "ToastText", &toast, "", ui::kSmallSize);
+    toast.SetActive(false);
+    m.ToastObject = &toast;
+
+    auto& popup = menu.AddComponent<PopupMessage>();
+    GameObject& popupPanel = Notice(w, "PopupMessage", 1, -300, "");
+    popup.PopupMessageObject = &popupPanel;
+    popup.PopUpText = popupPanel.GetComponentsInChildren<Label>(true).front();
+    share.popupMessage = &popup;
+    m.popupMessage = &popup;
+
+    GameObject& overlay = ui::FillBox(w, "OrientationWaitingOverlay", nullptr);
+    ui::AddImage(overlay, "", ui::colors::kBackdrop).raycastTarget = true;
+    ui::Text(w, "OrientationText", &overlay, "Turn your phone upright", ui::kTitleSize * 0.8f, true);
+    share.OrientationWaitingOverlay = &overlay;
+
+    m.BubbleSound = &ui::ClickSound(w, "BubbleSound");
+}
+
+} // namespace velkoda

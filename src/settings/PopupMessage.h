@@ -1,0 +1,23 @@
+#pragma once
+// A small popup panel that shows a text for 1.3 seconds; a new text during a
+// display replaces it and restarts the wait.
+#include "platform/engine/Ui.h"
+#include "platform/engine/World.h"
+
+#include <string>
+
+namespace velkoda {
+
+class PopupMessage : public Behaviour<PopupMessage> {
+  public:
+    GameObject* PopupMessageObject = nullptr;
+    Label* PopUpText = nullptr;
+
+    void ShowMessage(const std::string& text);
+
+  private:
+    Routine waitforTime();
+    RoutineHandle routine_;
+};
+
+} // namespace velkoda

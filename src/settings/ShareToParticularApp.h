@@ -1,0 +1,47 @@
+#pragma once
+// Shares the room code with the messaging app through the platform's share
+// intent, or says that the app is missing; also keeps the menu upright: an
+// overlay covers the screen while the device is not in portrait.
+#include "platform/engine/Ui.h"
+#include "platform/engine/World.h"
+#include "platform/share/ShareBridge.h"
+
+#include <memory>
+#include <string>
+
+namespace velkoda {
+
+class PopupMessage;
+
+class ShareToParticularApp : public Behaviour<ShareToParticularApp> {
+  public:
+    bool isFocus = false;
+    bool isProcessing = false;
+    Button* Whatsappbutton = nullptr;
+    std::string packageName = "com.whatsapp";
+    PopupMessage* popupMessage = nullptr;
+    std::string RoomCode;
+    GameObject* OrientationWaitingOverlay = nullptr;
+
+    // The platform bridge, shared with the scene set-up; the desktop one when null.
+    std::shared_ptr<share::ShareBridge> bridge;
+
+    void Start() override;
+    void Update() override;
+    void OnApplicationFocus(bool focused) override { isFocus = focused; }
+
+    void ShareText();
+    bool CheckIfAppInstalled();
+    void ShareTextInAnroid();
+
+    // The invitation, built from the room code and the store page link.
+    static std::string InvitationSubject();
+    static std::string InvitationText(const std::string& roomCode, const std::string& storeLink);
+    std::string storePageLink; // a setting
+
+  private:
+    Routine ShareRoutine();
+    share::ShareBridge& Bridge();
+};
+
+} // namespace velkoda

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Two scripted game processes and velkoda-server on loopback play each other.
+#
+#   two_players.sh VELKODA VELKODA_SERVER RUN
+#
+# RUN names a pair of scripts in this folder, RUN-p1.vks and RUN-p2.vks. In
+# them, @T@ stands for the run's temporary folder: the players hand texts
+# (the room code) and marks to each other through files there. Extra steps
+# per run:
+#   kill   the runner kills player 2's process once @T@/p2-kill-me exists
+# With EMBEDDED=1 no velkoda-server runs: player 1's game starts the built-in
+# server (the game's default when nothing answers on its loopback port), and
+# player 2 uses it.
+# Everything is bounded: each player has a time limit, and the server and any
+# player still running are stopped when the run ends.
+set -euo pipefail
+game=$1
+server_bin=$2
+run=$3
+here=$(cd "$(dirname "$0")" && pwd)
+T=$(mktemp -d "${TMPDIR:-/tmp}/velkoda-online.XXXXXX")
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    if [[ -n "${KEEP_E2E:-}" ]]; then echo "kept $T"; else rm -rf "$T"; fi
+}
+trap cleanup EXIT
+
+if [[ -n "${EMBEDDED:-}" ]]; then
+    # A loopback port nobody listens on, for the game's own server.
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    touch "$T/server.log"
+else
+    # The server on a free loopback port; its first line names the port.
+    "$server_bin" --listen 127.0.0.1:0 --data-dir "$T/server" --store memory >"$T/server.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 100); do
+        port=$(sed -n 's/^velkoda-server listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$T/server.log" | head -1)
+        [[ -n "$port" ]] && break
+        sleep 0.05
+    done
+    if [[ -z "${port:-}" ]]; then
+        echo "velkoda-server did not start:"; cat "$T/server.log"; exit 1
+    fi
+fi
+
+cat >"$T/velkoda.toml" <<TOML
+[online]
+database_url = "ws://127.0.0.1:$port"
+sign_in_url = "http://127.0.0.1:$port"
+sign_in_key = "velkoda-local"
+game_server_url = "http://127.0.0.1:$port/Velkoda/default.php"
+reachability = "online"
+TOML
+
+player() { # N SEED: starts the game; its own process id is in $!
+    sed "s|@T@|$T|g" "$here/$run-p$1.vks" >"$T/p$1.vks"
+    "$game" --script "$T/p$1.vks" --realtime --data-dir "$T/data$1" --config "$T/velkoda.toml" \
+        --seed "$2" >"$T/p$1.log" 2>&1 &
+}
+player 1 11
+p1=$!
+pids+=($p1)
+# With the built-in server, player 1's game must be serving before player 2 looks.
+if [[ -n "${EMBEDDED:-}" ]]; then sleep 2; fi
+player 2 12
+p2=$!
+pids+=($p2)
+# Every script waits with time limits of its own; this is the last resort.
+(
+    trap 'kill "$s" 2>/dev/null; exit 0' TERM
+    sleep 170 &
+    s=$!
+    wait "$s"
+    kill "$p1" "$p2" 2>/dev/null
+) &
+pids+=($!)
+
+if [[ "$run" == kill ]]; then
+    for _ in $(seq 1 1200); do
+        [[ -e "$T/p2-kill-me" ]] && break
+        sleep 0.1
+    done
+    # No goodbye: as if the phone died.
+    kill -KILL "$p2" 2>/dev/null || true
+fi
+
+status=0
+wait "$p1" || status=1
+if [[ "$run" != kill ]]; then wait "$p2" || status=1; else wait "$p2" 2>/dev/null || true; fi
+for n in 1 2; do echo "== player $n"; cat "$T/p$n.log"; done
+if [[ $status -ne 0 ]]; then echo "== server"; tail -20 "$T/server.log"; exit 1; fi
+
+# Both phones must have shown the same dice at the same moments.
+if [[ -e "$T/p1-dice.txt" ]]; then
+    python3 "$here/compare_dice.py" "$T/p1-dice.txt" "$T/p2-dice.txt"
+fi
+# The throw asked for out of turn left the dice where they were.
+if [[ -e "$T/p1-before.txt" ]]; then
+    python3 "$here/compare_dice.py" "$T/p1-before.txt" "$T/p1-after.txt"
+fi
+echo "== $run: passed"

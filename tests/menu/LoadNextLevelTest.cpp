@@ -1,0 +1,159 @@
+// The main menu: profile, online control, clean-up of left rooms, opening
+// animation, back steps and the double-press exit, links and the toast.
+#include "MenuFixture.h"
+
+#include "common/RoomCode.h"
+#include "platform/engine/Files.h"
+
+namespace velkoda::testing {
+namespace {
+
+TEST(LoadNextLevel, ShowsProfilePictureAndNameAndOffersOnlineWhenReachable) {
+    MemoryDatabase db;
+    Phone p(db, "F,2,Rure");
+    p.StartMenu();
+    auto& m = p.Menu();
+    ASSERT_EQ(m.ProfileImage.size(), 1u);
+    EXPECT_EQ(m.ProfileImage[0]->sprite, FemalePictures()[1]);
+    EXPECT_EQ(m.MyAccountNameTextList[0]->text, "Rure");
+    EXPECT_TRUE(p.h.Active("Online"));
+    EXPECT_TRUE(p.h.Active("StoreAndCoinItem"));
+    // The menu's own container carries the mode, so it is the one kept.
+    EXPECT_EQ(m.objectContainer->MyType, "Lawkal");
+    EXPECT_TRUE(m.objectContainer->Object().SurvivesSceneChange());
+}
+
+TEST(LoadNextLevel, CleansUpLeftRoomsOnlyWhenOnline) {
+    struct Case {
+        const char* list;
+        bool online;
+        std::vector<std::string> deleted;
+        const char* listAfter;
+    };
+    const Case cases[] = {
+        {"11111111,22222222", true, {"RoomCode/11111111", "RoomCode/22222222"}, ""},
+        {"33333333", true, {"RoomCode/33333333"}, ""},
+        {",44444444,44444444", true, {"RoomCode/44444444", "RoomCode/44444444"}, ""},
+        {"abc", true, {}, ""},
+        {"11111111,22222222", false, {}, "11111111,22222222"},
+    };
+    for (const auto& c : cases) {
+        MemoryDatabase db;
+        Phone p(db, "M,1,Zovu", 1, c.online);
+        WriteTextFile(p.h.Path(kRoomCodeListFile), c.list);
+        p.StartMenu();
+        std::vector<std::string> deleted;
+        for (auto& w : db.writes)
+            if (w.json == "null") deleted.push_back(w.path);
+        EXPECT_EQ(deleted, c.deleted) << c.list;
+        EXPECT_EQ(ReadTextFile(p.h.Path(kRoomCodeListFile)).value_or("?"), c.listAfter) << c.list;
+        EXPECT_EQ(p.h.Active("Online"), c.online);
+    }
+}
+
+TEST(LoadNextLevel, CreatesAnEmptyListWhenOnlineAndNoneExists) {
+    MemoryDatabase db;
+    Phone p(db, "M,1,Zovu");
+    p.StartMenu();
+    EXPECT_EQ(ReadTextFile(p.h.Path(kRoomCodeListFile)).value_or("missing"), "");
+}
+
+TEST(LoadNextLevel, OpeningAnimationFollowsStartPack) {
+    for (int v : {1, 2}) {
+        MemoryDatabase db;
+        Phone p(db, "M,1,Zovu");
+        p.h.world->Prefs().SetInt("StartPack", v);
+        p.StartMenu();
+        EXPECT_EQ(p.Panel().GetInteger("ShowStartingAniamtion"), v);
+        EXPECT_FALSE(p.h.world->QuitRequested());
+    }
+    MemoryDatabase db;
+    Phone missing(db, "M,1,Zovu");
+    missing.StartMenu();
+    EXPECT_EQ(missing.Panel().GetInteger("ShowStartingAniamtion"), 2);
+
+    Phone odd(db, "M,1,Zovu");
+    odd.h.world->Prefs().SetInt("StartPack", 5);
+    odd.StartMenu();
+    EXPECT_TRUE(odd.h.world->QuitRequested());
+}
+
+TEST(LoadNextLevel, BackStepsFromTheCreatePanelThenDoublePressExits) {
+    MemoryDatabase db;
+    Phone p(db, "M,1,Zovu");
+    p.StartMenu();
+    p.h.Click("Online");
+    p.h.Click("CreateRoom");
+    EXPECT_EQ(p.Menu().Time, 2);
+    EXPECT_EQ(p.Panel().GetInteger("OnlinePanelAnimation"), 10);
+
+    p.h.world->InjectKey(Key::Back);
+    p.Frames(1);
+    EXPECT_EQ(p.Panel().GetInteger("OnlinePanelAnimation"), 1);
+    EXPECT_TRUE(p.h.Active("OnlineChoice"));
+    p.h.world->InjectKey(Key::Back);
+    p.Frames(1);
+    EXPECT_EQ(p.Panel().GetInteger("OnlinePanelAnimation"), 0);
+    EXPECT_EQ(p.Panel().GetInteger("ShowStartingAniamtion"), 1);
+    EXPECT_TRUE(p.h.Active("MainPanel"));
+    EXPECT_TRUE(p.h.Active("StoreAndCoinItem"));
+    p.h.world->InjectKey(Key::Back);
+    p.Frames(1);
+    EXPECT_FALSE(p.h.Active("StoreAndCoinItem"));
+    EXPECT_FALSE(p.h.world->QuitRequested());
+    p.Advance(0.3);
+    p.h.world->InjectKey(Key::Back);
+    p.Frames(1);
+    EXPECT_TRUE(p.h.world->QuitRequested());
+}
+
+TEST(LoadNextLevel, TwoBackPressesMoreThanHalfASecondApartDoNotExit) {
+    MemoryDatabase db;
+    Phone p(db, "M,1,Zovu");
+    p.StartMenu();
+    p.h.world->InjectKey(Key::Back);
+    p.Frames(1);
+    p.Advance(0.6);
+    p.h.world->InjectKey(Key::Back);
+    p.Frames(1);
+    EXPECT_FALSE(p.h.world->QuitRequested());
+    EXPECT_EQ(p.Menu().click, 1);
+}
+
+TEST(LoadNextLevel, LocalPlayLinksAndToast) {
+    MemoryDatabase db;
+    Phone p(db, "M,1,Zovu");
+    p.StartMenu();
+    p.Menu().LoadAnlineGame();
+    EXPECT_TRUE(p.h.Active("Toast"));
+    EXPECT_EQ(p.Menu().ToastText->text, "Coming Soon...");
+    p.Menu().UpdateApp();
+    ASSERT_EQ(p.h.device.openedUrls.size(), 1u);
+    EXPECT_EQ(p.h.device.openedUrls[0], p.h.context.settings.storePageLink);
+    ObjectContainer* kept = &p.Container();
+    p.h.Click("Play");
+    EXPECT_EQ(p.h.LastRequest(), "Lawkal");
+    EXPECT_EQ(kept->MyType, "Lawkal");
+    EXPECT_EQ(p.h.world->ActiveSceneName(), "Lawkal");
+    EXPECT_EQ(ObjectContainer::Find(*p.h.world), kept) << "the menu's container survives into the table";
+}
+
+TEST(LoadNextLevel, UpdatePanelOpensAndClosesWithTheOnlineControlShown) {
+    MemoryDatabase db;
+    Phone p(db, "M,1,Zovu", 1, false); // no network: the online control starts hidden
+    p.StartMenu();
+    EXPECT_FALSE(p.h.Active("Online"));
+    p.h.Click("CheckUpdate");
+    EXPECT_TRUE(p.h.Active("UpdatePanel"));
+    EXPECT_FALSE(p.h.Active("Play"));
+    p.h.Click("CloseUpdate");
+    p.Advance(0.2);
+    EXPECT_TRUE(p.h.Active("UpdatePanel"));
+    p.Advance(0.1);
+    EXPECT_FALSE(p.h.Active("UpdatePanel"));
+    EXPECT_TRUE(p.h.Active("Play"));
+    EXPECT_TRUE(p.h.Active("Online"));
+}
+
+} // namespace
+} // namespace velkoda::testing

@@ -1,0 +1,35 @@
+#pragma once
+// A phone on the main menu: a scene world with the in-memory database and a
+// reachability report, the profile stored, and "MainScene" loaded.
+#include "../support/MemoryDatabase.h"
+#include "../support/SceneHarness.h"
+#include "common/ObjectContainer.h"
+#include "menu/LoadNextLevel.h"
+
+namespace velkoda::testing {
+
+class Phone {
+  public:
+    Phone(MemoryDatabase& db, std::string profile, std::uint32_t seed = 1, bool online = true) : h(seed) {
+        reach.reachable = online;
+        h.context.online.database = &db;
+        h.context.online.reachability = &reach;
+        RegisterScenes(*h.world, h.context);
+        db.Attach(*h.world);
+        if (!profile.empty()) h.world->Prefs().SetString("ACInfo", profile);
+    }
+    void StartMenu() { h.Load("MainScene"); }
+    LoadNextLevel& Menu() { return *h.world->FindObjectOfType<LoadNextLevel>(); }
+    ObjectContainer& Container() { return *Menu().objectContainer; }
+    Animator& Panel() { return *Menu().OnlineAskPanel; }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            h.world->Frame();
+    }
+    void Advance(double s) { h.world->Advance(s); }
+
+    FixedReachability reach;
+    SceneHarness h;
+};
+
+} // namespace velkoda::testing

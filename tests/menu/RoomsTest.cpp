@@ -1,0 +1,187 @@
+// Room creation and joining between two phones on one in-memory database.
+#include "MenuFixture.h"
+
+#include "common/RoomCode.h"
+#include "online/Envelope.h"
+#include "online/RecordJson.h"
+#include "online/RecordReaders.h"
+#include "platform/engine/Files.h"
+#include "settings/ShareToParticularApp.h"
+
+namespace velkoda::testing {
+namespace {
+
+const online::Envelope kEnvelope{GameSettings{}.envelopePassword};
+
+std::string Opened(const MemoryDatabase& db, const std::string& path) {
+    auto it = db.values.find(path);
+    return it == db.values.end() ? "" : online::OpenRecord(kEnvelope, it->second);
+}
+
+// Creates a room on `p` and returns its code.
+std::string CreateRoom(Phone& p) {
+    p.h.Click("Online");
+    p.h.Click("CreateRoom");
+    p.Frames(3);
+    return p.Menu().MyCode->text;
+}
+
+TEST(Rooms, CreatingWritesTheOpeningRecordAndAddsTheCodeToTheList) {
+    for (const char* before : {"", "12345678"}) {
+        MemoryDatabase db;
+        Phone p(db, "M,3,Zovu");
+        p.StartMenu();
+        WriteTextFile(p.h.Path(kRoomCodeListFile), before);
+        std::string code = CreateRoom(p);
+        ASSERT_GE(code.size(), 8u);
+        ASSERT_LE(code.size(), 11u);
+        EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n1\":\"M,3,Zovu\"}");
+        std::string want = std::string(before).empty() ? code : std::string(before) + "," + code;
+        EXPECT_EQ(ReadTextFile(p.h.Path(kRoomCodeListFile)).value_or(""), want);
+        EXPECT_EQ(p.Container().RoomCode, code);
+        auto* share = p.Menu().shareToParticularApp;
+        EXPECT_EQ(share->RoomCode, code);
+        EXPECT_TRUE(share->Whatsappbutton->interactable);
+        // The first notification is the opening record: keep waiting, as player 1.
+        EXPECT_EQ(p.Container().Type, 1);
+        EXPECT_EQ(p.h.LastRequest(), "");
+    }
+}
+
+TEST(Rooms, ACodeWhoseRoomExistsIsSkipped) {
+    MemoryDatabase db;
+    Phone p(db, "M,3,Zovu");
+    p.StartMenu();
+    // The first two codes drawn belong to live rooms.
+    std::vector<std::string> live;
+    db.onRead = [&](const std::string& path) {
+        if (live.size() < 2) {
+            live.push_back(path);
+            db.values[path] = online::WrapRecord(kEnvelope, "{\"ss\":\"3,12/20/2024 2:05:07 PM\"}");
+        }
+    };
+    std::string code = CreateRoom(p);
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(db.reads, 3);
+    ASSERT_FALSE(code.empty());
+    EXPECT_NE("RoomCode/" + code, live[0]);
+    for (auto& path : live)
+        EXPECT_EQ(Opened(db, path), "{\"ss\":\"3,12/20/2024 2:05:07 PM\"}") << "overwritten";
+    EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n1\":\"M,3,Zovu\"}");
+}
+
+TEST(Rooms, NoRoomIsMadeWhenTheCodeCannotBeChecked) {
+    MemoryDatabase db;
+    Phone p(db, "M,3,Zovu");
+    p.StartMenu();
+    db.failReads = true;
+    EXPECT_EQ(CreateRoom(p), "");
+    EXPECT_TRUE(db.values.empty());
+    EXPECT_FALSE(p.Menu().shareToParticularApp->Whatsappbutton->interactable);
+}
+
+TEST(Rooms, CodeDrawCoversEveryIntegerOfTheRange) {
+    // Single-precision draws would give only multiples of 2^k above 2^24;
+    // odd codes are as common as even ones.
+    Random r(7);
+    int odd = 0, below = 0;
+    const int n = 4000;
+    for (int i = 0; i < n; ++i) {
+        long long v = std::stoll(DrawRoomCode(r));
+        ASSERT_GE(v, 10'000'000LL);
+        ASSERT_LE(v, 10'000'000'000LL);
+        odd += v % 2;
+        below += v < 5'005'000'000LL;
+    }
+    EXPECT_NEAR(odd, n / 2, n / 10);
+    EXPECT_NEAR(below, n / 2, n / 10);
+}
+
+TEST(Rooms, TwoPhonesMeetAndBothAskForTheOnlineTable) {
+    MemoryDatabase db;
+    Phone creator(db, "M,3,Zovu", 11);
+    Phone joiner(db, "F,2,Rure", 12);
+    creator.StartMenu();
+    joiner.StartMenu();
+    std::string code = CreateRoom(creator);
+    ObjectContainer& c1 = creator.Container();
+    ObjectContainer& c2 = joiner.Container();
+
+    joiner.h.Click("Online");
+    joiner.h.Click("JoinRoom");
+    EXPECT_EQ(joiner.Panel().GetInteger("OnlinePanelAnimation"), 20);
+    joiner.h.Type("RoomCodeInput", code);
+    joiner.h.Click("Join");
+    joiner.Frames(3);
+    creator.Frames(2);
+
+    EXPECT_EQ(joiner.h.LastRequest(), "Anline");
+    EXPECT_EQ(creator.h.LastRequest(), "Anline");
+    // The containers the menus filled are the ones the online tables find.
+    EXPECT_EQ(ObjectContainer::Find(*creator.h.world), &c1);
+    EXPECT_EQ(ObjectContainer::Find(*joiner.h.world), &c2);
+    EXPECT_EQ(c1.Type, 1);
+    EXPECT_EQ(c2.Type, 2);
+    EXPECT_EQ(c1.RoomCode, code);
+    EXPECT_EQ(c2.RoomCode, code);
+    EXPECT_EQ(c1.MyProfile, "M,3,Zovu");
+    EXPECT_EQ(c1.OpponentProfile, "F,2,Rure");
+    EXPECT_EQ(c2.MyProfile, "F,2,Rure");
+    EXPECT_EQ(c2.OpponentProfile, "M,3,Zovu");
+    EXPECT_EQ(c1.MyType, "Anline");
+    EXPECT_EQ(c2.MyType, "Anline");
+    EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n2\":\"F,2,Rure\"}");
+}
+
+TEST(Rooms, AnUnknownCodeShowsTheNoticeForThreeSecondsAndAConfirmRestartsIt) {
+    MemoryDatabase db;
+    Phone p(db, "F,2,Rure");
+    p.StartMenu();
+    p.h.Click("Online");
+    p.h.Click("JoinRoom");
+
+    p.h.Click("Join"); // empty text: not numeric, nothing is looked up
+    p.Frames(2);
+    EXPECT_EQ(db.reads, 0);
+    EXPECT_FALSE(p.h.Active("RoomCodeInvalid"));
+
+    p.h.Type("RoomCodeInput", "98765432");
+    p.h.Click("Join");
+    p.Frames(2);
+    EXPECT_TRUE(p.h.Active("RoomCodeInvalid"));
+    p.Advance(2.0);
+    p.h.Click("Join");
+    p.Frames(2);
+    p.Advance(2.0);
+    EXPECT_TRUE(p.h.Active("RoomCodeInvalid")) << "the second confirm restarts the 3 s";
+    p.Advance(1.2);
+    EXPECT_FALSE(p.h.Active("RoomCodeInvalid"));
+    EXPECT_TRUE(p.h.Active("JoinRoomPanel"));
+    EXPECT_EQ(p.h.LastRequest(), "");
+}
+
+TEST(Rooms, PanelsCloseWithoutANetwork) {
+    MemoryDatabase db;
+    Phone p(db, "F,2,Rure", 1, false);
+    p.StartMenu();
+    p.Menu().ShowCreateRoomPanel();
+    p.Menu().JoinRoomPanel();
+    p.Frames(2);
+    EXPECT_EQ(p.Panel().GetInteger("OnlinePanelAnimation"), 0);
+    EXPECT_EQ(p.Menu().Time, 0);
+    EXPECT_TRUE(db.writes.empty());
+}
+
+TEST(Rooms, TheMenuListenersGoWithTheMenu) {
+    MemoryDatabase db;
+    Phone p(db, "M,3,Zovu");
+    p.StartMenu();
+    std::string code = CreateRoom(p);
+    EXPECT_EQ(db.LiveListeners("RoomCode/" + code), 1u);
+    p.h.world->LoadScene("Account");
+    p.Frames(2);
+    EXPECT_EQ(db.LiveListeners("RoomCode/" + code), 0u);
+}
+
+} // namespace
+} // namespace velkoda::testing

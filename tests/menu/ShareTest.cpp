@@ -1,0 +1,88 @@
+// Sharing the room code: the missing messaging app, the intent through the
+// bridge, the wait for the focus, the popup and the orientation cover.
+#include "MenuFixture.h"
+
+#include "settings/PopupMessage.h"
+#include "settings/ShareToParticularApp.h"
+
+namespace velkoda::testing {
+namespace {
+
+struct RecordingBridge : share::ShareBridge {
+    std::vector<std::string> packages;
+    std::vector<share::ShareIntent> started;
+    std::vector<std::string> InstalledPackages() override { return packages; }
+    void StartChooser(const share::ShareIntent& i) override { started.push_back(i); }
+    bool OnDevice() const override { return true; }
+};
+
+TEST(Share, OnTheDesktopThePopupSaysTheAppIsMissingAndEveryPressRestartsIt) {
+    MemoryDatabase db;
+    Phone p(db, "M,3,Zovu");
+    p.StartMenu();
+    auto& share = *p.Menu().shareToParticularApp;
+    share.ShareText();
+    EXPECT_TRUE(p.h.Active("PopupMessage"));
+    EXPECT_EQ(p.Menu().popupMessage->PopUpText->text, "Whatsapp Not Found");
+    p.Advance(1.0);
+    share.ShareText();
+    p.Advance(1.0);
+    EXPECT_TRUE(p.h.Active("PopupMessage"));
+    p.Advance(0.4);
+    EXPECT_FALSE(p.h.Active("PopupMessage"));
+    EXPECT_FALSE(share.isProcessing);
+}
+
+TEST(Share, TheInvitationGoesToTheMessagingAppAndPressesWaitForTheFocus) {
+    MemoryDatabase db;
+    Phone p(db, "M,3,Zovu");
+    p.StartMenu();
+    auto& share = *p.Menu().shareToParticularApp;
+    auto bridge = std::make_shared<RecordingBridge>();
+    bridge->packages = {"com.example.mail", "com.whatsapp"};
+    share.bridge = bridge;
+    share.RoomCode = "12345678";
+    share.storePageLink = "https://store.example/velkoda";
+
+    share.ShareText();
+    ASSERT_EQ(bridge->started.size(), 1u);
+    const auto& i = bridge->started[0];
+    EXPECT_EQ(i.package, "com.whatsapp");
+    EXPECT_EQ(i.type, "text/plain");
+    EXPECT_EQ(i.chooserTitle, "Share your high score");
+    EXPECT_EQ(i.subject, "I want to Play \"Velkoda\" with you!");
+    EXPECT_EQ(
+        i.text,
+        "I want to Play \"Velkoda\" with you! Please install it from \nhttps://store.example/velkoda\n\n"
+        "Start Game and Go to Online and Join the Room with Room Code \"12345678\"\n"
+        "Believe me this is Awesome Game!");
+    EXPECT_TRUE(share.isProcessing);
+    p.Frames(3);
+    share.ShareText(); // no focus reported yet: ignored
+    EXPECT_EQ(bridge->started.size(), 1u);
+    p.h.device.PushFocus(true);
+    p.Frames(2);
+    EXPECT_FALSE(share.isProcessing);
+    share.ShareText();
+    EXPECT_EQ(bridge->started.size(), 2u);
+}
+
+TEST(Share, TheOverlayCoversTheMenuWhileNotUpright) {
+    MemoryDatabase db;
+    Phone p(db, "M,3,Zovu");
+    p.StartMenu();
+    p.Frames(1);
+    EXPECT_FALSE(p.h.Active("OrientationWaitingOverlay"));
+    for (auto o :
+         {ScreenOrientation::LandscapeLeft, ScreenOrientation::LandscapeRight, ScreenOrientation::Unknown}) {
+        p.h.device.SetOrientation(o);
+        p.Frames(1);
+        EXPECT_TRUE(p.h.Active("OrientationWaitingOverlay"));
+    }
+    p.h.device.SetOrientation(ScreenOrientation::PortraitUpsideDown);
+    p.Frames(1);
+    EXPECT_FALSE(p.h.Active("OrientationWaitingOverlay"));
+}
+
+} // namespace
+} // namespace velkoda::testing

@@ -1,0 +1,257 @@
+// The online table end to end inside one process: two phones, the in-memory
+// database and the real game endpoint on loopback.
+#include "OnlineTableFixture.h"
+
+#include "common/RoomCode.h"
+#include "online/QuiltoOnlineMethodAdjuster.h"
+#include "online/RecordJson.h"
+#include "online/RecordReaders.h"
+#include "platform/engine/Files.h"
+#include "table/CustomButton.h"
+
+namespace velkoda::testing {
+namespace {
+
+const online::Envelope kEnvelope{GameSettings{}.envelopePassword};
+constexpr const char* kRoom = "12345678";
+const std::string kPath = std::string("RoomCode/") + kRoom;
+
+class OnlineTable : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server::ServerConfig cfg;
+        cfg.port = 0;
+        port = srv.Start(cfg);
+        db.values[kPath] = online::WrapRecord(kEnvelope, "{\"n2\":\"F,3,Rure\"}");
+        p1 = std::make_unique<TablePhone>(db, http, port, 1, kRoom, "M,2,Zovu", "F,3,Rure", 21);
+        p2 = std::make_unique<TablePhone>(db, http, port, 2, kRoom, "F,3,Rure", "M,2,Zovu", 22);
+    }
+    void TearDown() override {
+        p1.reset();
+        p2.reset();
+        srv.Stop();
+    }
+    void StartBoth() {
+        p1->Start();
+        p2->Start();
+        Run([] { return true; });
+    }
+    template <class F> bool Run(F done, double seconds = 5) { return RunUntil(net, *p1, *p2, done, seconds); }
+    void Settle(double gameSeconds) {
+        int frames = static_cast<int>(gameSeconds * 60);
+        int n = 0;
+        Run([&] { return ++n > frames; }, 30);
+    }
+    std::string Record() { return online::OpenRecord(kEnvelope, db.values[kPath]); }
+    // Player 2 picks `symbol` and confirms.
+    void Choose(TablePhone& chooser, int symbol) {
+        chooser.h.Click("Symbol " + std::to_string(symbol));
+        chooser.h.Click("Ready");
+    }
+
+    server::Server srv;
+    std::uint16_t port = 0;
+    net::NetService net;
+    net::HttpClient http{net};
+    MemoryDatabase db;
+    std::unique_ptr<TablePhone> p1, p2;
+};
+
+TEST_F(OnlineTable, StartShowsBothPlayersAndPlayerTwoChoosesFirst) {
+    WriteTextFile(p1->h.Path(kRoomCodeListFile), "87654321");
+    StartBoth();
+    auto& m1 = p1->Manager();
+    EXPECT_EQ(m1.Player1Name->text, "Zovu");
+    EXPECT_EQ(m1.Player2Name->text, "Rure");
+    EXPECT_EQ(m1.Player1->sprite, MalePictures()[1]);
+    EXPECT_EQ(m1.Player2->sprite, FemalePictures()[2]);
+    EXPECT_TRUE(m1.MatchMakingAnimation->GetBool("Runit"));
+    Settle(0.5);
+    EXPECT_TRUE(p1->Shown("MatchedText"));
+    Settle(2.5);
+    EXPECT_FALSE(p1->Shown("MatchedText"))
+        << m1.MatchMakingAnimation->CurrentState() << " " << m1.MatchMakingAnimation->StateTime();
+    EXPECT_FALSE(p1->Shown("ClientQuiltoButtonOption"));
+    EXPECT_TRUE(p2->Shown("ClientQuiltoButtonOption"));
+    EXPECT_EQ(p1->Table().MyState, 1);
+    EXPECT_EQ(p2->Table().MyState, 2);
+    EXPECT_TRUE(p1->Table().StateGetter());
+    EXPECT_FALSE(p2->Table().StateGetter());
+    // Both registered the room's deletion for when their connection ends.
+    ASSERT_EQ(db.onDisconnect.size(), 2u);
+    EXPECT_EQ(db.onDisconnect[0].path, kPath);
+    EXPECT_EQ(db.onDisconnect[0].json, "null");
+    // The list grows only where it exists.
+    EXPECT_EQ(ReadTextFile(p1->h.Path(kRoomCodeListFile)).value_or(""), std::string("87654321,") + kRoom);
+    EXPECT_FALSE(FileExists(p2->h.Path(kRoomCodeListFile)));
+}
+
+TEST_F(OnlineTable, NoSignedInUserClosesTheApp) {
+    p1->auth.signedIn = false;
+    p1->Start();
+    EXPECT_TRUE(p1->h.world->QuitRequested());
+}
+
+TEST_F(OnlineTable, AWholeTurnThenTheRolesSwap) {
+    StartBoth();
+    EXPECT_FALSE(p1->Table().ScreenClickBtn->interactable) << "the thrower waits for the symbol";
+
+    // Ready with nothing selected writes nothing.
+    p2->h.Click("Ready");
+    EXPECT_EQ(Record(), "{\"n2\":\"F,3,Rure\"}");
+    EXPECT_TRUE(p2->Shown("ClientQuiltoButtonOption"));
+
+    Choose(*p2, 3);
+    EXPECT_FALSE(p2->Shown("ClientQuiltoButtonOption"));
+    EXPECT_TRUE(Record().find("\"ss\":\"3,") != std::string::npos);
+    ASSERT_TRUE(Run([&] { return p1->Table().ScreenClickBtn->interactable; }));
+    EXPECT_TRUE(p1->Shown("ChosenSymbol 3")) << "the thrower sees symbol 3";
+    EXPECT_TRUE(p1->Shown("AdminQuiltoIconShow"));
+    EXPECT_TRUE(p2->Shown("MyChoiceFrame 3"));
+
+    p1->h.Click("ThrowControl");
+    ASSERT_TRUE(Run([&] { return p2->Table().Performer() == 0 && p1->Table().Performer() == 0; }));
+    int charming1 = p1->h.world->Find("QuiltoParent")->GetComponent<Animator>()->GetInteger("Charming");
+    int charming2 = p2->h.world->Find("QuiltoParent")->GetComponent<Animator>()->GetInteger("Charming");
+    EXPECT_EQ(charming1, charming2);
+    EXPECT_EQ(p1->Manager().Number, p2->Manager().Number);
+    EXPECT_EQ(p1->Table().OnlineAdmin, 2);
+    EXPECT_EQ(p2->Table().OnlineAdmin, 2);
+    // The phone that did not throw asks for the turn change; its record names player 2.
+    ASSERT_TRUE(Run([&] { return Record().find("randomo") != std::string::npos; }));
+    auto turn = online::ReadOnlineRecord(true, Record());
+    EXPECT_EQ(turn.kind, online::OnlineRecordKind::Turn);
+    EXPECT_EQ(turn.CurrentTurn, 2);
+    EXPECT_FALSE(turn.forced);
+
+    Settle(6.2);
+    EXPECT_TRUE(p2->Table().StateGetter()) << "player 2 throws next";
+    EXPECT_FALSE(p1->Table().StateGetter());
+    EXPECT_TRUE(p1->Shown("ClientQuiltoButtonOption")) << "player 1 chooses next";
+    EXPECT_TRUE(p2->Shown("WaitingforOpponentOption"));
+    EXPECT_TRUE(p1->Shown("OpponentTurn"));
+
+    Choose(*p1, 5);
+    ASSERT_TRUE(Run([&] { return p2->Table().ScreenClickBtn->interactable; }));
+    p2->h.Click("ThrowControl");
+    ASSERT_TRUE(Run([&] { return p1->Table().Performer() == 0 && p2->Table().Performer() == 0; }));
+    EXPECT_EQ(p1->Table().OnlineAdmin, 1);
+    EXPECT_EQ(p2->Table().OnlineAdmin, 1);
+}
+
+TEST_F(OnlineTable, BothPhonesPlayTheSameRecordingPoseForPose) {
+    StartBoth();
+    Choose(*p2, 1);
+    ASSERT_TRUE(Run([&] { return p1->Table().ScreenClickBtn->interactable; }));
+    p1->h.Click("ThrowControl");
+    ASSERT_TRUE(Run([&] { return p2->Table().Performer() == 0 && p1->Table().Performer() == 0; }));
+    auto* a1 = p1->h.world->Find("QuiltoParent")->GetComponent<Animator>();
+    auto* a2 = p2->h.world->Find("QuiltoParent")->GetComponent<Animator>();
+    // Each phone's presentation time and dice, frame by frame; the phones may
+    // be a frame apart, so poses are compared where the times are equal.
+    struct Moment {
+        float t;
+        std::array<Vec3, 6> dice;
+    };
+    auto sample = [](TablePhone& p, Animator* a) {
+        Moment m{a->StateTime(), {}};
+        for (int i = 0; i < 6; ++i)
+            m.dice[static_cast<std::size_t>(i)] =
+                p.h.world->Find("Dice " + std::to_string(i + 1))->GetTransform().Position();
+        return m;
+    };
+    std::vector<Moment> h1, h2;
+    int frames = 0;
+    Run([&] {
+        h1.push_back(sample(*p1, a1));
+        h2.push_back(sample(*p2, a2));
+        return ++frames > 40;
+    });
+    int compared = 0;
+    for (auto& m1 : h1)
+        for (auto& m2 : h2)
+            if (std::abs(m1.t - m2.t) < 1e-5f && m1.t > 0) {
+                ++compared;
+                for (std::size_t i = 0; i < 6; ++i) {
+                    EXPECT_NEAR(m1.dice[i].x, m2.dice[i].x, 1e-5);
+                    EXPECT_NEAR(m1.dice[i].z, m2.dice[i].z, 1e-5);
+                }
+            }
+    EXPECT_GT(compared, 10);
+    EXPECT_EQ(a1->CurrentState(), a2->CurrentState());
+    EXPECT_NE(a1->CurrentState(), "Idle");
+}
+
+TEST_F(OnlineTable, AForcedTurnChangeRefreshesBothAtOnce) {
+    StartBoth();
+    p1->h.Click("ChangeTurn");
+    ASSERT_TRUE(Run([&] { return online::ReadOnlineRecord(true, Record()).forced; }));
+    ASSERT_TRUE(Run([&] { return p1->Table().OnlineAdmin == 2 && p2->Table().OnlineAdmin == 2; }));
+    Run([] { return true; });
+    EXPECT_TRUE(p2->Table().StateGetter());
+    EXPECT_FALSE(p2->Shown("ClientQuiltoButtonOption")) << "the new thrower no longer chooses";
+    EXPECT_TRUE(p1->Shown("ClientQuiltoButtonOption"));
+    EXPECT_TRUE(p1->Shown("OpponentTurn"));
+    EXPECT_TRUE(p2->Shown("WaitingforOpponentOption"));
+}
+
+TEST_F(OnlineTable, AnOutOfTurnThrowRequestChangesNothing) {
+    StartBoth();
+    std::size_t writes = db.writes.size();
+    p2->Manager().OnlineButton(); // player 1 holds the throw
+    ASSERT_TRUE(Run([&] { return p2->Manager().FacebookLogin && p2->Manager().FacebookLogin->IsDone(); }));
+    Settle(0.2);
+    EXPECT_EQ(db.writes.size(), writes);
+    EXPECT_EQ(p1->Table().Performer(), 1);
+    EXPECT_EQ(p2->Table().Performer(), 1);
+    EXPECT_EQ(p1->Table().OnlineAdmin, 1);
+    EXPECT_EQ(p2->Table().OnlineAdmin, 1);
+}
+
+TEST_F(OnlineTable, AThrowTheServerNeverAnsweredGivesTheControlBack) {
+    StartBoth();
+    Choose(*p2, 2);
+    ASSERT_TRUE(Run([&] { return p1->Table().ScreenClickBtn->interactable; }));
+    srv.Stop(); // the game server is gone: the request fails
+    p1->h.Click("ThrowControl");
+    EXPECT_FALSE(p1->Table().ScreenClickBtn->interactable) << "one tap, one request";
+    ASSERT_TRUE(
+        Run([&] { return p1->Manager().FacebookLogin && p1->Manager().FacebookLogin->IsDone(); }, 20));
+    Settle(0.1);
+    EXPECT_TRUE(p1->Table().ScreenClickBtn->interactable);
+    EXPECT_TRUE(p1->Shown("ThrowControl"));
+    EXPECT_FALSE(p1->Shown("WaitingforOpponentOption"));
+    EXPECT_EQ(p1->Table().Performer(), 1);
+}
+
+TEST_F(OnlineTable, LeavingOrVanishingTakesBothBackToTheMenu) {
+    StartBoth();
+    p1->h.Click("BackButton");
+    ASSERT_TRUE(Run([&] { return p1->Shown("RoomDeletedAnimation") && p2->Shown("RoomDeletedAnimation"); }));
+    Settle(2.1);
+    EXPECT_EQ(p1->h.world->ActiveSceneName(), "MainScene");
+    EXPECT_EQ(p2->h.world->ActiveSceneName(), "MainScene");
+}
+
+TEST_F(OnlineTable, WhenOnePhoneVanishesTheOtherReturnsOnceTheServiceNotices) {
+    StartBoth();
+    p2.reset(); // the process of player 2 is gone
+    db.Disconnect();
+    int frames = 0;
+    ASSERT_TRUE(RunUntil(
+        net, *p1, *p1, [&] { return ++frames > 200; }, 10));
+    EXPECT_EQ(p1->h.world->ActiveSceneName(), "MainScene");
+}
+
+TEST_F(OnlineTable, AStaleChoiceIsNotActedOn) {
+    StartBoth();
+    // Stamped 16 s away from the thrower's clock.
+    auto old = TimeText::Format(TimeText::SystemNow() - std::chrono::seconds(16));
+    db.SetRawJson(kPath, online::WrapRecord(kEnvelope, "{\"ss\":\"2," + old + "\"}"));
+    Settle(0.2);
+    EXPECT_FALSE(p1->Table().ScreenClickBtn->interactable);
+    EXPECT_FALSE(p1->Shown("AdminQuiltoIconShow"));
+}
+
+} // namespace
+} // namespace velkoda::testing

@@ -58,6 +58,7 @@ struct Stats {
     std::atomic<bool> running{true};
     std::mutex mutex;
     std::vector<std::uint32_t> latencyUs;
+    std::vector<std::uint32_t> ackUs; // write sent -> its acknowledgement (durable with a journal)
 };
 
 long RssKb(int pid) {
@@ -151,6 +152,8 @@ asio::awaitable<void> Client(const Options& o, Stats& stats, std::string token, 
         }
     }
     int seq = 0;
+    int pendingR = 0; // the one record write in flight, and when it went out
+    std::int64_t pendingSent = 0;
     beast::flat_buffer buf;
     asio::steady_timer think(ex);
     while (!ec && stats.running) {
@@ -162,6 +165,10 @@ asio::awaitable<void> Client(const Options& o, Stats& stats, std::string token, 
         const auto& d = msg["d"];
         if (d.contains("r")) {
             if (d["b"].value("s", "") == "ok" && d["r"].get<int>() > 4) ++stats.acks;
+            if (d["r"].get<int>() == pendingR) {
+                std::lock_guard lock(stats.mutex);
+                stats.ackUs.push_back(static_cast<std::uint32_t>(NowUs() - pendingSent));
+            }
             continue;
         }
         if (d.value("a", "") != "d") continue;
@@ -181,6 +188,8 @@ asio::awaitable<void> Client(const Options& o, Stats& stats, std::string token, 
         }
         {
             std::string text = Request(++r, "p", {{"p", path}, {"d", {{"EncString", Record(who, ++seq)}}}});
+            pendingR = r;
+            pendingSent = NowUs();
             co_await ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
         }
     }
@@ -262,6 +271,7 @@ int main(int argc, char** argv) {
     {
         std::lock_guard lock(stats.mutex);
         stats.latencyUs.clear();
+        stats.ackUs.clear();
     }
     long rssHeld = o.serverPid ? RssKb(o.serverPid) : 0;
     int held = stats.held;
@@ -269,10 +279,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
     double secs = std::chrono::duration<double>(Clock::now() - t0).count();
     long acks = stats.acks - acks0;
-    std::vector<std::uint32_t> lat;
+    std::vector<std::uint32_t> lat, ack;
     {
         std::lock_guard lock(stats.mutex);
         lat.swap(stats.latencyUs);
+        ack.swap(stats.ackUs);
     }
     stats.running = false;
     work.reset();
@@ -281,15 +292,19 @@ int main(int argc, char** argv) {
         t.join();
 
     std::sort(lat.begin(), lat.end());
-    auto pct = [&](double p) {
-        return lat.empty() ? 0.0 : lat[static_cast<std::size_t>(p * (lat.size() - 1))] / 1000.0;
+    std::sort(ack.begin(), ack.end());
+    auto pct = [](const std::vector<std::uint32_t>& v, double p) {
+        return v.empty() ? 0.0 : v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))] / 1000.0;
     };
     std::printf("rooms                 %d\n", o.rooms);
     std::printf("connections held      %d of %d (%d failed)\n", held, 2 * o.rooms, stats.failed.load());
-    std::printf("writes per second     %.0f (acknowledged, over %.1f s)\n", acks / secs, secs);
+    std::printf("writes per second     %.0f (acknowledged, over %.1f s)\n", static_cast<double>(acks) / secs,
+                secs);
     std::printf("notifications         %zu\n", lat.size());
-    std::printf("latency p50/p99/max   %.2f / %.2f / %.2f ms\n", pct(0.5), pct(0.99),
-                lat.empty() ? 0.0 : lat.back() / 1000.0);
+    std::printf("latency p50/p99/max   %.2f / %.2f / %.2f ms (write sent -> other client's push)\n",
+                pct(lat, 0.5), pct(lat, 0.99), pct(lat, 1.0));
+    std::printf("ack p50/p99/max       %.2f / %.2f / %.2f ms (write sent -> its acknowledgement)\n",
+                pct(ack, 0.5), pct(ack, 0.99), pct(ack, 1.0));
     if (o.serverPid && held > 0)
         std::printf("server RSS            %ld kB idle, %ld kB with %d connections: %.1f kB per connection\n",
                     rssBefore, rssHeld, held, static_cast<double>(rssHeld - rssBefore) / held);

@@ -5,6 +5,9 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" velkoda_render_bench [--frames N]
 #include "DemoTable.h"
 #include "platform/device/WindowDevice.h"
+#include "scenes/Scenes.h"
+
+#include <filesystem>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +53,39 @@ Figures Measure(Device& device, bool ui, int frames) {
     return f;
 }
 
+// The real local table: a throw every 3 s (past the 2 s guard); every
+// frame has six dice in flight or settling, with physics, UI and rendering.
+Figures MeasureTable(Device& device, int frames) {
+    ManualClock clock;
+    auto dir = std::filesystem::temp_directory_path() / "velkoda-render-bench";
+    std::vector<double> ms;
+    {
+        World world({.clock = &clock, .device = &device, .dataDir = dir.string(), .seed = 11});
+        GameContext context;
+        RegisterScenes(world, context);
+        world.LoadSceneNow("Lawkal");
+        world.Frame();
+        for (int i = 0; i < frames; ++i) {
+            if (i % 180 == 0)
+                if (GameObject* b = world.Find("ScreenClickBtn")) {
+                    Rect r = b->GetComponent<UiRect>()->ScreenRect();
+                    world.Tap(r.CenterX(), r.CenterY());
+                }
+            clock.AdvanceBy(16'667);
+            auto t0 = Wall::now();
+            world.Frame();
+            ms.push_back(Ms(Wall::now() - t0));
+        }
+    }
+    std::filesystem::remove_all(dir);
+    Figures f;
+    for (double v : ms) f.mean += v / static_cast<double>(ms.size());
+    std::sort(ms.begin(), ms.end());
+    f.median = ms[ms.size() / 2];
+    f.p95 = ms[ms.size() * 95 / 100];
+    return f;
+}
+
 void Print(const char* what, const Figures& f) {
     std::printf("%-44s mean %7.3f ms  median %7.3f ms  p95 %7.3f ms\n", what, f.mean, f.median, f.p95);
 }
@@ -85,12 +121,14 @@ int main(int argc, char** argv) {
         std::printf("no window: only the headless figures (run under xvfb-run)\n");
     }
 
-    std::printf("%d frames of six rolling dice, 540x960:\n", frames);
+    std::printf("%d frames each, six dice rolling, 540x960:\n", frames);
     HeadlessDevice headless;
-    Print("headless (no renderer)", Measure(headless, true, frames));
+    Print("local table (Lawkal), headless", MeasureTable(headless, frames));
+    if (window) Print("local table (Lawkal), window", MeasureTable(*window, frames));
+    Print("demo table, headless (no renderer)", Measure(headless, true, frames));
     if (window) {
-        Print("window, table only", Measure(*window, false, frames));
-        Print("window, table + UI", Measure(*window, true, frames));
+        Print("demo table, window, 3D only", Measure(*window, false, frames));
+        Print("demo table, window, 3D + UI", Measure(*window, true, frames));
     }
     return 0;
 }

@@ -199,6 +199,9 @@ asio::awaitable<void> HttpService::Impl::Accept() {
             continue;
         }
         ++open;
+        // Small frames (database pushes, acks) go out at once rather than
+        // waiting for the peer's delayed acknowledgement.
+        socket.set_option(tcp::no_delay(true), ec);
         std::string remote;
         const auto endpoint = socket.remote_endpoint(ec);
         if (!ec) remote = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());

@@ -8,6 +8,7 @@
 #include "rtdb/Wire.h"
 #include "store/Store.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace velkoda::rtdb {
@@ -31,7 +32,41 @@ std::string QueryKey(const nlohmann::json& body) {
 Database::Database(store::Store& store, const auth::AuthService& auth, DatabaseOptions options)
     : store_(store), auth_(auth), options_(std::move(options)) {}
 
-Database::~Database() = default;
+Database::~Database() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    flushWake_.notify_all();
+    if (flusher_.joinable()) flusher_.join();
+}
+
+void Database::FlushLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        flushWake_.wait(lock, [this] { return stopping_ || written_ > synced_; });
+        if (stopping_) return;
+        std::uint64_t upTo = written_;
+        lock.unlock();
+        bool ok = store_.Sync();
+        lock.lock();
+        synced_ = upTo;
+        // A failed flush leaves the data in memory but not safe on disk: say so
+        // rather than acknowledge it.
+        auto done = std::stable_partition(pendingAcks_.begin(), pendingAcks_.end(),
+                                          [&](const PendingAck& a) { return a.ticket > upTo; });
+        for (auto it = done; it != pendingAcks_.end(); ++it)
+            Deliver(it->client, wire::Response(it->r, ok ? "ok" : "unavailable",
+                                               ok ? nlohmann::json::object() : nlohmann::json("not stored")));
+        pendingAcks_.erase(done, pendingAcks_.end());
+    }
+}
+
+void Database::Acknowledge(Client& c, std::int64_t r) {
+    if (!store_.NeedsSync() || written_ <= synced_) return Reply(c, r, "ok"); // nothing new to flush
+    pendingAcks_.push_back({c.id, r, written_});
+    flushWake_.notify_one();
+}
 
 std::int64_t Database::Now() const {
     if (options_.clock) return options_.clock();
@@ -51,11 +86,7 @@ void Database::Open() {
     for (const auto& record : loaded.records)
         ApplyRecord(record);
     store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
-}
-
-void Database::CompactIfDue() {
-    std::lock_guard lock(mutex_);
-    if (store_.WantsCompaction()) store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
+    if (store_.NeedsSync() && !flusher_.joinable()) flusher_ = std::thread([this] { FlushLoop(); });
 }
 
 ClientId Database::Attach(std::shared_ptr<ClientSink> sink, std::string_view host) {
@@ -232,7 +263,7 @@ void Database::HandleWrite(Client& c, std::int64_t r, const std::string& action,
     std::string status = Prepare(c.who, *path, action == "m", body["d"], changes);
     if (status.empty()) status = Commit(c.who, *path, action == "m", std::move(changes));
     if (status.empty())
-        Reply(c, r, "ok");
+        Acknowledge(c, r);
     else
         Reply(c, r, status, status);
 }

@@ -5,20 +5,24 @@
 // hands in whole messages and gets whole messages back through its sink.
 //
 // Every call takes one lock, so a connection's messages are handled strictly
-// in order and a write is journalled, applied, pushed to every overlapping
-// listener (the writer's own included) and then acknowledged, as one step.
+// in order and a write is journalled, applied and pushed to every overlapping
+// listener (the writer's own included) as one step. With a store on disk the
+// acknowledgement waits for the flusher thread's next sync, which covers all
+// writes made meanwhile: one disk flush per batch, never inside the lock.
 #include "rtdb/DataTree.h"
 #include "rtdb/Identity.h"
 #include "rtdb/ListenRegistry.h"
 #include "rtdb/Metrics.h"
 #include "rtdb/RoomMembers.h"
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace velkoda::auth {
@@ -69,8 +73,6 @@ class Database {
     Stats GetStats() const;
     void CountDroppedClient();
     nlohmann::json Read(const Path& path) const;
-    // Writes a snapshot when the journal has grown (called from a timer).
-    void CompactIfDue();
 
   private:
     struct PendingWrite;
@@ -100,6 +102,14 @@ class Database {
     void ApplyRecord(const nlohmann::json& record);
     void Notify(const Path& path, bool merge, const std::vector<Change>& changes);
     void Deliver(ClientId id, std::string message);
+    void Acknowledge(Client& c, std::int64_t r);
+    void FlushLoop();
+
+    struct PendingAck {
+        ClientId client;
+        std::int64_t r;
+        std::uint64_t ticket; // the write count when it was journalled
+    };
 
     store::Store& store_;
     const auth::AuthService& auth_;
@@ -112,6 +122,14 @@ class Database {
     std::map<ClientId, std::unique_ptr<Client>> clients_;
     ClientId nextId_ = 1;
     std::uint64_t dropped_ = 0;
+
+    // Group commit: writes journalled (written_) vs. known durable (synced_).
+    std::uint64_t written_ = 0;
+    std::uint64_t synced_ = 0;
+    std::vector<PendingAck> pendingAcks_;
+    std::condition_variable flushWake_;
+    bool stopping_ = false;
+    std::thread flusher_; // last: started when the store needs syncing, joined first
 };
 
 } // namespace velkoda::rtdb

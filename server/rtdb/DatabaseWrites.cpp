@@ -59,8 +59,10 @@ std::string Database::Commit(const Identity& who, const Path& path, bool merge, 
     } else {
         record["d"] = changes.front().value;
     }
-    // Durable first: nothing is applied, shown or acknowledged that a crash could lose.
-    if (!store_.Append(record)) return "unavailable";
+    // Journalled first; the acknowledgement waits for the flush (Acknowledge).
+    if (!store_.Write(record)) return "unavailable";
+    ++written_;
+    if (store_.NeedsSync()) flushWake_.notify_one(); // on-disconnect writes too, though nobody waits
     ApplyRecord(record);
     Notify(path, merge, changes);
     metrics_.CountWrite(Now());

@@ -44,6 +44,16 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
         limits.idleTimeout = std::chrono::seconds(n);
         return 1;
     }
+    if (arg == "--rtdb-max-connections") {
+        const char* v = next();
+        long n = v ? std::atol(v) : 0;
+        if (n < 1 || n > 1000000) {
+            error = "--rtdb-max-connections needs 1 to 1000000";
+            return -1;
+        }
+        limits.maxConnections = static_cast<std::size_t>(n);
+        return 1;
+    }
     if (arg == "--rtdb-test-mode") {
         testMode = true;
         return 1;
@@ -59,7 +69,8 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
         if (dir.empty())
             server::Log(server::LogLevel::Warning, "no data dir: the database keeps nothing across restarts");
     }
-    if (options_.store == "journal" && dir.empty()) throw std::runtime_error("--store journal needs --data-dir");
+    if (options_.store == "journal" && dir.empty())
+        throw std::runtime_error("--store journal needs --data-dir");
     std::string secret;
     if (options_.store == "memory") {
         store_ = std::make_unique<store::MemoryStore>();

@@ -32,7 +32,7 @@ struct RtdbOptions {
     // "journal" or "memory"; unset means journal when there is a data folder,
     // and memory (with a warning) when the server keeps nothing on disk.
     std::string store;
-    bool testMode = false;         // accept unsigned tokens and "owner"
+    bool testMode = false; // accept unsigned tokens and "owner"
     std::string projectId = "velkoda";
     SessionLimits limits;
 
@@ -44,6 +44,7 @@ struct RtdbOptions {
         "  --store journal|memory  where the database keeps its data (default: journal in --data-dir;\n"
         "                          without a data dir, memory)\n"
         "  --rtdb-idle-seconds N   drop a database connection silent for N seconds (default 60)\n"
+        "  --rtdb-max-connections N  refuse database connections beyond N (default 20000)\n"
         "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n";
 };
 

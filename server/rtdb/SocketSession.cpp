@@ -15,6 +15,7 @@
 #include "server/core/Router.h"
 #include "server/core/WebSocketUpgrade.h"
 
+#include <atomic>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -28,11 +29,17 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
+using OpenCount = std::shared_ptr<std::atomic<std::size_t>>;
+
 class Session : public ClientSink, public std::enable_shared_from_this<Session> {
   public:
-    Session(std::unique_ptr<server::WebSocketUpgrade> u, Database& db, const SessionLimits& limits)
+    Session(std::unique_ptr<server::WebSocketUpgrade> u, Database& db, const SessionLimits& limits,
+            OpenCount open)
         : ws_(std::move(u->stream)), request_(std::move(u->request)), db_(db), limits_(limits),
-          assembler_(limits.maxMessageBytes) {}
+          assembler_(limits.maxMessageBytes), open_(std::move(open)) {
+        ++*open_;
+    }
+    ~Session() override { --*open_; }
 
     void Run() {
         websocket::stream_base::timeout t{};
@@ -180,15 +187,43 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
     bool writing_ = false;
     bool closing_ = false;
     bool dropped_ = false;
+    OpenCount open_;
 };
+
+// Too many connections: answer the upgrade with 503 and hang up.
+void Refuse(std::unique_ptr<server::WebSocketUpgrade> u, std::size_t refusals) {
+    if (refusals % 1000 == 1)
+        server::Log(server::LogLevel::Warning, "database connection refused: the limit is reached (" +
+                                                   std::to_string(refusals) + " so far)");
+    struct Refusal {
+        beast::tcp_stream stream;
+        beast::http::response<beast::http::string_body> res;
+    };
+    auto r = std::make_shared<Refusal>(Refusal{std::move(u->stream), {}});
+    r->res = {beast::http::status::service_unavailable, u->request.version()};
+    r->res.set(beast::http::field::retry_after, "5");
+    r->res.body() = "too many database connections\n";
+    r->res.keep_alive(false);
+    r->res.prepare_payload();
+    r->stream.expires_after(std::chrono::seconds(5));
+    beast::http::async_write(r->stream, r->res, [r](beast::error_code, std::size_t) {
+        beast::error_code ec;
+        r->stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    });
+}
 
 } // namespace
 
 void AddSocketRoute(server::Router& router, const std::string& path, Database& db,
                     const SessionLimits& limits) {
-    router.AddWebSocket(path, [&db, limits](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
-        std::make_shared<Session>(std::move(upgrade), db, limits)->Run();
-    });
+    auto open = std::make_shared<std::atomic<std::size_t>>(0);
+    auto refused = std::make_shared<std::atomic<std::size_t>>(0);
+    router.AddWebSocket(path,
+                        [&db, limits, open, refused](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
+                            if (open->load() >= limits.maxConnections)
+                                return Refuse(std::move(upgrade), ++*refused);
+                            std::make_shared<Session>(std::move(upgrade), db, limits, open)->Run();
+                        });
 }
 
 } // namespace velkoda::rtdb

@@ -22,6 +22,9 @@ struct SessionLimits {
     std::size_t maxMessageBytes = 16u << 20;
     // Bytes waiting to be sent; past this the reader is too slow and dropped.
     std::size_t maxQueuedBytes = 32u << 20;
+    // Open database connections (each about 10 kB and one descriptor); an
+    // upgrade beyond this is answered 503.
+    std::size_t maxConnections = 20000;
 };
 
 // Registers the upgrade handler of path; each upgrade starts a session.

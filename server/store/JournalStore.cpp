@@ -91,13 +91,18 @@ Loaded JournalStore::Load() {
     return out;
 }
 
-bool JournalStore::Append(const nlohmann::json& record) {
+bool JournalStore::Sync() {
+    int fd = fd_;
+    return fd >= 0 && ::fdatasync(fd) == 0;
+}
+
+bool JournalStore::Write(const nlohmann::json& record) {
     if (fd_ < 0 && !OpenJournal()) return false;
     nlohmann::json r = record;
     r["seq"] = seq_ + 1;
     // A newline first: if a crash tore the previous line, this one still parses.
     std::string text = "\n" + r.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (!WriteAll(fd_, text) || ::fdatasync(fd_) != 0) return false;
+    if (!WriteAll(fd_, text)) return false;
     ++seq_;
     journalBytes_ += text.size();
     return true;

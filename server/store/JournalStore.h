@@ -1,12 +1,13 @@
 #pragma once
-// An append-only journal of JSON lines, flushed to disk (fdatasync) before
-// Append returns, plus a snapshot file. Compaction writes the snapshot to a
+// An append-only journal of JSON lines, flushed to disk by Sync (fdatasync),
+// plus a snapshot file. Compaction writes the snapshot to a
 // temporary file, syncs it, renames it over the old one, syncs the folder and
 // only then empties the journal; every record carries a sequence number, so
 // a crash between those steps replays nothing twice. A torn last line (the
 // process died mid-write) is ignored on load: it was never acknowledged.
 #include "store/Store.h"
 
+#include <atomic>
 #include <filesystem>
 
 namespace velkoda::store {
@@ -19,7 +20,9 @@ class JournalStore final : public Store {
     JournalStore& operator=(const JournalStore&) = delete;
 
     Loaded Load() override;
-    bool Append(const nlohmann::json& record) override;
+    bool Write(const nlohmann::json& record) override;
+    bool Sync() override;
+    bool NeedsSync() const override { return true; }
     bool Compact(const nlohmann::json& snapshot) override;
     bool WantsCompaction() const override { return journalBytes_ >= compactAfter_; }
     std::string Describe() const override;
@@ -31,7 +34,7 @@ class JournalStore final : public Store {
     std::uintmax_t compactAfter_;
     std::uintmax_t journalBytes_ = 0;
     std::uint64_t seq_ = 0;
-    int fd_ = -1;
+    std::atomic<int> fd_{-1};
 };
 
 } // namespace velkoda::store

@@ -7,7 +7,9 @@ namespace velkoda::store {
 class MemoryStore final : public Store {
   public:
     Loaded Load() override { return {}; }
-    bool Append(const nlohmann::json&) override { return true; }
+    bool Write(const nlohmann::json&) override { return true; }
+    bool Sync() override { return true; }
+    bool NeedsSync() const override { return false; }
     bool Compact(const nlohmann::json&) override { return true; }
     bool WantsCompaction() const override { return false; }
     std::string Describe() const override { return "memory"; }

@@ -11,17 +11,19 @@ namespace {
 
 constexpr int kThemes = 4; // as many as the bake draws
 
-// Zero-length states: the panel snaps open and shut, which also works while
-// the game stands (the animator runs on game time).
+// The panel fades in over a quarter second on real time (the game stands
+// while it is open) and snaps shut.
 std::shared_ptr<AnimatorController> PanelMachine() {
     auto c = std::make_shared<AnimatorController>();
     c->entry = "Closed";
     AnimationClip closed{"Closed", 0, false, {}, {}};
     closed.tracks.push_back({"SettingsCard", AnimationTrack::Property::Active, {{0, {}, {}, 0}}});
     closed.tracks.push_back({"SettingsShade", AnimationTrack::Property::Active, {{0, {}, {}, 0}}});
-    AnimationClip open{"Open", 0, false, {}, {}};
+    AnimationClip open{"Open", 0.25f, false, {}, {}};
     open.tracks.push_back({"SettingsCard", AnimationTrack::Property::Active, {{0, {}, {}, 1}}});
     open.tracks.push_back({"SettingsShade", AnimationTrack::Property::Active, {{0, {}, {}, 1}}});
+    open.tracks.push_back({"SettingsCard", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.25f, {}, {}, 1}}});
+    open.tracks.push_back({"SettingsShade", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.25f, {}, {}, 1}}});
     c->states["Closed"] = closed;
     c->states["Open"] = open;
     c->transitions.push_back(
@@ -62,6 +64,7 @@ ThemeManager& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
     GameObject& panel = ui::FillBox(w, "SettingsPanel", nullptr);
     auto& anim = panel.AddComponent<Animator>();
     anim.controller = PanelMachine();
+    anim.unscaledTime = true;
     tm.SettingAnimation = &anim;
     // While the panel is open the shade takes every tap outside it: nothing
     // is thrown or skipped on a standing table.

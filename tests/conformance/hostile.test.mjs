@@ -135,3 +135,23 @@ test('a reader that stops reading is dropped instead of growing memory', async (
     await own.stop();
   }
 });
+
+test('connections beyond the limit are refused with 503, and a freed place is taken again', async () => {
+  const own = await startServer({ args: ['--store', 'memory', '--rtdb-max-connections', '3'] });
+  try {
+    const held = [];
+    for (let i = 0; i < 3; ++i) held.push(await rawConnect(own.port));
+    await assert.rejects(rawConnect(own.port), /503/);
+    held[0].socket.destroy();
+    let again = null;
+    for (let i = 0; i < 50 && !again; ++i) {
+      again = await rawConnect(own.port).catch(() => null);
+      if (!again) await sleep(50);
+    }
+    assert.ok(again, 'a freed place was not reused');
+    assert.equal((await again.request(1, 's', { c: {} })).s, 'ok');
+    for (const c of [...held, again]) c.socket.destroy();
+  } finally {
+    await own.stop();
+  }
+});

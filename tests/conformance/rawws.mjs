@@ -25,7 +25,7 @@ export function rawConnect(port) {
       send(text) { socket.write(encodeFrame(1, text)); },
       sendFrame(opcode, payload) { socket.write(encodeFrame(opcode, payload)); },
       request(r, a, b) { this.send(JSON.stringify({ t: 'd', d: { r, a, b } })); return this.response(r); },
-      response(r, ms = 5000) { return this.waitFor((m) => m.t === 'd' && m.d.r === r, ms).then((m) => m.d.b); },
+      response(r, ms = 15000) { return this.waitFor((m) => m.t === 'd' && m.d.r === r, ms).then((m) => m.d.b); },
       waitFor(pred, ms = 5000) {
         return new Promise((res, rej) => {
           const timer = setTimeout(() => { this.waiters.delete(check); rej(new Error('no such message')); }, ms);

@@ -59,3 +59,27 @@ test('a third user of a full room gets permission_denied', async () => {
   await set(ref(a.db, 'Status/2'), { p1: 't1', p2: 't2' });
   assert.deepEqual((await get(ref(b.db, 'Status/2'))).val(), { p1: 't1', p2: 't2' });
 });
+
+test('emulator mock tokens work on a server in test mode', async () => {
+  const { initializeApp, deleteApp } = await import('firebase/app');
+  const { getDatabase, connectDatabaseEmulator } = await import('firebase/database');
+  const mockApp = (port, name) => {
+    const a = initializeApp({ projectId: 'demo', databaseURL: `http://127.0.0.1:${port}?ns=demo` }, name);
+    const db = getDatabase(a);
+    connectDatabaseEmulator(db, '127.0.0.1', port, { mockUserToken: { sub: 'alice' } });
+    return { a, db };
+  };
+  // (Without test mode the server refuses them: see the hostile tests. The
+  // client then keeps reconnecting with the same mock token, so a refusal
+  // cannot be awaited here.)
+  const testServer = await startServer({ args: ['--store', 'memory', '--rtdb-test-mode'] });
+  const accepted = mockApp(testServer.port, 'mock-accepted');
+  try {
+    await set(ref(accepted.db, 'RoomCode/3'), { EncString: 'x' });
+    assert.deepEqual((await get(ref(accepted.db, 'RoomCode/3'))).val(), { EncString: 'x' });
+  } finally {
+    goOffline(accepted.db);
+    await deleteApp(accepted.a);
+    await testServer.stop();
+  }
+});

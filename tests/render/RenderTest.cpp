@@ -87,6 +87,17 @@ TEST(Render, TopViewShowsTheFeltAndSixSettledDice) {
     ExpectTopView(w.Shot("top-view"), VELKODA_ASSET_DIR);
 }
 
+TEST(Render, DesktopGlCoreDrawsTheSame) {
+    // Where GL ES is missing the device takes GL 3.3 core; the shaders are
+    // written for both.
+    setenv("VELKODA_GL", "core", 1);
+    Window w;
+    unsetenv("VELKODA_GL");
+    ASSERT_TRUE(w.device);
+    demo::BuildDemoTable(*w.world, {.topView = true, .ui = false});
+    ExpectTopView(w.Shot("top-view-gl-core"), VELKODA_ASSET_DIR);
+}
+
 TEST(Render, MissingAssetsFallBackAndStillDraw) {
     std::string none = kOut + "/no-assets";
     Window w(none);

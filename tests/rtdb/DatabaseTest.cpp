@@ -30,7 +30,7 @@ class DatabaseTest : public ::testing::Test {
 TEST_F(DatabaseTest, HandshakeComesFirstAndPingIsAnswered) {
     TestClient a(db);
     ASSERT_EQ(a.Messages().size(), 1u);
-    const auto& h = a.Messages()[0];
+    auto h = a.Messages()[0];
     EXPECT_EQ(h["t"], "c");
     EXPECT_EQ(h["d"]["t"], "h");
     EXPECT_EQ(h["d"]["d"]["v"], "5");

@@ -3,16 +3,27 @@
 // keeps what comes back, parsed.
 #include "rtdb/Database.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace velkoda::rtdb::test {
 
+// Acknowledgements of a store on disk come from the database's flusher
+// thread, so the sink is locked and Request waits for its answer.
 class RecordingSink : public ClientSink {
   public:
-    void Deliver(std::string message) override { messages.push_back(nlohmann::json::parse(message)); }
+    void Deliver(std::string message) override {
+        std::lock_guard lock(mutex);
+        messages.push_back(nlohmann::json::parse(message));
+        arrived.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable arrived;
     std::vector<nlohmann::json> messages;
 };
 
@@ -31,9 +42,17 @@ class TestClient {
     nlohmann::json Request(const std::string& action, nlohmann::json body) {
         std::int64_t r = next_++;
         Send({{"t", "d"}, {"d", {{"r", r}, {"a", action}, {"b", std::move(body)}}}});
-        for (const auto& m : Messages())
-            if (m["t"] == "d" && m["d"].contains("r") && m["d"]["r"] == r) return m["d"]["b"];
-        return nullptr;
+        std::unique_lock lock(sink_->mutex);
+        nlohmann::json answer = nullptr;
+        sink_->arrived.wait_for(lock, std::chrono::seconds(5), [&] {
+            for (const auto& m : sink_->messages)
+                if (m["t"] == "d" && m["d"].contains("r") && m["d"]["r"] == r) {
+                    answer = m["d"]["b"];
+                    return true;
+                }
+            return false;
+        });
+        return answer;
     }
     std::string Status(const std::string& action, nlohmann::json body) {
         auto b = Request(action, std::move(body));
@@ -42,10 +61,14 @@ class TestClient {
     bool Send(const nlohmann::json& msg) { return db_.Receive(id_, msg.dump()); }
     bool SendText(const std::string& text) { return db_.Receive(id_, text); }
 
-    const std::vector<nlohmann::json>& Messages() const { return sink_->messages; }
+    std::vector<nlohmann::json> Messages() const {
+        std::lock_guard lock(sink_->mutex);
+        return sink_->messages;
+    }
     // Data pushes ("a":"d" or "m") received since the last call.
     std::vector<nlohmann::json> TakePushes() {
         std::vector<nlohmann::json> out;
+        std::lock_guard lock(sink_->mutex);
         for (; seen_ < sink_->messages.size(); ++seen_) {
             const auto& m = sink_->messages[seen_];
             if (m["t"] == "d" && m["d"].contains("a")) out.push_back(m["d"]);

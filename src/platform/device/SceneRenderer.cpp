@@ -1,7 +1,9 @@
 #include "platform/device/SceneRenderer.h"
 
 #include "platform/device/MeshBuilder.h"
+#include "platform/device/SceneShaders.h"
 #include "platform/device/TextureCache.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Scene3D.h"
 #include "platform/engine/World.h"
 
@@ -10,93 +12,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 
 namespace velkoda::gfx {
 
 namespace {
 
-const char* kLitVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
-    vUv = aUv;
-    gl_Position = uViewProj * w;
-}
-)";
-
-const char* kLitFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-uniform sampler2D uTex;
-uniform vec4 uColor;
-uniform float uTiling;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform float uAmbient;
-uniform vec3 uEye;
-uniform vec3 uViewDir;
-uniform float uOrtho;
-uniform float uSpecular;
-out vec4 fragColor;
-void main() {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 l = normalize(-uLightDir);
-    vec3 v = uOrtho > 0.5 ? -uViewDir : normalize(uEye - vWorld);
-    vec4 tex = texture(uTex, vUv * uTiling);
-    vec3 base = tex.rgb * uColor.rgb;
-    float diff = max(dot(n, l), 0.0);
-    // Sky above, warm bounce from the table below.
-    vec3 ambient = uAmbient * mix(vec3(0.62, 0.55, 0.5), vec3(1.0, 0.98, 0.96), 0.5 + 0.5 * n.y);
-    vec3 h = normalize(l + v);
-    float spec = diff > 0.0 ? pow(max(dot(n, h), 0.0), 64.0) * uSpecular : 0.0;
-    // Ambient and direct light share the budget, so a face turned to the
-    // light shows its texture at about its own brightness, not washed out.
-    vec3 c = base * (ambient + diff * uLightColor * (1.0 - uAmbient)) + spec * uLightColor;
-    fragColor = vec4(min(c, vec3(1.0)), tex.a * uColor.a);
-}
-)";
-
-const char* kShadowVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aLocal;
-layout(location = 2) in vec4 aShape;
-uniform mat4 uViewProj;
-out vec2 vLocal;
-out vec4 vShape;
-void main() {
-    vLocal = aLocal; vShape = aShape;
-    gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-
-// aShape: half size, corner radius, softness, darkness.
-const char* kShadowFragment = R"(
-in vec2 vLocal;
-in vec4 vShape;
-out vec4 fragColor;
-void main() {
-    vec2 q = abs(vLocal) - vec2(vShape.x) + vShape.y;
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.y;
-    float a = vShape.w * (1.0 - smoothstep(-vShape.z, vShape.z, d));
-    fragColor = vec4(0.0, 0.0, 0.0, a);
-}
-)";
-
-constexpr float kMaxCasterSize = 2.5f;   // bigger things are the table, not dice
-constexpr float kMinReceiverSize = 1.5f; // a floor is at least this wide
+constexpr float kMaxCasterSize = 2.5f;     // bigger things are the table, not dice
+constexpr float kMinReceiverSize = 1.5f;   // a floor is at least this wide
+constexpr float kMaxReceiverHeight = 1.5f; // and no taller (a wall is no floor)
+constexpr float kMaxShadowRadius = 14;     // the shadow map never spreads thinner than this
 
 Vec3 Abs(Vec3 v) {
     return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
@@ -142,8 +69,14 @@ SceneRenderer::GpuMesh SceneRenderer::Upload(const MeshData& data) {
 }
 
 bool SceneRenderer::Init(bool es, std::string& error) {
-    if (!lit_.Build(kLitVertex, kLitFragment, es, error)) return false;
-    if (!shadow_.Build(kShadowVertex, kShadowFragment, es, error)) return false;
+    if (!lit_.Build(shaders::kLitVertex, shaders::kLitFragment, es, error)) return false;
+    if (!shadow_.Build(shaders::kShadowVertex, shaders::kShadowFragment, es, error)) return false;
+    std::string shadowError;
+    // VELKODA_SHADOWS=0: soft blob shadows only (cheaper on software GL).
+    const char* env = std::getenv("VELKODA_SHADOWS");
+    shadowMapOk_ = !(env && std::string_view(env) == "0") && shadowMap_.Init(es, shadowError);
+    if (!shadowMapOk_)
+        Log::Engine(LogLevel::Warning, "no shadow map (" + shadowError + "); soft shadows only");
     meshes_[static_cast<int>(MeshRenderer::Mesh::Cube)] = Upload(MeshBuilder::Cube());
     meshes_[static_cast<int>(MeshRenderer::Mesh::RoundedCube)] =
         Upload(MeshBuilder::RoundedCube(0.1f, 3, false));
@@ -220,12 +153,20 @@ bool SceneRenderer::Draw(World& world, Camera& camera, int width, int height, Te
     if (lightDir.SqrMagnitude() == 0) lightDir = Vec3{0, -1, 0};
     Color lc = light->color;
 
+    const bool mapped = shadowMapOk_ && RenderShadowMap(opaque, lightDir);
+
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     lit_.Use();
+    glUniform1f(lit_.Uniform("uShadowOn"), mapped ? 1.0f : 0.0f);
+    glUniform1f(lit_.Uniform("uShadowTexel"), 1.0f / ShadowMap::kSize);
+    glUniformMatrix4fv(lit_.Uniform("uLightVP"), 1, GL_FALSE, shadowMap_.LightViewProj().Data());
+    glUniform1i(lit_.Uniform("uShadow"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, mapped ? shadowMap_.Texture() : 0);
     glUniformMatrix4fv(lit_.Uniform("uViewProj"), 1, GL_FALSE, viewProj.Data());
     glUniform3f(lit_.Uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
     glUniform3f(lit_.Uniform("uLightColor"), lc.r * light->intensity, lc.g * light->intensity,
@@ -243,7 +184,7 @@ bool SceneRenderer::Draw(World& world, Camera& camera, int width, int height, Te
 
     std::vector<Item> all = opaque;
     all.insert(all.end(), blended.begin(), blended.end());
-    DrawShadows(all, lightDir, viewProj);
+    DrawShadows(all, lightDir, viewProj, !mapped);
 
     if (!blended.empty()) {
         // See-through things last, farthest first.
@@ -265,7 +206,40 @@ bool SceneRenderer::Draw(World& world, Camera& camera, int width, int height, Te
     return true;
 }
 
-void SceneRenderer::DrawShadows(const std::vector<Item>& items, Vec3 lightDir, const Mat4& viewProj) {
+bool SceneRenderer::IsReceiver(const Item& r) {
+    return r.half.x * 2 >= kMinReceiverSize && r.half.z * 2 >= kMinReceiverSize &&
+           r.half.y * 2 <= kMaxReceiverHeight;
+}
+
+bool SceneRenderer::RenderShadowMap(const std::vector<Item>& items, Vec3 lightDir) {
+    // The map spans the floor-like surfaces (the table), where shadows fall.
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    bool any = false, casters = false;
+    for (const Item& it : items) {
+        if (!IsReceiver(it)) {
+            casters = casters || (it.mesh->castShadow && it.mesh->mesh != MeshRenderer::Mesh::Plane);
+            continue;
+        }
+        any = true;
+        Vec3 a = it.center - it.half, b = it.center + it.half;
+        lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+        hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+    }
+    if (!any || !casters || lightDir.y > -0.05f) return false;
+    Vec3 center = (lo + hi) * 0.5f;
+    float radius = std::min(kMaxShadowRadius, std::max(hi.x - lo.x, hi.z - lo.z) * 0.5f * 1.1f + 1);
+    shadowMap_.Begin(lightDir, center, radius);
+    for (const Item& it : items) {
+        if (IsReceiver(it) || !it.mesh->castShadow || it.mesh->mesh == MeshRenderer::Mesh::Plane) continue;
+        const GpuMesh& m = meshes_[static_cast<std::size_t>(it.mesh->mesh)];
+        shadowMap_.DrawCaster(it.model, m.vao, m.count);
+    }
+    shadowMap_.End();
+    return true;
+}
+
+void SceneRenderer::DrawShadows(const std::vector<Item>& items, Vec3 lightDir, const Mat4& viewProj,
+                                bool castBlobs) {
     shadowVerts_.clear();
     auto quad = [&](Vec3 c, float angle, float half, float radius, float soft, float dark) {
         float e = half + soft * 2;
@@ -286,7 +260,7 @@ void SceneRenderer::DrawShadows(const std::vector<Item>& items, Vec3 lightDir, c
         float bottom = caster.center.y - caster.half.y;
         std::optional<float> floorY;
         for (const Item& r : items) {
-            if (&r == &caster || r.half.x * 2 < kMinReceiverSize || r.half.z * 2 < kMinReceiverSize) continue;
+            if (&r == &caster || !IsReceiver(r)) continue;
             float top = r.center.y + r.half.y;
             if (top > bottom + 0.05f || std::abs(caster.center.x - r.center.x) > r.half.x ||
                 std::abs(caster.center.z - r.center.z) > r.half.z)
@@ -308,7 +282,7 @@ void SceneRenderer::DrawShadows(const std::vector<Item>& items, Vec3 lightDir, c
         float half = std::max(caster.half.x, caster.half.z) * 0.8f;
         Vec3 under{caster.center.x, *floorY + 0.004f, caster.center.z};
         quad(under, angle, half * 0.95f, half * 0.35f, half * (0.25f + height), 0.62f * fade);
-        if (lightDir.y < -0.1f) {
+        if (castBlobs && lightDir.y < -0.1f) {
             float reach = (caster.center.y - *floorY) / -lightDir.y;
             Vec3 cast{caster.center.x + lightDir.x * reach, *floorY + 0.003f,
                       caster.center.z + lightDir.z * reach};

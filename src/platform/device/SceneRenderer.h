@@ -5,6 +5,7 @@
 // it, so that height and depth read well even from straight above.
 #include "platform/device/GlProgram.h"
 #include "platform/device/Mat4.h"
+#include "platform/device/ShadowMap.h"
 
 #include <array>
 #include <vector>
@@ -44,9 +45,15 @@ class SceneRenderer {
     };
     GpuMesh Upload(const MeshData& data);
     void DrawItem(const Item& item, TextureCache& textures);
-    void DrawShadows(const std::vector<Item>& items, Vec3 lightDir, const Mat4& viewProj);
+    // The soft shadows on the floor: the one right under each small caster,
+    // and (without a shadow map) the one cast along the light.
+    void DrawShadows(const std::vector<Item>& items, Vec3 lightDir, const Mat4& viewProj, bool castBlobs);
+    bool RenderShadowMap(const std::vector<Item>& items, Vec3 lightDir);
+    static bool IsReceiver(const Item& item);
 
     GlProgram lit_, shadow_;
+    ShadowMap shadowMap_;
+    bool shadowMapOk_ = false;
     std::array<GpuMesh, 4> meshes_{}; // by MeshRenderer::Mesh
     unsigned sampler_ = 0, shadowVao_ = 0, shadowVbo_ = 0;
     std::vector<float> shadowVerts_;

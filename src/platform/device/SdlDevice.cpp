@@ -5,9 +5,11 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -98,8 +100,11 @@ bool SdlDevice::Open(std::string& error) {
         error = std::string("SDL_Init: ") + SDL_GetError();
         return false;
     }
-    std::string esError;
-    if (!CreateContext(true, esError) && !CreateContext(false, error)) {
+    // VELKODA_GL=core skips GL ES (to try the desktop path where ES exists too).
+    const char* wanted = std::getenv("VELKODA_GL");
+    const bool tryEs = !(wanted && std::string_view(wanted) == "core");
+    std::string esError = "OpenGL ES not tried";
+    if (!(tryEs && CreateContext(true, esError)) && !CreateContext(false, error)) {
         error = esError + "; " + error;
         SDL_Quit();
         return false;
@@ -118,11 +123,25 @@ bool SdlDevice::Open(std::string& error) {
         SDL_Quit();
         return false;
     }
+    SetIcon();
     SDL_StopTextInput(); // on until a field takes the focus; the S key would type otherwise
     audio_ = std::make_unique<AudioPlayer>(options_.assetDir);
     audio_->Open();
     OpenSensor();
     return true;
+}
+
+void SdlDevice::SetIcon() {
+    int w = 0, h = 0, n = 0;
+    const std::string path = options_.assetDir + "/logo/icon.png";
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!px) px = stbi_load((options_.assetDir + "/symbols/symbol1.png").c_str(), &w, &h, &n, 4);
+    if (!px) return; // the system's default icon
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    stbi_image_free(px);
 }
 
 void SdlDevice::OpenSensor() {

@@ -35,14 +35,12 @@ class SdlDevice : public Device {
     void SetTextInput(bool on) override;
     bool HasWindow() const override { return true; }
 
-    bool UsesGlEs() const { return es_; }
-    int LastDrawCalls() const { return renderer_ ? renderer_->LastDrawCalls() : 0; }
-
   private:
     explicit SdlDevice(const WindowOptions& options);
     bool Open(std::string& error);
     bool CreateContext(bool es, std::string& error);
     void OpenSensor();
+    void SetIcon(); // the sun symbol, or logo/icon.png when the assets have one
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;

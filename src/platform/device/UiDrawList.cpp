@@ -38,8 +38,9 @@ void UiDrawList::Add(const Look& look, Rect r, Color c, float alpha, float radiu
     UiQuad q;
     q.rect = look.xf.Apply(r);
     q.color = {c.r * a, c.g * a, c.b * a, a};
-    q.radius = std::min(radius * look.xf.s, std::min(q.rect.w, q.rect.h) / 2);
-    q.soft = std::max(1.0f, soft * look.xf.s);
+    const float k = std::min(std::abs(look.xf.sx), std::abs(look.xf.sy));
+    q.radius = std::min(radius * k, std::min(q.rect.w, q.rect.h) / 2);
+    q.soft = std::max(1.0f, soft * k);
     q.desaturate = look.grey ? 1.0f : 0.0f;
     q.texture = std::move(tex);
     q.owner = &owner;
@@ -61,15 +62,14 @@ void UiDrawList::Visit(GameObject& o, Look look) {
                 look.grey = true;
             }
         };
+        // The transform's scale (the splash logo's zoom, say) scales the
+        // object about its centre, children with it.
+        Vec3 s = o.GetTransform().LocalScale();
+        if (s.x != 1 || s.y != 1) look.xf.ScaleAbout(px.CenterX(), px.CenterY(), s.x, s.y);
         if (auto* b = Enabled<Button>(o)) {
             dimIf(!b->interactable);
-            if (b->IsPressed()) {
-                // Pressed: shrink about the button's centre, children with it.
-                float cx = px.CenterX(), cy = px.CenterY(), k = kPressedScale;
-                look.xf.tx += look.xf.s * cx * (1 - k);
-                look.xf.ty += look.xf.s * cy * (1 - k);
-                look.xf.s *= k;
-            }
+            // Pressed: shrink about the button's centre, children with it.
+            if (b->IsPressed()) look.xf.ScaleAbout(px.CenterX(), px.CenterY(), kPressedScale, kPressedScale);
         }
         if (auto* t = Enabled<Toggle>(o)) dimIf(!t->interactable);
         if (auto* s = Enabled<Slider>(o)) dimIf(!s->interactable);

@@ -57,9 +57,18 @@ class UiDrawList {
     const std::vector<UiQuad>& Quads() const { return quads_; }
 
   private:
+    // Pixels after the scalings of the objects above (pressed buttons,
+    // animated transform scales): p' = s·p + t, per axis.
     struct Xform {
-        float s = 1, tx = 0, ty = 0;
-        Rect Apply(const Rect& r) const { return {r.x * s + tx, r.y * s + ty, r.w * s, r.h * s}; }
+        float sx = 1, sy = 1, tx = 0, ty = 0;
+        Rect Apply(const Rect& r) const { return {r.x * sx + tx, r.y * sy + ty, r.w * sx, r.h * sy}; }
+        // Scales what is drawn from here on about the point (cx, cy) (untransformed pixels).
+        void ScaleAbout(float cx, float cy, float kx, float ky) {
+            tx += sx * cx * (1 - kx);
+            ty += sy * cy * (1 - ky);
+            sx *= kx;
+            sy *= ky;
+        }
     };
     struct Look {
         Xform xf;

@@ -61,7 +61,7 @@ void Animator::Update() {
             return;
         }
     }
-    time_ += GetWorld().Time().DeltaTime();
+    time_ += unscaledTime ? GetWorld().Time().UnscaledDeltaTime() : GetWorld().Time().DeltaTime();
     Apply();
 }
 

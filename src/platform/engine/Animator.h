@@ -61,6 +61,9 @@ struct AnimatorController {
 class Animator : public Behaviour<Animator> {
 public:
     std::shared_ptr<const AnimatorController> controller;
+    // Runs on real time, so it keeps moving while the game stands (menus
+    // over a paused table).
+    bool unscaledTime = false;
 
     void SetBool(const std::string& name, bool v) { bools_[name] = v; }
     void SetInteger(const std::string& name, int v) { ints_[name] = v; }

@@ -91,6 +91,20 @@ TEST_F(UiLooks, PressedButtonsShrinkWithTheirLabelAndDisabledOnesTurnGrey) {
     EXPECT_EQ(QuadsOf("Throw Label").back().desaturate, 1) << "the label greys with its button";
 }
 
+TEST_F(UiLooks, TheTransformScaleZoomsAnObjectAboutItsCentre) {
+    GameObject& logo = Box("Logo", nullptr, 270, 400, 200, 100);
+    logo.AddComponent<Image>();
+    Box("Glow", &logo, 100, 50, 100, 50).AddComponent<Image>(); // centred in the logo
+    logo.GetTransform().SetLocalScale({1.5f, 1.5f, 1});
+    UiQuad q = QuadsOf("Logo").back();
+    EXPECT_FLOAT_EQ(q.rect.w, 300);
+    EXPECT_FLOAT_EQ(q.rect.CenterX(), 270);
+    EXPECT_FLOAT_EQ(q.rect.CenterY(), 400);
+    UiQuad child = QuadsOf("Glow").back();
+    EXPECT_FLOAT_EQ(child.rect.w, 150);
+    EXPECT_FLOAT_EQ(child.rect.CenterX(), 270);
+}
+
 TEST_F(UiLooks, LabelsStayInsideTheirRect) {
     GameObject& o = Box("Name", nullptr, 100, 100, 120, 20);
     auto& l = o.AddComponent<Label>();

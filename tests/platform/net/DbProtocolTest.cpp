@@ -218,4 +218,23 @@ TEST(DbProtocol, AConnectionWaitsForAnAnnouncedTokenButNotForever) {
     EXPECT_TRUE(silent.WaitForConnections(1, 2000ms)); // the token never came: it goes without
 }
 
+TEST(DbProtocol, ARevokedCredentialDropsTheLinkAndAsksForANewToken) {
+    FakeDbServer server;
+    Client c(server.Port());
+    int asked = 0;
+    c.db->SetTokenRejectedHandler([&] { ++asked; });
+    c.db->SetAuthToken("h.p.old");
+    auto sub = c.db->Listen("RoomCode/1", c.Listener());
+    ASSERT_TRUE(server.WaitForConnections(1));
+    Handshake(server, "");
+    ASSERT_FALSE(server.WaitFor(R"("cred":"h.p.old")").empty());
+    server.Send(R"({"t":"d","d":{"a":"ac","b":{"s":"invalid_token","d":"expired"}}})");
+    ASSERT_TRUE(c.PollUntil([&] { return asked == 1 && !c.db->Connected(); }));
+    EXPECT_FALSE(server.WaitForConnections(2, 200ms)); // no going back without a credential
+    c.db->SetAuthToken("h.p.new");
+    ASSERT_TRUE(server.WaitForConnections(2));
+    Handshake(server, "");
+    EXPECT_FALSE(server.WaitFor(R"("cred":"h.p.new")").empty());
+}
+
 } // namespace

@@ -29,7 +29,10 @@ trap cleanup EXIT
 
 if [[ -n "${EMBEDDED:-}" ]]; then
     # A loopback port nobody listens on, for the game's own server.
-    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    for _ in $(seq 1 50); do
+        port=$((20000 + RANDOM % 40000))
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+    done
     touch "$T/server.log"
 else
     # The server on a free loopback port; its first line names the port.
@@ -94,10 +97,10 @@ if [[ $status -ne 0 ]]; then echo "== server"; tail -20 "$T/server.log"; exit 1;
 
 # Both phones must have shown the same dice at the same moments.
 if [[ -e "$T/p1-dice.txt" ]]; then
-    python3 "$here/compare_dice.py" "$T/p1-dice.txt" "$T/p2-dice.txt"
+    "$here/compare_dice.sh" "$T/p1-dice.txt" "$T/p2-dice.txt"
 fi
 # The throw asked for out of turn left the dice where they were.
 if [[ -e "$T/p1-before.txt" ]]; then
-    python3 "$here/compare_dice.py" "$T/p1-before.txt" "$T/p1-after.txt"
+    "$here/compare_dice.sh" "$T/p1-before.txt" "$T/p1-after.txt"
 fi
 echo "== $run: passed"

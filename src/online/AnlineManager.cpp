@@ -23,7 +23,13 @@ void AnlineManager::Start() {
     if (http) client_ = std::make_shared<online::GameServerClient>(*http, *envelope_, gameServerUrl);
 
     // 2-4. The room record: deleted by the service when this phone goes away.
+    // Without a room code the path would be every room at once: such a table
+    // never touches the database and goes back to the menu.
     reference = "RoomCode/" + Details->RoomCode;
+    if (Details->RoomCode.empty()) {
+        database = nullptr;
+        PlayRoomDeletedAnimation();
+    }
     if (database) {
         database->OnDisconnectSet(reference, "null");
         subscriptions_.push_back(

@@ -86,6 +86,16 @@ TEST_F(OnlineTable, StartShowsBothPlayersAndPlayerTwoChoosesFirst) {
     EXPECT_FALSE(FileExists(p2->h.Path(kRoomCodeListFile)));
 }
 
+TEST_F(OnlineTable, WithoutARoomCodeTheTableLeavesTheDatabaseAlone) {
+    db.values["RoomCode/99999999"] = online::WrapRecord(kEnvelope, "{\"n1\":\"M,1,Aka\"}");
+    p1->container->RoomCode = "";
+    p1->Start();
+    Settle(2.2);
+    EXPECT_TRUE(db.onDisconnect.empty()) << "no deletion of every room on disconnect";
+    EXPECT_EQ(db.values.count("RoomCode/99999999"), 1u);
+    EXPECT_EQ(p1->h.world->ActiveSceneName(), "MainScene");
+}
+
 TEST_F(OnlineTable, NoSignedInUserClosesTheApp) {
     p1->auth.signedIn = false;
     p1->Start();
@@ -191,7 +201,8 @@ TEST_F(OnlineTable, BothPhonesPlayTheSameRecordingPoseForPose) {
 TEST_F(OnlineTable, AThrowRecordPlaysItsRecordingAndPassesTheTurn) {
     StartBoth();
     // A throw record the server never issued: thrower 2, number 60.
-    db.SetRawJson(kPath, online::WrapRecord(kEnvelope, "{\"CurrentTurn\":2,\"NumbeToSend\":60,\"Random\":7}"));
+    db.SetRawJson(kPath,
+                  online::WrapRecord(kEnvelope, "{\"CurrentTurn\":2,\"NumbeToSend\":60,\"Random\":7}"));
     Settle(0.05);
     for (TablePhone* p : {p1.get(), p2.get()}) {
         EXPECT_EQ(p->Manager().Number, 111);

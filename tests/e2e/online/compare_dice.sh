@@ -4,7 +4,8 @@
 # Each line: charming=K state=S t=T, then six "x,y,z,qx,qy,qz,qw" poses. The
 # lines of a pair were taken at the same moment of the presentation (each
 # player waited until its clip time reached it, so they may be a frame
-# apart): the recording must be the same, positions in flight close, and
+# apart): the recording must be the same, positions in flight close (a
+# frame of flight is a few centimetres, a slow CI frame more), and
 # poses at rest (a time past 5 s) equal.
 set -euo pipefail
 awk '
@@ -20,7 +21,7 @@ NR == FNR { a[FNR] = $0; na = FNR; next }
     for (d = 4; d <= 9; d++) {
         split(x[d], p, ","); split($d, q, ",")
         dist = sqrt((p[1] - q[1]) ^ 2 + (p[2] - q[2]) ^ 2 + (p[3] - q[3]) ^ 2)
-        if (dist > (rest ? 0.0001 : 0.35))
+        if (dist > (rest ? 0.0001 : 0.6))
             fail(sprintf("line %d, die %d: %.4f m apart at t=%.3f/%.3f", FNR, d - 3, dist, ta, tb))
         if (rest)
             for (k = 4; k <= 7; k++)

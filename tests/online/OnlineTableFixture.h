@@ -46,14 +46,20 @@ class TablePhone {
   public:
     TablePhone(MemoryDatabase& db, net::HttpClient& http, std::uint16_t port, int type, std::string room,
                std::string mine, std::string theirs, std::uint32_t seed)
+        : TablePhone(static_cast<net::Database&>(db), &auth, http, port, type, std::move(room),
+                     std::move(mine), std::move(theirs), seed) {
+        db.Attach(*h.world);
+    }
+    // With any database and sign-in (the real client and the real server).
+    TablePhone(net::Database& db, net::Auth* signIn, net::HttpClient& http, std::uint16_t port, int type,
+               std::string room, std::string mine, std::string theirs, std::uint32_t seed)
         : h(seed) {
         h.context.online.database = &db;
-        h.context.online.auth = &auth;
+        h.context.online.auth = signIn ? signIn : &auth;
         h.context.online.http = &http;
         h.context.settings.gameServerUrl = "http://127.0.0.1:" + std::to_string(port);
         h.context.recordings = TestRecordings();
         RegisterScenes(*h.world, h.context);
-        db.Attach(*h.world);
         GameObject& o = h.world->CreateObject(ObjectContainer::kName);
         o.SetTag(ObjectContainer::kName);
         auto& c = o.AddComponent<ObjectContainer>();

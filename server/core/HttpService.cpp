@@ -15,6 +15,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -189,7 +190,11 @@ asio::awaitable<void> HttpService::Impl::Accept() {
                                                              asio::redirect_error(asio::use_awaitable, ec));
         if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
         if (ec) {
+            // Out of file descriptors (or another passing failure): wait a
+            // little instead of spinning on the listening socket.
             Log(LogLevel::Warning, "accept failed: " + ec.message());
+            asio::steady_timer pause(ioc, std::chrono::milliseconds(100));
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
         }
         if (open.load() >= limits.maxConnections) {

@@ -32,10 +32,10 @@ Plays Velkoda. With no options the game opens its window.
 
 options:
   --headless         run without a window, on the real clock
-  --script FILE      play the commands of FILE (see docs/scripts.md); headless
-                     and on a fast manual clock unless --window or --realtime
+  --script FILE      play the commands of FILE (see docs/scripts.md), headless
+                     and on a fast manual clock
   --window           with --script: show the window while the script runs
-  --realtime         with --script: waits take real time
+  --realtime         with --script: waits take real time (for runs against a server)
   --data-dir DIR     the app data folder (stored settings, marker files, room
                      list); default: $XDG_DATA_HOME/velkoda or ~/.local/share/velkoda
   --config FILE      the settings file (default: velkoda.toml beside the assets)
@@ -213,7 +213,9 @@ int RunApp(const std::vector<std::string>& args) {
     if (!device) device = std::make_unique<HeadlessDevice>();
 
     ManualClock manual;
-    const bool fastClock = scripted && !opt.realtime && headless;
+    // Scripts run on the manual clock (also with --window), so every run of a
+    // script sees the same frames; --realtime is for runs that talk to a server.
+    const bool fastClock = scripted && !opt.realtime;
     WorldOptions wopt;
     wopt.clock = fastClock ? &manual : nullptr;
     wopt.device = device.get();

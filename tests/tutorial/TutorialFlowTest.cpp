@@ -81,6 +81,8 @@ TEST_F(TutorialFlow, TheNormalCourseEndsOnTheMenu) {
 
 // Each waiter reads the step at the end of its 3 s. Actions at the given
 // times; then the panels that were ever shown, and when the menu was asked.
+// The first request loads the menu, and the waiters still running go with
+// the tutorial scene, so a later waiter's request never comes.
 TEST_F(TutorialFlow, WaitersActOnTheStepReachedWhenTheirTimeIsUp) {
     enum Action { Shake_, Touch_, View_ };
     struct Case {
@@ -92,9 +94,9 @@ TEST_F(TutorialFlow, WaitersActOnTheStepReachedWhenTheirTimeIsUp) {
     const std::vector<Case> cases = {
         {"touch within 3 s of the shake", {{0, Shake_}, {1, Touch_}}, false, true, false, {}},
         {"view switch before any shake", {{0.5, View_}}, false, false, true, {7.5}},
-        {"three view switches", {{0, View_}, {1, View_}, {2, View_}}, false, false, true, {7, 8, 9}},
-        {"touch, then view within 3 s", {{0, Touch_}, {1, View_}}, false, false, true, {7, 8}},
-        {"shake, then view within 3 s", {{0, Shake_}, {2, View_}}, false, false, true, {7, 9}},
+        {"three view switches", {{0, View_}, {1, View_}, {2, View_}}, false, false, true, {7}},
+        {"touch, then view within 3 s", {{0, Touch_}, {1, View_}}, false, false, true, {7}},
+        {"shake, then view within 3 s", {{0, Shake_}, {2, View_}}, false, false, true, {7}},
     };
     for (const Case& c : cases) {
         testing::SceneHarness run;

@@ -118,13 +118,11 @@ public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::weak_ptr<RoutineState> s) : state_(std::move(s)) {}
     bool IsRunning() const;
-    bool Empty() const { return state_.expired() && !everSet_; }
     explicit operator bool() const { return IsRunning(); }
     std::shared_ptr<RoutineState> Lock() const { return state_.lock(); }
 
 private:
     std::weak_ptr<RoutineState> state_;
-    bool everSet_ = false;
 };
 
 // Awaitables.

@@ -10,55 +10,32 @@ namespace velkoda {
 // --- awaitables -----------------------------------------------------------
 
 namespace {
-WaitState& WaitOf(Routine::Handle h) { return h.promise().wait; }
 const FrameTime& TimeOf(Routine::Handle h) { return h.promise().scheduler->Time(); }
+// Starts a wait of the given kind in the current frame.
+WaitState& Begin(Routine::Handle h, WaitState::Kind kind) {
+    WaitState& w = h.promise().wait;
+    w = {};
+    w.kind = kind;
+    w.frame = TimeOf(h).frameCount;
+    return w;
+}
 } // namespace
 
 void WaitSeconds::await_suspend(Routine::Handle h) const {
-    auto& w = WaitOf(h);
-    w = {};
-    w.kind = WaitState::Kind::GameTime;
-    w.deadline = TimeOf(h).scaled + SecondsToMicros(seconds);
-    w.frame = TimeOf(h).frameCount;
+    Begin(h, WaitState::Kind::GameTime).deadline = TimeOf(h).scaled + SecondsToMicros(seconds);
 }
 
 void WaitSecondsRealtime::await_suspend(Routine::Handle h) const {
-    auto& w = WaitOf(h);
-    w = {};
-    w.kind = WaitState::Kind::RealTime;
-    w.deadline = TimeOf(h).unscaled + SecondsToMicros(seconds);
-    w.frame = TimeOf(h).frameCount;
+    Begin(h, WaitState::Kind::RealTime).deadline = TimeOf(h).unscaled + SecondsToMicros(seconds);
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const {
-    auto& w = WaitOf(h);
-    w = {};
-    w.kind = WaitState::Kind::NextFrame;
-    w.frame = TimeOf(h).frameCount;
-}
+void NextFrame::await_suspend(Routine::Handle h) const { Begin(h, WaitState::Kind::NextFrame); }
 
-void EndOfFrame::await_suspend(Routine::Handle h) const {
-    auto& w = WaitOf(h);
-    w = {};
-    w.kind = WaitState::Kind::EndOfFrame;
-    w.frame = TimeOf(h).frameCount;
-}
+void EndOfFrame::await_suspend(Routine::Handle h) const { Begin(h, WaitState::Kind::EndOfFrame); }
 
-void WaitUntil::await_suspend(Routine::Handle h) const {
-    auto& w = WaitOf(h);
-    w = {};
-    w.kind = WaitState::Kind::Predicate;
-    w.predicate = predicate;
-    w.frame = TimeOf(h).frameCount;
-}
+void WaitUntil::await_suspend(Routine::Handle h) const { Begin(h, WaitState::Kind::Predicate).predicate = predicate; }
 
-void Routine::PollAwaiter::await_suspend(Handle h) {
-    auto& w = WaitOf(h);
-    w = {};
-    w.kind = WaitState::Kind::Predicate;
-    w.predicate = done;
-    w.frame = TimeOf(h).frameCount;
-}
+void Routine::PollAwaiter::await_suspend(Handle h) { Begin(h, WaitState::Kind::Predicate).predicate = done; }
 
 bool RoutineHandle::IsRunning() const {
     auto s = state_.lock();

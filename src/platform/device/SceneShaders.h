@@ -69,10 +69,10 @@ void main() {
     // Sky above, warm bounce from the table below.
     vec3 ambient = uAmbient * mix(vec3(0.62, 0.55, 0.5), vec3(1.0, 0.98, 0.96), 0.5 + 0.5 * n.y);
     vec3 h = normalize(l + v);
-    float spec = diff > 0.0 ? pow(max(dot(n, h), 0.0), 64.0) * uSpecular : 0.0;
+    float shine = diff > 0.0 ? pow(max(dot(n, h), 0.0), 64.0) * uSpecular : 0.0;
     // Ambient and direct light share the budget, so a face turned to the
     // light shows its texture at about its own brightness, not washed out.
-    vec3 c = base * (ambient + diff * uLightColor * (1.0 - uAmbient)) + spec * uLightColor;
+    vec3 c = base * (ambient + diff * uLightColor * (1.0 - uAmbient)) + shine * uLightColor;
     fragColor = vec4(min(c, vec3(1.0)), tex.a * uColor.a);
 }
 )";

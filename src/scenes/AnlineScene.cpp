@@ -60,13 +60,15 @@ std::shared_ptr<AnimatorController> MatchMaking() {
     return c;
 }
 
+// A player's picture and name in a bottom corner, clear of the throw
+// control between them and of the dice, which come to rest up the table.
 Label& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Image*& picture) {
-    GameObject& card = ui::Card(w, prefix + "Card", nullptr, ax, 0, cx, 230, 250, 96);
-    GameObject& pic = ui::Box(w, prefix + "Picture", &card, 0, 0.5f, 52, 0, 80, 80);
+    GameObject& card = ui::Card(w, prefix + "Card", nullptr, ax, 1, cx, -76, 178, 84);
+    GameObject& pic = ui::Box(w, prefix + "Picture", &card, 0, 0.5f, 44, 0, 68, 68);
     picture = &ui::AddImage(pic, "");
     picture->raycastTarget = true;
-    return ui::Text(w, prefix + "Name", &ui::Box(w, prefix + "NameBox", &card, 0, 0.5f, 170, 0, 150, 60), "",
-                    ui::kBodySize, true, ui::colors::kText, TextAlign::Left);
+    return ui::Text(w, prefix + "Name", &ui::Box(w, prefix + "NameBox", &card, 0, 0.5f, 130, 0, 88, 50), "",
+                    ui::kSmallSize, true, ui::colors::kText, TextAlign::Left);
 }
 } // namespace
 
@@ -108,16 +110,19 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     am.http = ctx.online.http;
     am.gameServerUrl = ctx.settings.gameServerUrl;
 
-    // Both players side by side at the top: the opponent left, this phone's player right.
-    am.Player2Name = &PlayerCard(w, "Opponent", 0, 139, am.Player2);
-    am.Player1Name = &PlayerCard(w, "Me", 1, -139, am.Player1);
+    // The players in the bottom corners: the opponent left, this phone's player right.
+    am.Player2Name = &PlayerCard(w, "Opponent", 0, 103, am.Player2);
+    am.Player1Name = &PlayerCard(w, "Me", 1, -103, am.Player1);
+    // The throw hint of the local table means nothing here: an online throw
+    // comes from the turn, not from any tap.
+    parts.cover->SetActive(false);
 
     // The waiting panel and the opponent-turn indicator with its red screen.
-    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, -40, 330, 360, 70);
-    ui::Text(w, "WaitingText", &waiting, "Waiting for your friend's symbol…", ui::kSmallSize);
+    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, 0, 130, 300, 60);
+    ui::Text(w, "WaitingText", &waiting, "Waiting for a symbol…", ui::kSmallSize);
     waiting.SetActive(false);
     bh.WaitingforOpponentOption = &waiting;
-    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, -40, 330, 360, 70);
+    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, 0, 130, 300, 60);
     ui::Text(w, "OpponentTurnText", &opponentTurn, "Your friend throws", ui::kSmallSize);
     GameObject& red = ui::FillBox(w, "RedOpponentScreen", &opponentTurn);
     ui::AddImage(red, "", ui::colors::kWarning, 28);

@@ -8,6 +8,7 @@
 # (the room code) and marks to each other through files there. Extra steps
 # per run:
 #   kill   the runner kills player 2's process once @T@/p2-kill-me exists
+# E2E_GAME_ARGS adds options to both games (e.g. --window, to watch them).
 # With EMBEDDED=1 no velkoda-server runs: player 1's game starts the built-in
 # server (the game's default when nothing answers on its loopback port), and
 # player 2 uses it.
@@ -60,7 +61,7 @@ TOML
 player() { # N SEED: starts the game; its own process id is in $!
     sed "s|@T@|$T|g" "$here/$run-p$1.vks" >"$T/p$1.vks"
     "$game" --script "$T/p$1.vks" --realtime --data-dir "$T/data$1" --config "$T/velkoda.toml" \
-        --seed "$2" >"$T/p$1.log" 2>&1 &
+        --seed "$2" ${E2E_GAME_ARGS:-} >"$T/p$1.log" 2>&1 &
 }
 player 1 11
 p1=$!

@@ -13,6 +13,7 @@
 #include "table/RecordingsChecksum.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -25,6 +26,11 @@
 namespace velkoda {
 
 namespace {
+
+// Ctrl-C or SIGTERM ends the game like closing its window: the frame loop
+// stops and the stored settings are written on the way out.
+volatile std::sig_atomic_t g_stopRequested = 0;
+extern "C" void RequestStop(int) { g_stopRequested = 1; }
 
 constexpr const char* kUsage = R"(usage: velkoda [options]
 
@@ -237,7 +243,9 @@ int RunApp(const std::vector<std::string>& args) {
         }
     } else {
         using clock = std::chrono::steady_clock;
-        while (!world->QuitRequested()) {
+        std::signal(SIGINT, RequestStop);
+        std::signal(SIGTERM, RequestStop);
+        while (!world->QuitRequested() && !g_stopRequested) {
             auto start = clock::now();
             world->Frame();
             // The window device waits for vsync; headless frames are paced here.

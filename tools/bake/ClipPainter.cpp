@@ -106,27 +106,10 @@ Texel Sample(const Picture& p, float s, float t) {
 
 } // namespace
 
-void Frame::Quad(const Pt q[4], const Picture& pic, float shade, float alpha, float tile) {
-    Inverse inv(q);
-    if (!inv.ok || pic.w == 0) return;
-    float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
-    for (int i = 1; i < 4; ++i) {
-        x0 = std::min(x0, q[i].x), x1 = std::max(x1, q[i].x);
-        y0 = std::min(y0, q[i].y), y1 = std::max(y1, q[i].y);
-    }
-    const int ix0 = std::max(0, static_cast<int>(x0)), ix1 = std::min(w_ - 1, static_cast<int>(x1) + 1);
-    const int iy0 = std::max(0, static_cast<int>(y0)), iy1 = std::min(h_ - 1, static_cast<int>(y1) + 1);
-    for (int y = iy0; y <= iy1; ++y)
-        for (int x = ix0; x <= ix1; ++x) {
-            float s, t;
-            if (!inv.Map(x + 0.5, y + 0.5, s, t) || s < 0 || s > 1 || t < 0 || t > 1) continue;
-            Texel tx = Sample(pic, s * tile, t * tile);
-            if (tx.a <= 0) continue;
-            Blend(x, y, {tx.c.r * shade, tx.c.g * shade, tx.c.b * shade}, tx.a * alpha);
-        }
-}
-
-void Frame::Quad(const Pt q[4], Rgb colour, float alpha) {
+// Calls `paint(x, y, s, t)` for every pixel whose centre lies inside the
+// quad, with (s, t) its place in the quad's unit square.
+template <class Paint>
+void Frame::ForEachPixelIn(const Pt q[4], Paint&& paint) {
     Inverse inv(q);
     if (!inv.ok) return;
     float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
@@ -139,9 +122,20 @@ void Frame::Quad(const Pt q[4], Rgb colour, float alpha) {
     for (int y = iy0; y <= iy1; ++y)
         for (int x = ix0; x <= ix1; ++x) {
             float s, t;
-            if (inv.Map(x + 0.5, y + 0.5, s, t) && s >= 0 && s <= 1 && t >= 0 && t <= 1)
-                Blend(x, y, colour, alpha);
+            if (inv.Map(x + 0.5, y + 0.5, s, t) && s >= 0 && s <= 1 && t >= 0 && t <= 1) paint(x, y, s, t);
         }
+}
+
+void Frame::Quad(const Pt q[4], const Picture& pic, float shade, float alpha, float tile) {
+    if (pic.w == 0) return;
+    ForEachPixelIn(q, [&](int x, int y, float s, float t) {
+        Texel tx = Sample(pic, s * tile, t * tile);
+        if (tx.a > 0) Blend(x, y, {tx.c.r * shade, tx.c.g * shade, tx.c.b * shade}, tx.a * alpha);
+    });
+}
+
+void Frame::Quad(const Pt q[4], Rgb colour, float alpha) {
+    ForEachPixelIn(q, [&](int x, int y, float, float) { Blend(x, y, colour, alpha); });
 }
 
 void Frame::Sprite(const Picture& pic, Pt c, float size, float radians, float alpha) {

@@ -184,6 +184,12 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         config.game.maxRooms =
             static_cast<std::size_t>(GetInteger(*t, "game", "max_rooms", source, 100000, 1, 100000000));
     }
+    if (const toml::node* node = root.get("web")) {
+        const auto* t = node->as_table();
+        if (!t) Fail(source, "[web] must be a table");
+        CheckKeys(*t, "web", {"root"}, source);
+        config.webRoot = GetString(*t, "web", "root", source, config.webRoot);
+    }
     return config;
 }
 

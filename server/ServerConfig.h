@@ -14,6 +14,10 @@
 //   latest_version = "1.0"         # the app version the version query reports
 //   max_rooms = 100000             # rooms whose turn state is kept in memory
 //
+//   [web]
+//   root = "/srv/velkoda/web"      # the browser build served at "/" (default:
+//                                  # the one installed beside the program)
+//
 // Every key is optional. Other tables belong to other modules and are left alone.
 #include "server/core/HttpService.h"
 
@@ -42,6 +46,7 @@ struct ServerConfig {
     std::string dataDir;
     HttpLimits http;
     GameSettings game;
+    std::string webRoot; // empty: the installed web build, when there is one
 };
 
 class ConfigError : public std::runtime_error {

@@ -1,8 +1,9 @@
 // velkoda-server: the online backend on one port.
+#include "rtdb/RtdbService.h"
 #include "server/Server.h"
 #include "server/ServerConfig.h"
 #include "server/core/Log.h"
-#include "rtdb/RtdbService.h"
+#include "server/web/StaticFiles.h"
 
 #include <csignal>
 #include <cstdio>
@@ -20,14 +21,16 @@ constexpr const char* kVersion = "1.0.0";
 
 constexpr const char* kUsage = R"(Usage: velkoda-server [options]
 
-The Velkoda online backend: the game endpoint POST /Velkoda/default.php
-and GET /healthz on one HTTP port.
+The Velkoda online backend: the game endpoint POST /Velkoda/default.php,
+GET /healthz and the game for the browser at / on one HTTP port.
 
 Options:
   --listen HOST:PORT   IP address and port to listen on (default 127.0.0.1:8765;
                        port 0 = any free port)
   --config FILE        settings file (TOML); options given here win over it
   --data-dir DIR       directory for stored state (created when missing)
+  --web-root DIR       the browser build to serve at / (default: the web
+                       folder installed beside the program, when there is one)
   --help               show this text
   --version            show the version
 
@@ -44,7 +47,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace velkoda::server;
-    std::optional<std::string> listen, configFile, dataDir;
+    std::optional<std::string> listen, configFile, dataDir, webRoot;
     velkoda::rtdb::RtdbOptions rtdbOptions;
     std::string rtdbError;
     for (int i = 1; i < argc; ++i) {
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
             if (!value(configFile)) return UsageError("--config needs a file");
         } else if (arg == "--data-dir") {
             if (!value(dataDir)) return UsageError("--data-dir needs a directory");
+        } else if (arg == "--web-root") {
+            if (!value(webRoot)) return UsageError("--web-root needs a directory");
         } else if (const int used = rtdbOptions.ParseArg(argc, argv, i, rtdbError); used != 0) {
             if (used < 0) return UsageError(rtdbError);
         } else {
@@ -100,6 +105,23 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (webRoot) config.webRoot = *webRoot;
+    std::optional<velkoda::server::web::StaticFiles> webFiles;
+    try {
+        if (!config.webRoot.empty()) {
+            webFiles.emplace(config.webRoot);
+        } else {
+            std::error_code ec;
+            const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+            if (!ec)
+                if (const auto installed =
+                        velkoda::server::web::StaticFiles::InstalledRoot(program.parent_path()))
+                    webFiles.emplace(*installed);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "velkoda-server: " << e.what() << "\n";
+        return 2;
+    }
 
     // Block the stop signals before any thread starts, so every thread inherits
     // the mask and only sigwait below sees them.
@@ -115,6 +137,10 @@ int main(int argc, char** argv) {
     try {
         rtdb = std::make_unique<velkoda::rtdb::RtdbService>(rtdbOptions, config.dataDir);
         rtdb->Register(server.Routes());
+        if (webFiles) {
+            webFiles->Register(server.Routes());
+            Log(LogLevel::Info, "serving the web build from " + webFiles->Root().string());
+        }
         const auto port = server.Start(config);
         // One line on stdout for scripts that start the server on port 0.
         std::cout << "velkoda-server listening on " << config.host << ":" << port << std::endl;

@@ -51,7 +51,9 @@ HttpRequest ToRequest(const http::request<http::string_body>& req, const std::st
     return out;
 }
 
-http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned version, bool keepAlive) {
+// The answer to HEAD keeps the headers of GET, Content-Length included, and drops the body.
+http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned version, bool keepAlive,
+                                          bool headOnly) {
     http::response<http::string_body> res{static_cast<http::status>(r.status), version};
     res.set(http::field::server, "velkoda-server");
     res.set(http::field::content_type, r.contentType);
@@ -60,6 +62,11 @@ http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned versio
     res.body() = r.body;
     res.keep_alive(keepAlive);
     res.prepare_payload();
+    if (headOnly) {
+        const auto length = res.body().size();
+        res.body().clear();
+        if (r.status != 304 && r.status != 204) res.content_length(length);
+    }
     return res;
 }
 
@@ -84,12 +91,12 @@ struct HttpService::Impl {
     asio::awaitable<void> RefuseOversized(beast::tcp_stream& stream, const std::string& remote,
                                           const std::string& path, unsigned version);
     asio::awaitable<bool> Reply(beast::tcp_stream& stream, const HttpResponse& r, unsigned version,
-                                bool keepAlive);
+                                bool keepAlive, bool headOnly = false);
 };
 
 asio::awaitable<bool> HttpService::Impl::Reply(beast::tcp_stream& stream, const HttpResponse& r,
-                                               unsigned version, bool keepAlive) {
-    auto res = ToBeast(r, version, keepAlive);
+                                               unsigned version, bool keepAlive, bool headOnly) {
+    auto res = ToBeast(r, version, keepAlive, headOnly);
     beast::error_code ec;
     stream.expires_after(limits.readTimeout);
     co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
@@ -177,7 +184,8 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         const HttpResponse response = router.Dispatch(ToRequest(req, remote));
         // A refused upgrade ends the connection: the client expected another protocol.
         const bool keepAlive = req.keep_alive() && !upgrade;
-        if (!co_await Reply(stream, response, req.version(), keepAlive) || !keepAlive) break;
+        const bool headOnly = req.method() == http::verb::head;
+        if (!co_await Reply(stream, response, req.version(), keepAlive, headOnly) || !keepAlive) break;
     }
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);
     stream.socket().close(ec);

@@ -29,18 +29,18 @@ HttpResponse Router::Dispatch(const HttpRequest& request) const {
     HttpHandler chosen;
     bool pathKnown = false;
     {
+        // The longest matching prefix owns the path; its method decides
+        // between the handler and 405 (a catch-all "/" does not take a GET
+        // meant for a POST-only endpoint).
         std::lock_guard lock(mutex_);
         std::size_t best = 0;
-        bool found = false;
         for (const auto& route : routes_) {
             if (!PrefixMatches(route.prefix, request.path)) continue;
+            if (pathKnown && route.prefix.size() < best) continue;
+            if (!pathKnown || route.prefix.size() > best) chosen = nullptr;
             pathKnown = true;
-            if (route.method != "*" && route.method != request.method) continue;
-            if (!found || route.prefix.size() > best) {
-                best = route.prefix.size();
-                chosen = route.handler;
-                found = true;
-            }
+            best = route.prefix.size();
+            if (!chosen && (route.method == "*" || route.method == request.method)) chosen = route.handler;
         }
     }
     if (!chosen) {

@@ -4,9 +4,9 @@
 // the server starts; the HTTP sessions ask the router what to do with each request.
 //
 // - HTTP routes: method + path prefix -> handler. The longest matching prefix wins;
-//   a prefix matches the whole path or a path that continues with "/" or "?".
-//   Method "*" accepts any method. A path that matches a route but not its method
-//   gets 405.
+//   a prefix matches the whole path or a path that continues with "/" or "?"
+//   ("/" matches every path). Method "*" accepts any method. A path whose longest
+//   matching prefix has no route for the method gets 405.
 // - WebSocket routes: exact path -> upgrade handler. The handler receives the TCP
 //   stream and the upgrade request (server/core/WebSocketUpgrade.h) and owns the
 //   connection from then on; it runs its session on the stream's executor.

@@ -26,6 +26,8 @@ max_connections = 10
 password = "abcDEF123"
 latest_version = "2.10"
 max_rooms = 50
+[web]
+root = "site"
 [database]
 anything = "belongs to another module"
 )",
@@ -40,6 +42,7 @@ anything = "belongs to another module"
     EXPECT_EQ(c.game.password, "abcDEF123");
     EXPECT_EQ(c.game.latestVersion, "2.10");
     EXPECT_EQ(c.game.maxRooms, 50u);
+    EXPECT_EQ(c.webRoot, "site");
 
     const auto defaults = ParseServerConfig("", "empty.toml");
     EXPECT_EQ(defaults.port, 8765);
@@ -54,6 +57,8 @@ TEST(ServerConfig, BadFilesGiveClearErrors) {
         {"[server]\nlisten = \"1.2.3.4:70000\"", "listen must be IP:PORT"},
         {"[server]\nthreads = 0", "threads must be a whole number"},
         {"[server]\nport = 1", "unknown key [server] port"},
+        {"[web]\nfolder = \"site\"", "unknown key [web] folder"},
+        {"web = 1", "[web] must be a table"},
         {"[game]\nlatest_version = 1.1", "latest_version must be a quoted text"},
         {"[game]\nlatest_version = \"v1\"", "latest_version must be a decimal number"},
         {"[game]\npassword = \"\"", "password must not be empty"},

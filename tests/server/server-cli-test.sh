@@ -1,5 +1,6 @@
 #!/bin/sh
-# velkoda-server as a program: --help/--version, a bad config, and a curl form
+# velkoda-server as a program: --help/--version, a bad config or web root, the
+# page at /, and a curl form
 # post of an envelope made by the openssl tool whose reply the tool opens;
 # SIGTERM ends it with exit code 0.
 # Usage: server-cli-test.sh PATH/TO/velkoda-server
@@ -23,9 +24,18 @@ set -e
 [ "$rc" -eq 2 ] || { echo "bad config: exit $rc, want 2"; exit 1; }
 grep -q 'latest_version' "$WORK/err" || { echo "bad config message:"; cat "$WORK/err"; exit 1; }
 
+set +e
+"$SERVER" --web-root "$WORK/no-such-folder" 2> "$WORK/err"; rc=$?
+set -e
+[ "$rc" -eq 2 ] || { echo "missing web root: exit $rc, want 2"; exit 1; }
+grep -q 'no-such-folder' "$WORK/err" || { echo "missing web root message:"; cat "$WORK/err"; exit 1; }
+
 PASSWORD='Q7kLm2pX9vRt4wZb8nHc3dJ'
+mkdir -p "$WORK/web"
+printf '<!doctype html>the game\n' > "$WORK/web/index.html"
 printf '[game]\npassword = "%s"\nlatest_version = "1.3"\n' "$PASSWORD" > "$WORK/good.toml"
-"$SERVER" --config "$WORK/good.toml" --listen 127.0.0.1:0 --data-dir "$WORK/data" > "$WORK/out" 2> "$WORK/log" &
+"$SERVER" --config "$WORK/good.toml" --listen 127.0.0.1:0 --data-dir "$WORK/data" --web-root "$WORK/web" \
+    > "$WORK/out" 2> "$WORK/log" &
 PID=$!
 i=0
 while ! grep -q 'listening on' "$WORK/out"; do
@@ -55,6 +65,8 @@ BODY=$(ask '1:v4711,2:0')
 BODY=$(ask '1:40404040,2:1')
 case "$BODY" in *'~'*) echo "out-of-turn throw answered: $BODY"; exit 1 ;; esac
 curl -sS --max-time 5 "http://127.0.0.1:$PORT/healthz" | grep -q '^ok$'
+curl -sS --max-time 5 "http://127.0.0.1:$PORT/?room=12345678" | grep -q '^<!doctype html>the game$' ||
+    { echo "the web page was not served"; exit 1; }
 
 kill -TERM "$PID"
 set +e

@@ -3,6 +3,7 @@
 #include "app/EmbeddedServer.h"
 #include "app/ScriptRunner.h"
 #include "app/Version.h"
+#include "common/Invitation.h"
 #include "common/NumberText.h"
 #include "platform/engine/ConfigFile.h"
 #include "platform/engine/Files.h"
@@ -30,7 +31,9 @@ namespace {
 // Ctrl-C or SIGTERM ends the game like closing its window: the frame loop
 // stops and the stored settings are written on the way out.
 volatile std::sig_atomic_t g_stopRequested = 0;
-extern "C" void RequestStop(int) { g_stopRequested = 1; }
+extern "C" void RequestStop(int) {
+    g_stopRequested = 1;
+}
 
 constexpr const char* kUsage = R"(usage: velkoda [options]
 
@@ -48,6 +51,8 @@ options:
   --assets DIR       where the baked pictures and sounds are
   --scene NAME       start in scene NAME instead of the splash (for testing)
   --seed N           seed the random source (repeatable throws)
+  --room CODE|LINK   open the menu on the join panel with this room code (or
+                     the code of an invitation link ".../?room=CODE")
   --verbose          keep the game's log on (the splash switches it off)
   --help             show this help and exit
   --version          show the version and exit
@@ -83,6 +88,7 @@ GameContext LoadContext(const std::string& file, std::string& warning) {
     }
     s.envelopePassword = cfg.GetString("online.envelope_password", s.envelopePassword);
     s.storePageLink = cfg.GetString("store.page_link", s.storePageLink);
+    s.inviteSite = cfg.GetString("online.invite_site", s.inviteSite);
     return ctx;
 }
 
@@ -121,6 +127,8 @@ bool ParseArgs(const std::vector<std::string>& args, AppOptions& o, bool& window
             if (!value(o.configFile)) return false;
         } else if (a == "--assets") {
             if (!value(o.assetDir)) return false;
+        } else if (a == "--room") {
+            if (!value(o.room)) return false;
         } else if (a == "--scene") {
             if (!value(o.startScene)) return false;
         } else if (a == "--seed") {
@@ -175,14 +183,17 @@ int RunApp(const std::vector<std::string>& args) {
     GameContext context = LoadContext(opt.configFile, warning);
     if (!warning.empty()) std::fprintf(stderr, "velkoda: %s\n", warning.c_str());
     context.assetDir = opt.assetDir;
+    if (!opt.room.empty()) context.invitation = std::make_shared<PendingInvitation>(InvitedRoom(opt.room));
     // Both phones of a room must play byte-identical throws: a damaged or
     // foreign recordings file is refused here rather than shown.
     std::string recError;
     context.recordings =
         RecordedThrows::LoadVerified(opt.assetDir + "/" + kRecordingsAsset, kRecordingsSha256, recError);
     if (!context.recordings)
-        std::fprintf(stderr, "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
-                     recError.c_str());
+        std::fprintf(
+            stderr,
+            "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
+            recError.c_str());
 
     // The online services: the built-in server when the settings point at this
     // machine and nothing answers there, then the clients, lent to the game.

@@ -16,6 +16,7 @@ struct AppOptions {
     std::string assetDir;
     std::string startScene;
     unsigned seed = 0;
+    std::string room; // a room code or an invitation link
 };
 
 // Returns the process exit code. Prints usage and errors itself.

@@ -2,6 +2,7 @@
 // panel. Room creation and joining are in LoadNextLevelRooms.cpp.
 #include "menu/LoadNextLevel.h"
 
+#include "common/Invitation.h"
 #include "common/NumberText.h"
 #include "common/ObjectContainer.h"
 #include "common/ProfileText.h"
@@ -70,6 +71,9 @@ void LoadNextLevel::Start() {
     // 8, 9.
     w.Prefs().Save();
     SetActive(StoreAndCoinItem, true);
+
+    // A start-up invitation waits for a menu that can go online.
+    if (invitation && invitation->Pending() && IsInternetAvailable()) OpenInvitation(invitation->Take());
 }
 
 void LoadNextLevel::CleanUpLeftRooms() {

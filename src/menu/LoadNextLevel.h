@@ -22,6 +22,7 @@ class ObjectContainer;
 class SkoorBit;
 class ShareToParticularApp;
 class PopupMessage;
+class PendingInvitation;
 
 class LoadNextLevel : public Behaviour<LoadNextLevel> {
   public:
@@ -66,6 +67,10 @@ class LoadNextLevel : public Behaviour<LoadNextLevel> {
     net::Reachability* reachability = nullptr;
     std::string databaseUrl;
     std::string storePageLink;
+    // The room a start-up link named: the first menu with a network opens the
+    // join panel on it. The code entry is filled through its field.
+    PendingInvitation* invitation = nullptr;
+    InputField* RoomCodeField = nullptr;
 
     void Start() override;
     void Update() override;
@@ -79,6 +84,9 @@ class LoadNextLevel : public Behaviour<LoadNextLevel> {
     void ShowCreateRoomPanel();
     void JoinRoomPanel();
     void CheckJoin();
+    // The join panel with this code filled in; a code no room could have
+    // gets the invalid-code notice at once.
+    void OpenInvitation(const std::string& code);
     void SetupforVersionCheck();
     void UpdateMenu();
     void CloseUpdateMenu();

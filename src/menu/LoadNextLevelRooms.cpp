@@ -2,6 +2,7 @@
 // no live room has, writes the opening record and waits for the joining
 // record; the joiner reads the room once, answers with its joining record
 // and listens. Both go to "Anline" when they see the joining record.
+#include "common/Invitation.h"
 #include "common/NumberText.h"
 #include "common/ObjectContainer.h"
 #include "common/RoomCode.h"
@@ -92,6 +93,19 @@ void LoadNextLevel::JoinRoomPanel() {
     PlayBubbleSound();
     SetPanel("OnlinePanelAnimation", 20);
     Time = 2;
+}
+
+void LoadNextLevel::OpenInvitation(const std::string& code) {
+    JoinRoomPanel();
+    if (Time != 2) return;
+    if (!IsRoomCode(code)) {
+        Timer = true; // the notice follows at the end of the frame
+        return;
+    }
+    if (RoomCodeField)
+        RoomCodeField->SetText(code);
+    else if (EntrRomCode)
+        EntrRomCode->text = code;
 }
 
 void LoadNextLevel::CheckJoin() {

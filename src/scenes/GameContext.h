@@ -15,6 +15,7 @@ class NetService;
 namespace velkoda {
 
 class RecordedThrows;
+class PendingInvitation;
 
 struct GameSettings {
     std::string databaseUrl = "ws://127.0.0.1:8765";
@@ -25,6 +26,9 @@ struct GameSettings {
     std::string envelopePassword = "Q7kLm2pX9vRt4wZb8nHc3dJ";
     // Network reachability: "auto" asks the system, "online"/"offline" force it.
     std::string reachability = "auto";
+    // The site invitation links open (the server's public address); empty:
+    // the site of the game server URL.
+    std::string inviteSite;
 };
 
 // The online services of the run, made by the app; null when the build or
@@ -45,6 +49,8 @@ struct GameContext {
     // The recorded online throws, checked against the checksum built into
     // the game at start-up; null when they are missing or damaged.
     std::shared_ptr<const RecordedThrows> recordings;
+    // The room a start-up link named, for the first menu that can open it.
+    std::shared_ptr<PendingInvitation> invitation;
 };
 
 } // namespace velkoda

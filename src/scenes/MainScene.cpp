@@ -2,6 +2,7 @@
 // middle (main, online choice, create room, join room; one animator switches
 // between them on "OnlinePanelAnimation"), and the overlays: the invalid-code
 // notice, the update panel, the toast, the popup and the orientation cover.
+#include "common/Invitation.h"
 #include "common/ObjectContainer.h"
 #include "menu/LoadNextLevel.h"
 #include "scenes/Scenes.h"
@@ -94,6 +95,9 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     m.storePageLink = ctx.settings.storePageLink;
     m.shareToParticularApp = &share;
     share.storePageLink = ctx.settings.storePageLink;
+    share.inviteSite =
+        ctx.settings.inviteSite.empty() ? SiteOf(ctx.settings.gameServerUrl) : ctx.settings.inviteSite;
+    m.invitation = ctx.invitation.get();
 
     // The player's card: picture and name; a tap opens the profile screen.
     GameObject& card = ui::Card(w, "ProfileCard", nullptr, 0.5f, 0, 0, 150, 492, 170);
@@ -162,6 +166,7 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     code.content = InputField::Content::Digits;
     code.characterLimit = 11;
     m.EntrRomCode = code.textLabel;
+    m.RoomCodeField = &code;
     ui::MakeButton(w, "Join", &join, 0.5f, 0, 0, 255, 400, ui::kTouch, "Join", ui::Style::Primary,
                    [&m] { m.CheckJoin(); });
     ui::MakeButton(w, "JoinBack", &join, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,

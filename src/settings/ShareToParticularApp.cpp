@@ -1,5 +1,6 @@
 #include "settings/ShareToParticularApp.h"
 
+#include "common/Invitation.h"
 #include "settings/PopupMessage.h"
 
 namespace velkoda {
@@ -8,10 +9,12 @@ std::string ShareToParticularApp::InvitationSubject() {
     return "I want to Play \"Velkoda\" with you!";
 }
 
-std::string ShareToParticularApp::InvitationText(const std::string& roomCode, const std::string& storeLink) {
+std::string ShareToParticularApp::InvitationText(const std::string& roomCode, const std::string& storeLink,
+                                                 const std::string& inviteLink) {
     return "I want to Play \"Velkoda\" with you! Please install it from \n" + storeLink +
-           "\n\nStart Game and Go to Online and Join the Room with Room Code \"" + roomCode +
-           "\"\nBelieve me this is Awesome Game!";
+           "\n\nStart Game and Go to Online and Join the Room with Room Code \"" + roomCode + "\"\n" +
+           (inviteLink.empty() ? "" : "Or tap to join: " + inviteLink + "\n") +
+           "Believe me this is Awesome Game!";
 }
 
 share::ShareBridge& ShareToParticularApp::Bridge() {
@@ -48,7 +51,7 @@ void ShareToParticularApp::ShareTextInAnroid() {
 }
 
 Routine ShareToParticularApp::ShareRoutine() {
-    std::string text = InvitationText(RoomCode, storePageLink);
+    std::string text = InvitationText(RoomCode, storePageLink, InvitationLink(inviteSite, RoomCode));
     isProcessing = true;
     if (Bridge().OnDevice()) {
         share::ShareIntent intent;

@@ -34,10 +34,13 @@ class ShareToParticularApp : public Behaviour<ShareToParticularApp> {
     bool CheckIfAppInstalled();
     void ShareTextInAnroid();
 
-    // The invitation, built from the room code and the store page link.
+    // The invitation, built from the room code, the store page link and,
+    // when there is one, the invitation link that opens the room.
     static std::string InvitationSubject();
-    static std::string InvitationText(const std::string& roomCode, const std::string& storeLink);
+    static std::string InvitationText(const std::string& roomCode, const std::string& storeLink,
+                                      const std::string& inviteLink = {});
     std::string storePageLink; // a setting
+    std::string inviteSite;    // where invitation links lead (a setting)
 
   private:
     Routine ShareRoutine();

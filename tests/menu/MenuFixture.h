@@ -19,6 +19,8 @@ class Phone {
         if (!profile.empty()) h.world->Prefs().SetString("ACInfo", profile);
     }
     void StartMenu() { h.Load("MainScene"); }
+    // The scenes copy the context when registered: after changing it, register again.
+    void ApplyContext() { RegisterScenes(*h.world, h.context); }
     LoadNextLevel& Menu() { return *h.world->FindObjectOfType<LoadNextLevel>(); }
     ObjectContainer& Container() { return *Menu().objectContainer; }
     Animator& Panel() { return *Menu().OnlineAskPanel; }

@@ -55,6 +55,7 @@ TEST(Share, TheInvitationGoesToTheMessagingAppAndPressesWaitForTheFocus) {
         i.text,
         "I want to Play \"Velkoda\" with you! Please install it from \nhttps://store.example/velkoda\n\n"
         "Start Game and Go to Online and Join the Room with Room Code \"12345678\"\n"
+        "Or tap to join: http://127.0.0.1:8765/?room=12345678\n"
         "Believe me this is Awesome Game!");
     EXPECT_TRUE(share.isProcessing);
     p.Frames(3);
@@ -65,6 +66,42 @@ TEST(Share, TheInvitationGoesToTheMessagingAppAndPressesWaitForTheFocus) {
     EXPECT_FALSE(share.isProcessing);
     share.ShareText();
     EXPECT_EQ(bridge->started.size(), 2u);
+}
+
+TEST(Share, TheInvitationLinkLeadsToTheServersPublicSite) {
+    const struct {
+        const char* gameServerUrl;
+        const char* inviteSite;
+        const char* linkLine; // "" = no link in the text
+    } cases[] = {
+        {"https://dice.example.org/Velkoda/default.php", "",
+         "Or tap to join: https://dice.example.org/?room=12345678\n"},
+        {"http://127.0.0.1:8765/Velkoda/default.php", "https://play.example.net/",
+         "Or tap to join: https://play.example.net/?room=12345678\n"},
+        {"not a url", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gameServerUrl);
+        MemoryDatabase db;
+        Phone p(db, "M,3,Zovu");
+        p.h.context.settings.gameServerUrl = c.gameServerUrl;
+        p.h.context.settings.inviteSite = c.inviteSite;
+        p.ApplyContext();
+        p.StartMenu();
+        auto& share = *p.Menu().shareToParticularApp;
+        auto bridge = std::make_shared<RecordingBridge>();
+        bridge->packages = {"com.whatsapp"};
+        share.bridge = bridge;
+        share.RoomCode = "12345678";
+        share.ShareText();
+        ASSERT_EQ(bridge->started.size(), 1u);
+        const std::string& text = bridge->started[0].text;
+        const std::string before = "Room Code \"12345678\"\n";
+        const auto at = text.find(before);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(text.substr(at + before.size()),
+                  std::string(c.linkLine) + "Believe me this is Awesome Game!");
+    }
 }
 
 TEST(Share, TheOverlayCoversTheMenuWhileNotUpright) {

@@ -8,6 +8,9 @@
 # (the room code) and marks to each other through files there. Extra steps
 # per run:
 #   kill   the runner kills player 2's process once @T@/p2-kill-me exists
+#   invite player 2 starts once @T@/code exists, from the invitation link
+#          (--room http://…/?room=CODE), as a friend who taps it; @CODE@ in
+#          its script stands for the code
 # E2E_GAME_ARGS adds options to both games (e.g. --window, to watch them).
 # With EMBEDDED=1 no velkoda-server runs: player 1's game starts the built-in
 # server (the game's default when nothing answers on its loopback port), and
@@ -58,17 +61,29 @@ game_server_url = "http://127.0.0.1:$port/Velkoda/default.php"
 reachability = "online"
 TOML
 
-player() { # N SEED: starts the game; its own process id is in $!
-    sed "s|@T@|$T|g" "$here/$run-p$1.vks" >"$T/p$1.vks"
-    "$game" --script "$T/p$1.vks" --realtime --data-dir "$T/data$1" --config "$T/velkoda.toml" \
-        --seed "$2" ${E2E_GAME_ARGS:-} >"$T/p$1.log" 2>&1 &
+code=
+player() { # N SEED [OPTION...]: starts the game; its own process id is in $!
+    local n=$1 seed=$2
+    shift 2
+    sed -e "s|@T@|$T|g" -e "s|@CODE@|$code|g" "$here/$run-p$n.vks" >"$T/p$n.vks"
+    "$game" --script "$T/p$n.vks" --realtime --data-dir "$T/data$n" --config "$T/velkoda.toml" \
+        --seed "$seed" "$@" ${E2E_GAME_ARGS:-} >"$T/p$n.log" 2>&1 &
 }
 player 1 11
 p1=$!
 pids+=($p1)
+invited=()
+if [[ "$run" == invite ]]; then
+    for _ in $(seq 1 300); do
+        [[ -s "$T/code" ]] && break
+        sleep 0.1
+    done
+    code=$(cat "$T/code" 2>/dev/null || true)
+    invited=(--room "http://127.0.0.1:$port/?room=$code")
+fi
 # With the built-in server, player 1's game must be serving before player 2 looks.
 if [[ -n "${EMBEDDED:-}" ]]; then sleep 2; fi
-player 2 12
+player 2 12 "${invited[@]}"
 p2=$!
 pids+=($p2)
 # Every script waits with time limits of its own; this is the last resort.

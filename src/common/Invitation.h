@@ -1,0 +1,40 @@
+#pragma once
+// The invitation link: "<site>/?room=CODE" opens the game on the join panel
+// with the code filled in, so the friend taps a link instead of typing 8 to
+// 11 digits. The site is the server's public address (a setting; by default
+// the site of the game server URL); in the browser it is the page's own.
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace velkoda {
+
+// "https://play.example:8765" + "12345678" -> "https://play.example:8765/?room=12345678".
+// An empty site gives an empty link.
+std::string InvitationLink(std::string_view site, std::string_view code);
+
+// The site of a URL: scheme, host and port ("ws" and "wss" read as "http" and
+// "https", which is what a browser opens). Empty when the text is no URL.
+std::string SiteOf(std::string_view url);
+
+// The room an invitation names: a link or query with a "room" parameter, or
+// the bare text. Not checked: a malformed code must still reach the menu,
+// which tells the player.
+std::string InvitedRoom(std::string_view linkOrCode);
+
+// A code as rooms are made: 8 to 11 decimal digits.
+bool IsRoomCode(std::string_view code);
+
+// The room named at start-up (a link, a "--room" option), waiting for the
+// first menu that can open it; it is opened once.
+class PendingInvitation {
+  public:
+    explicit PendingInvitation(std::string room) : room_(std::move(room)) {}
+    bool Pending() const { return !room_.empty(); }
+    std::string Take() { return std::exchange(room_, std::string()); }
+
+  private:
+    std::string room_;
+};
+
+} // namespace velkoda

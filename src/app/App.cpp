@@ -9,6 +9,7 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 #include "platform/net/OnlineStack.h"
+#include "platform/net/PageSite.h"
 #include "scenes/Scenes.h"
 #include "table/RecordedThrows.h"
 #include "table/RecordingsChecksum.h"
@@ -90,6 +91,17 @@ GameContext LoadContext(const std::string& file, std::string& warning) {
     s.storePageLink = cfg.GetString("store.page_link", s.storePageLink);
     s.inviteSite = cfg.GetString("online.invite_site", s.inviteSite);
     return ctx;
+}
+
+// In a browser the endpoints that point at this machine mean the server that
+// served the page, so a phone needs only the address.
+void UsePageSite(GameSettings& s) {
+    const std::string site = net::PageSite();
+    if (site.empty()) return;
+    s.databaseUrl = net::OnPageSite(s.databaseUrl, site);
+    s.signInUrl = net::OnPageSite(s.signInUrl, site);
+    s.gameServerUrl = net::OnPageSite(s.gameServerUrl, site);
+    net::WarnIfInsecurePage();
 }
 
 bool ParseArgs(const std::vector<std::string>& args, AppOptions& o, bool& window, int& exitCode) {
@@ -182,6 +194,7 @@ int RunApp(const std::vector<std::string>& args) {
     std::string warning;
     GameContext context = LoadContext(opt.configFile, warning);
     if (!warning.empty()) std::fprintf(stderr, "velkoda: %s\n", warning.c_str());
+    UsePageSite(context.settings);
     context.assetDir = opt.assetDir;
     if (!opt.room.empty()) context.invitation = std::make_shared<PendingInvitation>(InvitedRoom(opt.room));
     // Both phones of a room must play byte-identical throws: a damaged or

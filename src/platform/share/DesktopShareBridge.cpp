@@ -2,7 +2,7 @@
 
 namespace velkoda::share {
 
-#ifndef __ANDROID__
+#if !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
 std::unique_ptr<ShareBridge> CreatePlatformShareBridge() {
     return std::make_unique<DesktopShareBridge>();
 }

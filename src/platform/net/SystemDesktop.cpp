@@ -1,0 +1,34 @@
+// What the desktop's system tells the net module: whether a network is up.
+// A desktop game is no page: it has no site of its own.
+#include "platform/net/PageSite.h"
+#include "platform/net/SystemReachability.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+namespace velkoda::net {
+
+bool SystemReachability::SystemHasNetwork() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (const ifaddrs* i = list; i && !found; i = i->ifa_next) {
+        if (!i->ifa_addr || (i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP) ||
+            !(i->ifa_flags & IFF_RUNNING))
+            continue;
+        // An address of its own: an interface that is only up (no address) carries nothing.
+        const auto family = i->ifa_addr->sa_family;
+        found = family == AF_INET || family == AF_INET6;
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+std::string PageSite() {
+    return {};
+}
+
+void WarnIfInsecurePage() {}
+
+} // namespace velkoda::net

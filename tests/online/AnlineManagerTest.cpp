@@ -4,9 +4,9 @@
 
 #include "common/RoomCode.h"
 #include "online/QuiltoOnlineMethodAdjuster.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
 #include "platform/engine/Files.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 #include "table/CustomButton.h"
 
 namespace velkoda::testing {

@@ -95,8 +95,8 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     m.storePageLink = ctx.settings.storePageLink;
     m.shareToParticularApp = &share;
     share.storePageLink = ctx.settings.storePageLink;
-    share.inviteSite =
-        ctx.settings.inviteSite.empty() ? SiteOf(ctx.settings.gameServerUrl) : ctx.settings.inviteSite;
+    share.inviteLinkStart = InvitationLink(
+        ctx.settings.inviteSite.empty() ? SiteOf(ctx.settings.gameServerUrl) : ctx.settings.inviteSite, "");
     m.invitation = ctx.invitation.get();
 
     // The player's card: picture and name; a tap opens the profile screen.

@@ -1,6 +1,5 @@
 #include "settings/ShareToParticularApp.h"
 
-#include "common/Invitation.h"
 #include "settings/PopupMessage.h"
 
 namespace velkoda {
@@ -51,7 +50,8 @@ void ShareToParticularApp::ShareTextInAnroid() {
 }
 
 Routine ShareToParticularApp::ShareRoutine() {
-    std::string text = InvitationText(RoomCode, storePageLink, InvitationLink(inviteSite, RoomCode));
+    std::string text =
+        InvitationText(RoomCode, storePageLink, inviteLinkStart.empty() ? "" : inviteLinkStart + RoomCode);
     isProcessing = true;
     if (Bridge().OnDevice()) {
         share::ShareIntent intent;

@@ -40,7 +40,9 @@ class ShareToParticularApp : public Behaviour<ShareToParticularApp> {
     static std::string InvitationText(const std::string& roomCode, const std::string& storeLink,
                                       const std::string& inviteLink = {});
     std::string storePageLink; // a setting
-    std::string inviteSite;    // where invitation links lead (a setting)
+    // The invitation link up to the code ("https://site/?room="), from the
+    // settings; empty: the invitation carries no link.
+    std::string inviteLinkStart;
 
   private:
     Routine ShareRoutine();

@@ -6,17 +6,16 @@
 #include "common/NumberText.h"
 #include "platform/engine/ConfigFile.h"
 #include "platform/engine/Files.h"
+#include "platform/engine/Host.h"
 #include "platform/engine/Log.h"
 #include "platform/net/OnlineStack.h"
 #include "scenes/Scenes.h"
 #include "table/RecordedThrows.h"
 #include "table/RecordingsChecksum.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 #ifdef VELKODA_HAVE_WINDOW
@@ -30,7 +29,9 @@ namespace {
 // Ctrl-C or SIGTERM ends the game like closing its window: the frame loop
 // stops and the stored settings are written on the way out.
 volatile std::sig_atomic_t g_stopRequested = 0;
-extern "C" void RequestStop(int) { g_stopRequested = 1; }
+extern "C" void RequestStop(int) {
+    g_stopRequested = 1;
+}
 
 constexpr const char* kUsage = R"(usage: velkoda [options]
 
@@ -181,8 +182,10 @@ int RunApp(const std::vector<std::string>& args) {
     context.recordings =
         RecordedThrows::LoadVerified(opt.assetDir + "/" + kRecordingsAsset, kRecordingsSha256, recError);
     if (!context.recordings)
-        std::fprintf(stderr, "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
-                     recError.c_str());
+        std::fprintf(
+            stderr,
+            "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
+            recError.c_str());
 
     // The online services: the built-in server when the settings point at this
     // machine and nothing answers there, then the clients, lent to the game.
@@ -242,15 +245,16 @@ int RunApp(const std::vector<std::string>& args) {
             code = r.exitCode;
         }
     } else {
-        using clock = std::chrono::steady_clock;
         std::signal(SIGINT, RequestStop);
         std::signal(SIGTERM, RequestStop);
-        while (!world->QuitRequested() && !g_stopRequested) {
-            auto start = clock::now();
-            world->Frame();
-            // The window device waits for vsync; headless frames are paced here.
-            if (!device->HasWindow()) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
-        }
+        // The window device waits for vsync; headless frames are paced by the loop.
+        host::RunFrames(
+            [&] {
+                if (world->QuitRequested() || g_stopRequested) return false;
+                world->Frame();
+                return true;
+            },
+            !device->HasWindow());
     }
     world.reset(); // stored settings are written as the world goes
     return code;

@@ -81,10 +81,14 @@ StaticFiles::StaticFiles(const fs::path& root) {
 }
 
 std::optional<fs::path> StaticFiles::InstalledRoot(const fs::path& programDir) {
-    const fs::path dir = programDir / ".." / "web";
-    std::error_code ec;
-    if (!fs::is_regular_file(dir / "index.html", ec)) return std::nullopt;
-    return fs::weakly_canonical(dir, ec);
+    // Installed by the package, beside the program, or staged in the build
+    // tree by scripts/build-web (build/<preset>/bin and build/web/site).
+    for (const fs::path& dir : {programDir / ".." / "share" / "velkoda" / "web", programDir / ".." / "web",
+                                programDir / ".." / ".." / "web" / "site"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(dir / "index.html", ec)) return fs::weakly_canonical(dir, ec);
+    }
+    return std::nullopt;
 }
 
 bool StaticFiles::IsContentHashed(std::string_view name) {

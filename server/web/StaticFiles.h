@@ -36,8 +36,10 @@ class StaticFiles {
 
     const std::filesystem::path& Root() const { return root_; }
 
-    // The web build installed beside the program (<dir>/../web), when it
-    // holds an index.html.
+    // The web build that goes with the program, when there is one (a folder
+    // with an index.html): <dir>/../share/velkoda/web as installed,
+    // <dir>/../web beside it, or <dir>/../../web/site as scripts/build-web
+    // stages it in the build tree.
     static std::optional<std::filesystem::path> InstalledRoot(const std::filesystem::path& programDir);
 
     static bool IsContentHashed(std::string_view fileName);

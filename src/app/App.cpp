@@ -7,18 +7,16 @@
 #include "common/NumberText.h"
 #include "platform/engine/ConfigFile.h"
 #include "platform/engine/Files.h"
+#include "platform/engine/Host.h"
 #include "platform/engine/Log.h"
 #include "platform/net/OnlineStack.h"
-#include "platform/net/PageSite.h"
 #include "scenes/Scenes.h"
 #include "table/RecordedThrows.h"
 #include "table/RecordingsChecksum.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 #ifdef VELKODA_HAVE_WINDOW
@@ -103,17 +101,6 @@ GameContext LoadContext(const std::string& file, std::string& warning) {
     s.storePageLink = cfg.GetString("store.page_link", s.storePageLink);
     s.inviteSite = cfg.GetString("online.invite_site", s.inviteSite);
     return ctx;
-}
-
-// In a browser the endpoints that point at this machine mean the server that
-// served the page, so a phone needs only the address.
-void UsePageSite(GameSettings& s) {
-    const std::string site = net::PageSite();
-    if (site.empty()) return;
-    s.databaseUrl = net::OnPageSite(s.databaseUrl, site);
-    s.signInUrl = net::OnPageSite(s.signInUrl, site);
-    s.gameServerUrl = net::OnPageSite(s.gameServerUrl, site);
-    net::WarnIfInsecurePage();
 }
 
 bool ParseArgs(const std::vector<std::string>& args, AppOptions& o, bool& window, int& exitCode) {
@@ -206,7 +193,6 @@ int RunApp(const std::vector<std::string>& args) {
     std::string warning;
     GameContext context = LoadContext(opt.configFile, warning);
     if (!warning.empty()) std::fprintf(stderr, "velkoda: %s\n", warning.c_str());
-    UsePageSite(context.settings);
     context.assetDir = opt.assetDir;
     if (!opt.room.empty()) context.invitation = std::make_shared<PendingInvitation>(InvitedRoom(opt.room));
     // Both phones of a room must play byte-identical throws: a damaged or
@@ -278,15 +264,16 @@ int RunApp(const std::vector<std::string>& args) {
             code = r.exitCode;
         }
     } else {
-        using clock = std::chrono::steady_clock;
         std::signal(SIGINT, RequestStop);
         std::signal(SIGTERM, RequestStop);
-        while (!world->QuitRequested() && !g_stopRequested) {
-            auto start = clock::now();
-            world->Frame();
-            // The window device waits for vsync; headless frames are paced here.
-            if (!device->HasWindow()) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
-        }
+        // The window device waits for vsync; headless frames are paced by the loop.
+        host::RunFrames(
+            [&] {
+                if (world->QuitRequested() || g_stopRequested) return false;
+                world->Frame();
+                return true;
+            },
+            !device->HasWindow());
     }
     world.reset(); // stored settings are written as the world goes
     return code;

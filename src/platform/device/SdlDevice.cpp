@@ -260,7 +260,7 @@ void SdlDevice::Render(World& world) {
     renderer_->Render(world, dw, dh, world.CanvasScale() * dpi,
                       static_cast<double>(SDL_GetTicks64()) / 1000.0);
     SDL_GL_SwapWindow(window_);
-    if (options_.vsync) {
+    if (options_.vsync && options_.paceFrames) {
         // Where the swap does not wait for the display (Xvfb, some drivers),
         // keep to about 60 frames a second instead of spinning.
         const std::uint64_t freq = SDL_GetPerformanceFrequency(), now = SDL_GetPerformanceCounter();

@@ -1,4 +1,5 @@
-// The form bodies of HttpClient, the same on every platform.
+// The form posts of HttpClient, shared by every backend of the net module:
+// they only encode the fields and hand the body to Post.
 #include "platform/net/HttpClient.h"
 
 #include <cctype>

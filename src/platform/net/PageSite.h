@@ -10,6 +10,9 @@ namespace velkoda::net {
 
 // The page's site ("https://dice.example.org:8443"); empty outside a browser.
 std::string PageSite();
+// The page's whole address, query included ("https://…/?room=12345678");
+// empty outside a browser.
+std::string PageLink();
 
 // In a browser, a page that is not secure tells the player what that costs
 // (no motion, no share sheet). Does nothing elsewhere.

@@ -204,11 +204,15 @@ TEST(StaticFilesRoot, RefusesARootThatIsNoFolder) {
     char pattern[] = "/tmp/velkoda-web-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path dir = pattern;
-    EXPECT_FALSE(server::web::StaticFiles::InstalledRoot(dir / "bin"));
-    Write(dir / "web/index.html", "page");
-    fs::create_directories(dir / "bin");
-    const auto found = server::web::StaticFiles::InstalledRoot(dir / "bin");
-    ASSERT_TRUE(found);
-    EXPECT_EQ(*found, fs::canonical(dir / "web"));
+    fs::create_directories(dir / "build/dev/bin");
+    const fs::path bin = dir / "build/dev/bin";
+    EXPECT_FALSE(server::web::StaticFiles::InstalledRoot(bin));
+    // The first of: installed, beside the program, staged in the build tree.
+    for (const char* folder : {"build/web/site", "build/dev/web", "build/dev/share/velkoda/web"}) {
+        Write(dir / folder / "index.html", "page");
+        const auto found = server::web::StaticFiles::InstalledRoot(bin);
+        ASSERT_TRUE(found) << folder;
+        EXPECT_EQ(*found, fs::canonical(dir / folder));
+    }
     fs::remove_all(dir);
 }

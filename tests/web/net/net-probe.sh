@@ -27,8 +27,7 @@ sources=(
     "$net/AuthClient.cpp" "$net/HttpForm.cpp" "$net/OnlineStack.cpp" "$net/PageSite.cpp"
     "$net/RealtimeDatabase.cpp" "$net/SystemReachability.cpp" "$net/Url.cpp" "$net/WsUrl.cpp"
     "$net/detail/DbCore.cpp" "$net/detail/DbCoreInbound.cpp" "$net/detail/DbFrames.cpp" "$net/detail/DbTree.cpp"
-    "$net/HttpClientBrowser.cpp" "$net/NetServiceBrowser.cpp" "$net/SystemBrowser.cpp"
-    "$net/WsConnectionBrowser.cpp" "$src/tests/web/net/NetProbe.cpp"
+    "$net"/browser/*.cpp "$src/tests/web/net/NetProbe.cpp"
 )
 # Built again only when a source is newer than the last build.
 if [[ ! -e "$work/root/probe.wasm" ]] || [[ -n "$(find "${sources[@]}" "$net"/*.h "$net"/detail/*.h -newer "$work/root/probe.wasm" | head -1)" ]]; then

@@ -2,7 +2,7 @@
 // so the I/O context runs inside Poll(), once per frame: timers that are due
 // and work posted by the clients run first, then the completions they queued.
 // The clients (database, sign-in) are the desktop's, unchanged; only their
-// transports are the browser's (WsConnectionBrowser.cpp, HttpClientBrowser.cpp).
+// transports are the browser's (BrowserWsConnection.cpp, BrowserHttpClient.cpp).
 #include "platform/net/detail/NetServiceImpl.h"
 
 namespace velkoda::net {

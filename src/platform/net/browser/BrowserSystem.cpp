@@ -17,12 +17,13 @@ EM_JS(int, BrowserIsOnline, (), {
     return (typeof navigator == 'undefined' || navigator.onLine != false) ? 1 : 0;
 });
 
-EM_JS(char*, BrowserPageSite, (), {
+// whole != 0: the address with its query, else the site alone.
+EM_JS(char*, BrowserPageAddress, (int whole), {
     var web = typeof location != 'undefined' && (location.protocol == 'http:' || location.protocol == 'https:');
-    var site = web ? location.origin : "";
-    var size = lengthBytesUTF8(site) + 1;
+    var address = web ? (whole ? location.href : location.origin) : "";
+    var size = lengthBytesUTF8(address) + 1;
     var text = _malloc(size);
-    stringToUTF8(site, text, size);
+    stringToUTF8(address, text, size);
     return text;
 });
 
@@ -43,6 +44,13 @@ EM_JS(void, BrowserWarnIfInsecure, (), {
 });
 // clang-format on
 
+std::string PageAddress(bool whole) {
+    char* text = BrowserPageAddress(whole ? 1 : 0);
+    std::string address = text ? text : "";
+    std::free(text);
+    return address;
+}
+
 } // namespace
 
 bool SystemReachability::SystemHasNetwork() {
@@ -50,10 +58,11 @@ bool SystemReachability::SystemHasNetwork() {
 }
 
 std::string PageSite() {
-    char* text = BrowserPageSite();
-    std::string site = text ? text : "";
-    std::free(text);
-    return site;
+    return PageAddress(false);
+}
+
+std::string PageLink() {
+    return PageAddress(true);
 }
 
 void WarnIfInsecurePage() {

@@ -1,5 +1,6 @@
-// What the desktop's system tells the net module: whether a network is up.
-// A desktop game is no page: it has no site of its own.
+// What the operating system says about the network (desktop and phones):
+// an interface other than loopback that is up and has an address. A game
+// that is no page has no page site and nothing to warn about.
 #include "platform/net/PageSite.h"
 #include "platform/net/SystemReachability.h"
 
@@ -26,6 +27,10 @@ bool SystemReachability::SystemHasNetwork() {
 }
 
 std::string PageSite() {
+    return {};
+}
+
+std::string PageLink() {
     return {};
 }
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <string>
 
 namespace velkoda {
@@ -48,9 +49,13 @@ nlohmann::json Dice(World& w) {
         if (!die) continue;
         auto* body = die->GetComponent<Rigidbody>();
         auto* faces = die->GetComponent<ReturnGreatestValue>();
+        const Vec3 at = die->GetTransform().Position();
+        const Quat turn = die->GetTransform().Rotation();
         nlohmann::json d = {{"name", die->Name()},
                             {"atRest", body && body->IsSleeping()},
-                            {"face", faces ? faces->CheckGreater() : -1}};
+                            {"face", faces ? faces->CheckGreater() : -1},
+                            {"pos", {at.x, at.y, at.z}},
+                            {"rot", {turn.x, turn.y, turn.z, turn.w}}};
         // Seen from the top view (orthographic): where its centre is drawn,
         // in CSS pixels, so a test can look at the picture there.
         if (cam && cam->orthographic) {
@@ -66,6 +71,14 @@ nlohmann::json Dice(World& w) {
         list.push_back(d);
     }
     return list;
+}
+
+// The names of the active objects, each once (panels, notices, symbols).
+nlohmann::json ActiveNames(World& w) {
+    std::set<std::string> names;
+    for (GameObject* o : w.AllObjects())
+        if (o->ActiveInHierarchy()) names.insert(o->Name());
+    return names;
 }
 
 nlohmann::json Video(World& w) {
@@ -101,7 +114,8 @@ extern "C" const char* velkoda_probe() {
                             {"frames", w.Time().frameCount},
                             {"controls", velkoda::Controls(w)},
                             {"dice", velkoda::Dice(w)},
-                            {"video", velkoda::Video(w)}};
+                            {"video", velkoda::Video(w)},
+                            {"active", velkoda::ActiveNames(w)}};
     text = state.dump();
     return text.c_str();
 }

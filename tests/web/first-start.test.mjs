@@ -48,8 +48,8 @@ test('first start: splash, profile, tutorial, menu; a reload keeps the profile',
   await waitScene(page, 'MainScene', 30000);
   await sleep(1500); // the menu's opening animation
   const menu = await checkScreen(browser, page, await screenshot(page, 'web-menu'), ['Play', 'HowToPlay'], assert);
-  // No network in the browser build: local play only.
-  assert.ok(!menu.controls.some((c) => c.name === 'Online'), 'no online play is offered');
+  // The page's own server is there: online play is offered.
+  assert.ok(menu.controls.some((c) => c.name === 'Online'), 'online play is offered');
 
   // Everything written so far is in the browser's storage; a reload finds it.
   await page.waitForFunction(() => window.velkodaTiming().stored !== null, { timeout: 5000 });

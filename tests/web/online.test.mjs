@@ -1,0 +1,141 @@
+// Two phones play online in their browsers through velkoda-server: the first
+// creates a room and shares the invitation (the share sheet is caught), the
+// second opens the link from it and lands on the join panel with the code in
+// it; a symbol, Ready, a throw, the same recorded dice at rest on both; Pass
+// turn; leaving takes both back to the menu. Then a phone whose network goes
+// away mid-game (DevTools' offline mode): the other phone's room goes, as it
+// does when a desktop game vanishes.
+import { test, after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  launchBrowser, openGame, phone, phonePage, probe, sleep, startServer, tap, waitFor, waitScene,
+} from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+async function closePhones() {
+  while (phones.length) await phones.pop().close().catch(() => {});
+}
+
+after(async () => {
+  await closePhones();
+  await browser?.close();
+  await server?.stop();
+});
+
+const active = (name) => (s) => s.active.includes(name);
+const phones = [];
+
+// Phone-sized screens drawn at one device pixel per CSS pixel: two or four
+// software-rendered pages share the machine, and the online game needs frames
+// more than it needs sharpness (the look is tested elsewhere).
+const onlinePhone = { ...phone, deviceScaleFactor: 1 };
+
+// A phone of its own (its own storage), whose share sheet hands the shared
+// text to the test.
+async function newPhone() {
+  const context = await browser.createBrowserContext();
+  const page = await phonePage(context, { viewport: onlinePhone });
+  await page.evaluateOnNewDocument(() => {
+    window.velkodaShared = [];
+    navigator.share = (data) => { window.velkodaShared.push(data); return Promise.resolve(); };
+  });
+  phones.push(context);
+  return page;
+}
+
+// From the first start to the menu: a profile by taps, the tutorial skipped.
+async function firstStart(page, url, photo, name) {
+  await openGame(page, url);
+  await waitScene(page, 'Account', 20000);
+  await tap(page, photo.startsWith('F') ? 'Female' : 'Male');
+  await tap(page, 'Photo ' + photo.slice(1));
+  await tap(page, 'NameInput');
+  await page.keyboard.type(name, { delay: 30 });
+  await tap(page, 'Submit');
+  await waitScene(page, 'Tutorial', 20000);
+  await tap(page, 'SkipTutorial');
+  await waitScene(page, 'MainScene', 20000);
+  await sleep(1500); // the menu's opening animation
+}
+
+const poses = (s) => s.dice.map((d) => [...d.pos, ...d.rot]);
+function samePoses(a, b) {
+  assert.equal(a.length, 6, 'six dice on the first phone');
+  assert.equal(b.length, 6, 'six dice on the second phone');
+  a.forEach((p, i) => p.forEach((v, k) => assert.ok(Math.abs(v - b[i][k]) < 1e-3,
+    `die ${i + 1} lies alike on both phones: ${JSON.stringify(p)} vs ${JSON.stringify(b[i])}`)));
+}
+
+// Both phones in one room, the second through the invitation link.
+async function meet(names) {
+  const a = await newPhone();
+  await firstStart(a, server.url, 'M3', names[0]);
+  await tap(a, 'Online');
+  await tap(a, 'CreateRoom');
+  await tap(a, 'ShareCode');
+  const shared = await a.waitForFunction(() => window.velkodaShared.length > 0 && window.velkodaShared[0].text,
+    { timeout: 10000 });
+  const text = await shared.jsonValue();
+  const link = text.match(/https?:\/\/\S+\/\?room=(\d{8,11})/);
+  assert.ok(link, 'the invitation carries the link: ' + text);
+  assert.ok(link[0].startsWith(server.url.replace(/\/$/, '')), 'the link leads to the page\'s own server');
+
+  const b = await newPhone();
+  await firstStart(b, link[0], 'F2', names[1]);
+  await waitFor(b, (s) => s.controls.some((c) => c.name === 'Join' && c.tappable), 'the join panel', 10000);
+  await tap(b, 'Join');
+  await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);
+  return { a, b, code: link[1] };
+}
+
+test('two phones: invitation link, a throw seen alike, pass turn, leave', async () => {
+  const { a, b } = await meet(['Zovu', 'Rure']);
+  // The joiner chooses; the creator throws.
+  await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
+  await tap(b, 'Symbol 3');
+  await tap(b, 'Ready');
+  await waitFor(a, active('ChosenSymbol 3'), 'the chosen symbol on the thrower', 20000);
+  const start = poses(await probe(a));
+  await tap(a, 'ThrowControl');
+  // The recorded throw plays for 6 s on both; then the turn passes: the
+  // creator chooses, the joiner waits to throw, and the dice lie still.
+  await waitFor(a, active('ClientQuiltoButtonOption'), 'the choice on the creator after the throw', 60000);
+  await waitFor(b, active('WaitingforOpponentOption'), 'the joiner waiting to throw', 30000);
+  const [sa, sb] = [await probe(a), await probe(b)];
+  assert.ok(poses(sa).some((p, i) => Math.abs(p[0] - start[i][0]) + Math.abs(p[2] - start[i][2]) > 0.05),
+    'the dice were thrown');
+  samePoses(poses(sa), poses(sb));
+  const faces = (s) => s.dice.map((d) => d.face).join(',');
+  assert.equal(faces(sa), faces(sb), 'the same faces up');
+
+  // The joiner passes the throw back.
+  await tap(b, 'ChangeTurn');
+  await waitFor(b, active('ClientQuiltoButtonOption'), 'the choice back on the joiner', 10000);
+  await waitFor(a, active('WaitingforOpponentOption'), 'the creator waiting to throw', 10000);
+
+  // Leaving closes the room on both.
+  await tap(a, 'BackButton');
+  await waitFor(b, active('RoomDeletedAnimation'), 'the room gone on the joiner', 15000);
+  await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
+  await closePhones();
+});
+
+test('a phone that loses its network mid-game: the other one is told the room is gone', async () => {
+  await closePhones(); // whatever the test before left
+  const { a, b } = await meet(['Dara', 'Lumi']);
+  const cdp = await b.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions',
+    { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  // As with a desktop game that vanishes: the server ends the lost phone's
+  // connection and deletes the room; the phone still there goes to the menu.
+  await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the phone still online', 90000);
+  await waitScene(a, 'MainScene', 15000);
+  const lost = await probe(b);
+  assert.ok(['Anline', 'MainScene'].includes(lost.scene), 'the offline phone is still in the game: ' + lost.scene);
+  await closePhones();
+});

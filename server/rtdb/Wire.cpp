@@ -60,6 +60,17 @@ std::string DataPush(const Path& path, const nlohmann::json& value) {
     return Data({{"a", "d"}, {"b", {{"p", path.ToString()}, {"d", value}}}});
 }
 
+std::string DataPushText(const Path& path, std::string_view valueText) {
+    // The key order of DataPush: {"d":{"a":"d","b":{"d":VALUE,"p":PATH}},"t":"d"}
+    std::string out = R"({"d":{"a":"d","b":{"d":)";
+    out.reserve(out.size() + valueText.size() + 64);
+    out += valueText;
+    out += R"(,"p":)";
+    out += nlohmann::json(path.ToString()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += R"(}},"t":"d"})";
+    return out;
+}
+
 std::string MergePush(const Path& path, const nlohmann::json& children) {
     return Data({{"a", "m"}, {"b", {{"p", path.ToString()}, {"d", children}}}});
 }

@@ -24,6 +24,8 @@ std::string Handshake(std::int64_t nowMs, std::string_view host, std::string_vie
 std::string Pong();
 std::string Response(std::int64_t r, std::string_view status, const nlohmann::json& d);
 std::string DataPush(const Path& path, const nlohmann::json& value);
+// The same with the value already as JSON text.
+std::string DataPushText(const Path& path, std::string_view valueText);
 std::string MergePush(const Path& path, const nlohmann::json& children);
 std::string CancelPush(const Path& path);
 

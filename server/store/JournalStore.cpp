@@ -332,6 +332,7 @@ std::optional<std::uint64_t> JournalStore::BeginCompaction() {
     fd_ = fresh;
     segmentBytes_ += journalBytes_;
     journalBytes_ = 0;
+    Info("compacting up to record " + std::to_string(seq_));
     return seq_;
 }
 

@@ -33,12 +33,25 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
     return out;
 }
 
+// One folder for the whole run, removed at exit.
+struct RunDir {
+    RunDir() {
+        // Memory-backed when there is one: every load syncs its files.
+        std::error_code ec;
+        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string t = (base / "velkoda-fuzz-store-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+    }
+    ~RunDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
 const fs::path& Dir() {
-    static const fs::path dir = [] {
-        std::string t = (fs::temp_directory_path() / "velkoda-fuzz-store-XXXXXX").string();
-        return fs::path(::mkdtemp(t.data()));
-    }();
-    return dir;
+    static const RunDir dir;
+    return dir.path;
 }
 
 bool Loads(const fs::path& dir, bool recover, nlohmann::json& root) {

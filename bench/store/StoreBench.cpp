@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -32,6 +33,13 @@ namespace fs = std::filesystem;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// CPU time of the whole process: on a busy machine the wall time waits for cores.
+double CpuMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
 // A connection that counts acknowledgements.
@@ -107,14 +115,26 @@ void Restart(const fs::path& dir, std::uintmax_t journalBytes) {
         }
         store.Sync();
     }
+    // Reading and checking alone, then the whole start.
+    auto r0 = Clock::now();
+    {
+        store::JournalStore bare(dir, {});
+        bare.Load([](nlohmann::json&) { return std::string(); },
+                  [](nlohmann::json&) { return std::string(); });
+    }
+    double readMs = Ms(Clock::now() - r0);
     auth::AuthService auth(std::string(32, 'k'), "bench");
     store::JournalStore store(dir, {});
     rtdb::Database db(store, auth);
     auto t0 = Clock::now();
+    double cpu0 = CpuMs();
     db.Open();
     auto ready = Clock::now();
-    std::printf("restart: journal %.1f MiB, %ld records: ready in %.0f ms\n", written / 1048576.0, records,
-                Ms(ready - t0));
+    double cpu = CpuMs() - cpu0;
+    std::printf(
+        "restart: journal %.1f MiB, %ld records: ready in %.0f ms, %.0f ms of CPU (reading and checking "
+        "alone %.0f ms)\n",
+        written / 1048576.0, records, Ms(ready - t0), cpu, readMs);
 }
 
 void RoomSize() {

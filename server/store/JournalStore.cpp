@@ -7,10 +7,13 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
+#include <future>
 #include <iostream>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velkoda::store {
@@ -153,60 +156,90 @@ void JournalStore::ReadJournal(const std::filesystem::path& file, bool last, Rea
                                const LoadSink& onRecord) {
     std::string text;
     if (!ReadFile(file, text)) return;
-    std::size_t pos = 0;
-    std::size_t number = 0;
-    while (pos < text.size()) {
+    struct Line {
+        std::size_t at, end; // without the newline
+    };
+    std::vector<Line> lines;
+    for (std::size_t pos = 0; pos < text.size();) {
         std::size_t nl = text.find('\n', pos);
         std::size_t end = nl == std::string::npos ? text.size() : nl;
-        std::string_view line(text.data() + pos, end - pos);
-        std::size_t at = pos;
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-        auto d = DecodeLine(line);
-        if (d.kind == DecodedLine::Kind::Blank) continue;
-        ++number;
-        auto where = [&] {
-            return file.string() + ": record " + std::to_string(number) + " at byte " + std::to_string(at);
-        };
-        std::string why;
-        if (d.kind == DecodedLine::Kind::Damaged) {
-            why = d.why;
-        } else if (d.kind == DecodedLine::Kind::Legacy && r.sawChecked) {
-            why = "no check value";
-        } else if (d.kind == DecodedLine::Kind::Legacy && d.seq == 0) {
-            why = "no sequence number";
+        lines.push_back({pos, end});
+        pos = end + 1;
+    }
+    // Checking and parsing is most of a load: batches of lines are decoded
+    // on a few threads ahead of the one that applies them, in order. Only
+    // the batches in flight are held parsed.
+    constexpr std::size_t kBatch = 2048;
+    auto decode = [&text, &lines](std::size_t first) {
+        std::vector<DecodedLine> out;
+        for (std::size_t i = first; i < std::min(first + kBatch, lines.size()); ++i)
+            out.push_back(DecodeLine(std::string_view(text).substr(lines[i].at, lines[i].end - lines[i].at)));
+        return out;
+    };
+    const std::size_t window = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::deque<std::future<std::vector<DecodedLine>>> ahead;
+    std::size_t next = 0;
+    auto launch = [&] {
+        while (ahead.size() < window && next < lines.size()) {
+            ahead.push_back(std::async(std::launch::async, decode, next));
+            next += kBatch;
         }
-        // A torn tail: the process died in the middle of this append, so it
-        // was never acknowledged. Only ever the very end of the newest file.
-        bool final = last && text.find_first_not_of("\r\n \t", pos) == std::string::npos;
-        if (!why.empty() && final) {
-            Warn(where() + " is torn (" + why + "): dropped, it was never acknowledged");
-            r.torn = file;
-            r.tornAt = at;
-            return;
+    };
+    std::size_t number = 0;
+    for (std::size_t base = 0; base < lines.size(); base += kBatch) {
+        launch();
+        std::vector<DecodedLine> batch = ahead.front().get();
+        ahead.pop_front();
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            DecodedLine& d = batch[k];
+            const Line& line = lines[base + k];
+            if (d.kind == DecodedLine::Kind::Blank) continue;
+            ++number;
+            auto where = [&] {
+                return file.string() + ": record " + std::to_string(number) + " at byte " +
+                       std::to_string(line.at);
+            };
+            std::string why;
+            if (d.kind == DecodedLine::Kind::Damaged) {
+                why = d.why;
+            } else if (d.kind == DecodedLine::Kind::Legacy && r.sawChecked) {
+                why = "no check value";
+            } else if (d.kind == DecodedLine::Kind::Legacy && d.seq == 0) {
+                why = "no sequence number";
+            }
+            // A torn tail: the process died in the middle of this append, so
+            // it was never acknowledged. Only ever the very end of the newest file.
+            bool final = last && text.find_first_not_of("\r\n \t", line.end) == std::string::npos;
+            if (!why.empty() && final) {
+                Warn(where() + " is torn (" + why + "): dropped, it was never acknowledged");
+                r.torn = file;
+                r.tornAt = line.at;
+                return;
+            }
+            if (!why.empty()) {
+                Damage(r, file, where() + " is damaged (" + why + ")");
+                continue;
+            }
+            if (d.kind == DecodedLine::Kind::Record) r.sawChecked = true;
+            if (d.seq <= r.snapSeq) { // already in the snapshot
+                r.last = std::max(r.last, d.seq);
+                continue;
+            }
+            std::uint64_t expected = std::max(r.last, r.snapSeq) + 1;
+            if (d.seq < expected) {
+                Damage(r, file,
+                       where() + " is out of order (sequence number " + std::to_string(d.seq) + " after " +
+                           std::to_string(expected - 1) + ")");
+                continue;
+            }
+            if (d.seq > expected && d.kind == DecodedLine::Kind::Record)
+                Damage(r, file,
+                       where() + ": records " + std::to_string(expected) + " to " +
+                           std::to_string(d.seq - 1) + " are missing");
+            r.last = d.seq;
+            why = onRecord(d.record);
+            if (!why.empty()) Damage(r, file, where() + " is damaged (" + why + ")");
         }
-        if (!why.empty()) {
-            Damage(r, file, where() + " is damaged (" + why + ")");
-            continue;
-        }
-        if (d.kind == DecodedLine::Kind::Record) r.sawChecked = true;
-        if (d.seq <= r.snapSeq) { // already in the snapshot
-            r.last = std::max(r.last, d.seq);
-            continue;
-        }
-        std::uint64_t expected = std::max(r.last, r.snapSeq) + 1;
-        if (d.seq < expected) {
-            Damage(r, file,
-                   where() + " is out of order (sequence number " + std::to_string(d.seq) + " after " +
-                       std::to_string(expected - 1) + ")");
-            continue;
-        }
-        if (d.seq > expected && d.kind == DecodedLine::Kind::Record)
-            Damage(r, file,
-                   where() + ": records " + std::to_string(expected) + " to " + std::to_string(d.seq - 1) +
-                       " are missing");
-        r.last = d.seq;
-        why = onRecord(d.record);
-        if (!why.empty()) Damage(r, file, where() + " is damaged (" + why + ")");
     }
 }
 

@@ -5,7 +5,7 @@
 //   compaction  write latency (sent -> acknowledged, journal flush included)
 //               while a 64 MiB tree is written as the snapshot
 //
-//   velkoda-store-bench [--dir DIR] [--journal-mib 64] [restart|room-size|compaction ...]
+//   velkoda-store-bench [--dir DIR [--reuse]] [--journal-mib 64] [restart|room-size|compaction ...]
 #include "auth/AuthService.h"
 #include "rtdb/Database.h"
 #include "store/JournalStore.h"
@@ -93,38 +93,55 @@ std::string RoomOf(int i) {
     return std::to_string(10000000 + i);
 }
 
-void Restart(const fs::path& dir, std::uintmax_t journalBytes) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+void Restart(const fs::path& dir, std::uintmax_t journalBytes, bool reuse) {
     std::uintmax_t written = 0;
     long records = 0;
-    {
+    if (!reuse || !fs::exists(dir / store::JournalStore::kJournal)) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
         store::JournalOptions o;
         o.compactAfterBytes = ~std::uintmax_t{0};
         store::JournalStore store(dir, o);
         store.Load([](nlohmann::json&) { return std::string(); },
                    [](nlohmann::json&) { return std::string(); });
-        // 5,000 rooms, each record replacing its room's last, like the game.
+        // 5,000 rooms, each record replacing its room's last, like the game;
+        // every tenth record adds 1 KiB to one of eight rooms that grow to
+        // a few MiB each.
         for (int i = 0; written < journalBytes; ++i, ++records) {
             nlohmann::json r = {{"o", "s"},
                                 {"p", "/RoomCode/" + RoomOf(i % 5000)},
                                 {"u", "user" + std::to_string(i % 10000)},
                                 {"d", {{"EncString", Envelope(i)}}}};
-            store.Write(r);
-            written = fs::file_size(dir / store::JournalStore::kJournal);
+            if (i % 10 == 9) {
+                r["p"] = "/RoomCode/" + RoomOf(90000 + i % 8) + "/log/" + std::to_string(i);
+                r["d"] = std::string(1024, 'l');
+            }
+            written += store.Write(r) ? r.dump().size() + 20 : 0;
         }
         store.Sync();
+        written = fs::file_size(dir / store::JournalStore::kJournal);
+    } else {
+        written = fs::file_size(dir / store::JournalStore::kJournal);
     }
+    // The start below compacts: it runs on a copy, so that --reuse finds the journal again.
+    fs::path run = dir;
+    run += "-start";
+    fs::remove_all(run);
+    fs::copy(dir, run);
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() { fs::remove_all(path); }
+    } cleanup{run}; // after the database (and its compaction) is gone
     // Reading and checking alone, then the whole start.
     auto r0 = Clock::now();
     {
-        store::JournalStore bare(dir, {});
+        store::JournalStore bare(run, {});
         bare.Load([](nlohmann::json&) { return std::string(); },
                   [](nlohmann::json&) { return std::string(); });
     }
     double readMs = Ms(Clock::now() - r0);
     auth::AuthService auth(std::string(32, 'k'), "bench");
-    store::JournalStore store(dir, {});
+    store::JournalStore store(run, {});
     rtdb::Database db(store, auth);
     auto t0 = Clock::now();
     double cpu0 = CpuMs();
@@ -217,11 +234,14 @@ void Compaction(const fs::path& dir) {
 int main(int argc, char** argv) {
     fs::path dir = fs::temp_directory_path() / ("velkoda-store-bench-" + std::to_string(::getpid()));
     std::uintmax_t journalMiB = 64;
+    bool reuse = false;
     std::vector<std::string> what;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--dir" && i + 1 < argc)
             dir = argv[++i];
+        else if (a == "--reuse") // restart: load the journal a run with --dir left
+            reuse = true;
         else if (a == "--journal-mib" && i + 1 < argc)
             journalMiB = std::stoull(argv[++i]);
         else
@@ -230,7 +250,7 @@ int main(int argc, char** argv) {
     if (what.empty()) what = {"restart", "room-size", "compaction"};
     for (const auto& w : what) {
         if (w == "restart")
-            Restart(dir, journalMiB << 20);
+            Restart(dir, journalMiB << 20, reuse);
         else if (w == "room-size")
             RoomSize();
         else if (w == "compaction")
@@ -238,6 +258,6 @@ int main(int argc, char** argv) {
         else
             return std::fprintf(stderr, "unknown figure %s\n", w.c_str()), 2;
     }
-    fs::remove_all(dir);
+    if (!reuse) fs::remove_all(dir);
     return 0;
 }

@@ -29,10 +29,13 @@ bool ParseHex8(std::string_view s, std::uint32_t& out) {
     return true;
 }
 
+// Far beyond any real count, so that the next number never wraps around.
+constexpr std::uint64_t kMaxSeq = std::uint64_t{1} << 62;
+
 bool ParseSeq(std::string_view s, std::uint64_t& out) {
     if (s.empty() || s.size() > 20 || (s.size() > 1 && s[0] == '0')) return false;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
+    return ec == std::errc() && end == s.data() + s.size() && out < kMaxSeq;
 }
 
 std::string Dump(const nlohmann::json& j) {
@@ -54,7 +57,8 @@ DecodedLine DecodeLegacy(std::string_view line) {
     d.kind = DecodedLine::Kind::Legacy;
     auto it = j.find("seq");
     if (it != j.end()) {
-        if (!it->is_number_unsigned()) return Damaged("sequence number is not a number");
+        if (!it->is_number_unsigned() || it->get<std::uint64_t>() >= kMaxSeq)
+            return Damaged("sequence number is not a number in range");
         d.seq = it->get<std::uint64_t>();
         j.erase(it);
     }
@@ -151,8 +155,8 @@ DecodedSnapshot DecodeSnapshot(std::string_view text) {
     }
     auto it = j.find("seq");
     if (it != j.end()) {
-        if (!it->is_number_unsigned()) {
-            s.why = "sequence number is not a number";
+        if (!it->is_number_unsigned() || it->get<std::uint64_t>() >= kMaxSeq) {
+            s.why = "sequence number is not a number in range";
             return s;
         }
         s.seq = it->get<std::uint64_t>();

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace velkoda {
@@ -128,6 +129,58 @@ TEST(StoreFailureTest, AFullDiskRefusesWritesAndLeavesNoHalfSnapshot) {
     for (const auto& key : acknowledged)
         EXPECT_FALSE(db.Read(*Path::Parse(key)).is_null()) << key;
     EXPECT_TRUE(db.Read(*Path::Parse(refused)).is_null());
+}
+
+// Killed at each step of a compaction: after the journal was set aside, with
+// a half-written snapshot file, and after the snapshot but before the old
+// journal was deleted. Every record comes back once, in order.
+TEST(StoreFailureTest, AKillDuringACompactionLosesAndRepeatsNothing) {
+    auto record = [](int i) {
+        return json{{"o", "s"}, {"p", "/RoomCode/" + std::to_string(i)}, {"u", "u"}, {"d", i}};
+    };
+    auto loadAll = [](const fs::path& dir, std::vector<std::string>& warnings) {
+        store::JournalOptions o;
+        o.warn = [&](std::string_view m) { warnings.emplace_back(m); };
+        auto s = std::make_unique<store::JournalStore>(dir, o);
+        std::vector<json> seen;
+        json snapshot;
+        s->Load([&](json& v) { return snapshot = v, std::string(); },
+                [&](json& r) { return seen.push_back(r), std::string(); });
+        return std::make_tuple(std::move(s), snapshot, seen);
+    };
+    TempDir dir;
+    std::vector<std::string> warnings;
+    {
+        auto [s, snap, seen] = loadAll(dir.path, warnings);
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(s->Write(record(i)));
+        ASSERT_EQ(s->BeginCompaction(), 3u);
+        for (int i = 4; i <= 5; ++i)
+            ASSERT_TRUE(s->Write(record(i)));
+        ASSERT_TRUE(s->Sync());
+    } // killed before the snapshot was written
+    std::ofstream(dir.path / (std::string(store::JournalStore::kSnapshot) + ".tmp")) << R"({"seq":3,"sta)";
+    {
+        auto [s, snap, seen] = loadAll(dir.path, warnings);
+        ASSERT_EQ(seen.size(), 5u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(seen[i]["d"], i + 1);
+        // The snapshot up to 3 is written, then the kill comes before the
+        // set-aside journal is deleted: simulate by putting it back.
+        auto segment = dir.path / "rtdb.journal.00000000000000000003";
+        ASSERT_TRUE(fs::exists(segment));
+        fs::copy_file(segment, dir.path / "kept");
+        ASSERT_TRUE(s->FinishCompaction(3, R"({"data":{"RoomCode":{"1":1,"2":2,"3":3}}})"));
+        EXPECT_FALSE(fs::exists(segment));
+        fs::rename(dir.path / "kept", segment);
+    }
+    auto [s, snap, seen] = loadAll(dir.path, warnings);
+    EXPECT_EQ(snap["data"]["RoomCode"].size(), 3u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0]["d"], 4);
+    EXPECT_EQ(seen[1]["d"], 5);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(s->Write(record(6)));
 }
 
 TEST(StoreFailureTest, ASecretFileOfAnotherSizeRefusesToStart) {

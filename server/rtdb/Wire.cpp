@@ -56,12 +56,8 @@ std::string Response(std::int64_t r, std::string_view status, const nlohmann::js
     return Data({{"r", r}, {"b", {{"s", status}, {"d", d}}}});
 }
 
-std::string DataPush(const Path& path, const nlohmann::json& value) {
-    return Data({{"a", "d"}, {"b", {{"p", path.ToString()}, {"d", value}}}});
-}
-
 std::string DataPushText(const Path& path, std::string_view valueText) {
-    // The key order of DataPush: {"d":{"a":"d","b":{"d":VALUE,"p":PATH}},"t":"d"}
+    // {"d":{"a":"d","b":{"d":VALUE,"p":PATH}},"t":"d"}: the key order the serializer gives the others
     std::string out = R"({"d":{"a":"d","b":{"d":)";
     out.reserve(out.size() + valueText.size() + 64);
     out += valueText;

@@ -89,7 +89,8 @@ void Database::ApplyRecord(const nlohmann::json& record) {
         tree_.Set(ch.path, ch.value);
         if (auto code = AccessRules::RoomOf(ch.path)) {
             // A seat is taken by writing something, not by deleting.
-            if (!ch.value.is_null()) members_.Claim(*code, uid);
+            if (!ch.value.is_null() && members_.Claim(*code, uid) && seatListener_)
+                seatListener_(*code, members_.Of(*code));
             codes.insert(*code);
         } else {
             sweep = true; // an admin write above the rooms
@@ -102,7 +103,8 @@ void Database::ApplyRecord(const nlohmann::json& record) {
     }
     // A room whose record is gone is over: its code is free for a new pair.
     for (const auto& code : codes)
-        if (tree_.Get(Path({"RoomCode", code})).is_null()) members_.Release(code);
+        if (tree_.Get(Path({"RoomCode", code})).is_null() && members_.Release(code) && seatListener_)
+            seatListener_(code, {});
 }
 
 void Database::Notify(const Path& path, bool merge, const std::vector<Change>& changes) {

@@ -20,7 +20,7 @@ void AnlineManager::Start() {
     if (GameObject* o = w.Find(ObjectContainer::kName)) Details = o->GetComponent<ObjectContainer>();
     if (!Details) return; // the table cannot run without its room
     envelope_ = std::make_shared<online::Envelope>(password);
-    if (http) client_ = std::make_shared<online::GameServerClient>(*http, *envelope_, gameServerUrl);
+    if (http) client_ = std::make_shared<online::GameServerClient>(*http, *envelope_, gameServerUrl, auth);
 
     // 2-4. The room record: deleted by the service when this phone goes away.
     // Without a room code the path would be every room at once: such a table

@@ -24,7 +24,8 @@ set -e
 grep -q 'latest_version' "$WORK/err" || { echo "bad config message:"; cat "$WORK/err"; exit 1; }
 
 PASSWORD='Q7kLm2pX9vRt4wZb8nHc3dJ'
-printf '[game]\npassword = "%s"\nlatest_version = "1.3"\n' "$PASSWORD" > "$WORK/good.toml"
+# curl plays an old game here: unsigned requests, let in by the operator setting.
+printf '[game]\npassword = "%s"\nlatest_version = "1.3"\nallow_unsigned = true\n' "$PASSWORD" > "$WORK/good.toml"
 "$SERVER" --config "$WORK/good.toml" --listen 127.0.0.1:0 --data-dir "$WORK/data" > "$WORK/out" 2> "$WORK/log" &
 PID=$!
 i=0

@@ -79,6 +79,9 @@ public:
     virtual ~Auth() = default;
     virtual std::optional<AuthUser> CurrentUser() const = 0;
     virtual std::shared_ptr<SignInTask> SignInAnonymously() = 0;
+    // The current ID token, for services that ask who is calling (the game
+    // server); empty when signed out or when the token has expired.
+    virtual std::optional<std::string> IdToken() const { return std::nullopt; }
 };
 
 // The operating system's view of the network: true when an interface other

@@ -11,10 +11,10 @@
 // With a signed-in user the call also carries its ID token
 // ("Authorization: Bearer ..."): the server takes the player from the user's
 // seat in the room.
-#include "online/Envelope.h"
 #include "online/GameServerCall.h"
 #include "platform/net/Database.h"
 #include "platform/net/HttpClient.h"
+#include "protocol/Envelope.h"
 
 #include <memory>
 #include <optional>

@@ -3,8 +3,8 @@
 // server lets them in here); GameIdentityTest has the signed ones.
 #include "LoopbackHttp.h"
 
-#include "online/Envelope.h"
-#include "online/GameServerProtocol.h"
+#include "protocol/Envelope.h"
+#include "protocol/GameServerProtocol.h"
 #include "server/Server.h"
 #include "server/core/Log.h"
 

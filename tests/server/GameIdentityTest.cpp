@@ -3,8 +3,8 @@
 #include "LoopbackHttp.h"
 
 #include "auth/AuthService.h"
-#include "online/Envelope.h"
-#include "online/GameServerProtocol.h"
+#include "protocol/Envelope.h"
+#include "protocol/GameServerProtocol.h"
 #include "rtdb/RtdbService.h"
 #include "server/Server.h"
 #include "server/core/Log.h"

@@ -97,9 +97,12 @@ void RedisClient::ReleaseSlot(Slot& slot) {
     freed_.notify_one();
 }
 
-void RedisClient::NoteDown(const std::string& why) {
+void RedisClient::NoteDown(const std::string& why, bool connectFailed) {
     std::lock_guard lock(stateMutex_);
-    nextAttempt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    if (connectFailed) {
+        connectFailing_ = true;
+        nextAttempt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    }
     if (down_) return;
     down_ = true;
     Log(LogLevel::Error, "redis " + address_.ToString() + ": " + why +
@@ -116,11 +119,12 @@ void RedisClient::NoteUp() {
 bool RedisClient::Open(Slot& slot) {
     {
         std::lock_guard lock(stateMutex_);
-        if (down_ && std::chrono::steady_clock::now() < nextAttempt_) return false; // fail fast meanwhile
+        if (connectFailing_ && std::chrono::steady_clock::now() < nextAttempt_)
+            return false; // fail fast meanwhile
     }
     redisContext* c = redisConnectWithTimeout(address_.host.c_str(), address_.port, ToTimeval(timeout_));
     if (!c || c->err) {
-        NoteDown(std::string("cannot connect: ") + (c ? c->errstr : "out of memory"));
+        NoteDown(std::string("cannot connect: ") + (c ? c->errstr : "out of memory"), true);
         if (c) redisFree(c);
         return false;
     }
@@ -131,13 +135,15 @@ bool RedisClient::Open(Slot& slot) {
         const bool ok = r && r->type == REDIS_REPLY_STATUS;
         if (r) freeReplyObject(r);
         if (!ok) {
-            NoteDown("cannot select database " + std::to_string(address_.db));
+            NoteDown("cannot select database " + std::to_string(address_.db), true);
             redisFree(c);
             return false;
         }
     }
     slot.context = c;
     ++connects_;
+    std::lock_guard lock(stateMutex_);
+    connectFailing_ = false;
     return true;
 }
 

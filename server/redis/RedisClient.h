@@ -4,7 +4,7 @@
 //
 // A connection that fails is dropped, reopened at the next command (at most
 // every 250 ms while Redis stays away) and the command is sent once more on
-// the new connection; so every command sent through here must be safe to run
+// the new connection at once; so every command sent through here must be safe to run
 // twice (reads, SET, DEL, and scripts that recognise a repeated request).
 // While Redis cannot be reached every command answers empty at once, and one
 // log line says so; another says when it is back.
@@ -62,7 +62,7 @@ class RedisClient {
     bool Open(Slot& slot);
     Slot& Acquire();
     void ReleaseSlot(Slot& slot);
-    void NoteDown(const std::string& why);
+    void NoteDown(const std::string& why, bool connectFailed = false);
     void NoteUp();
 
     RedisAddress address_;
@@ -72,7 +72,8 @@ class RedisClient {
     std::condition_variable freed_;
     std::atomic<std::uint64_t> connects_{0};
     std::mutex stateMutex_;
-    bool down_ = false; // an outage has been logged
+    bool down_ = false;           // an outage has been logged
+    bool connectFailing_ = false; // the last connect failed: the next waits for nextAttempt_
     std::chrono::steady_clock::time_point nextAttempt_{};
 };
 

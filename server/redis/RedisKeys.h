@@ -8,6 +8,9 @@
 //   velkoda:{ROOM}:seats  text  the seated uids in seat order, separated by one blank
 //                               written by the database role; expires room_idle_seconds
 //                               after it was last written (rewritten well before)
+//   velkoda:seats-written text  set by the database role once it has written every
+//                               room's seats; when it is missing (Redis restarted
+//                               empty, lost its data) every room is written again
 #include <string>
 
 namespace velkoda::server::redis {
@@ -17,6 +20,9 @@ inline std::string TurnKey(const std::string& room) {
 }
 inline std::string SeatsKey(const std::string& room) {
     return "velkoda:{" + room + "}:seats";
+}
+inline std::string SeatsMarkerKey() {
+    return "velkoda:seats-written";
 }
 
 } // namespace velkoda::server::redis

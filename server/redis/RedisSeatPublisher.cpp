@@ -3,12 +3,16 @@
 #include "server/core/Log.h"
 #include "server/redis/RedisKeys.h"
 
+#include <algorithm>
+
 namespace velkoda::server::redis {
 
 namespace {
 
 constexpr std::size_t kBatch = 500;              // commands per round trip
 constexpr std::chrono::milliseconds kRetry{250}; // while Redis is away
+// How often Redis is asked whether it still holds the seats.
+constexpr std::chrono::milliseconds kHeartbeat{1000};
 
 std::string Joined(const std::vector<std::string>& uids) {
     std::string text;
@@ -80,6 +84,8 @@ bool RedisSeatPublisher::WriteAll() {
     for (auto it = all.begin(); it != all.end();)
         it = it->second.empty() ? all.erase(it) : std::next(it);
     if (!Write(all, false)) return false;
+    const auto marked = client_->Run({"SET", SeatsMarkerKey(), "1"});
+    if (!marked || marked->type == Reply::Type::Error) return false;
     Log(LogLevel::Info, "redis " + client_->Address().ToString() + ": seats of " +
                             std::to_string(all.size()) + " room(s) written");
     return true;
@@ -88,15 +94,25 @@ bool RedisSeatPublisher::WriteAll() {
 void RedisSeatPublisher::Loop() {
     std::uint64_t writtenAtConnect = 0; // Connects() when every room was last written; 0: never
     auto nextFull = std::chrono::steady_clock::now();
+    bool markerGone = false;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         const auto now = std::chrono::steady_clock::now();
-        const bool full = writtenAtConnect == 0 || client_->Connects() != writtenAtConnect || now >= nextFull;
+        const bool full =
+            writtenAtConnect == 0 || client_->Connects() != writtenAtConnect || now >= nextFull || markerGone;
         if (pending_.empty() && !full) {
             done_.notify_all();
-            wake_.wait_until(lock, nextFull);
+            if (wake_.wait_until(lock, std::min(nextFull, now + kHeartbeat)) == std::cv_status::timeout &&
+                pending_.empty() && !stopping_) {
+                // A Redis that restarted empty, or lost its data, has no marker: write everything again.
+                lock.unlock();
+                const auto marker = client_->Run({"EXISTS", SeatsMarkerKey()});
+                lock.lock();
+                markerGone = marker && marker->type == Reply::Type::Integer && marker->integer == 0;
+            }
             continue;
         }
+        markerGone = false;
         Seats batch;
         batch.swap(pending_);
         busy_ = true;

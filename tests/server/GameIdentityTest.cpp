@@ -1,6 +1,6 @@
 // The game endpoint knows who asks: throws and turn changes carry an ID token
 // of this server's sign-in, and the player is the user's seat in the room.
-#include "LoopbackHttp.h"
+#include "GameAsk.h"
 
 #include "auth/AuthService.h"
 #include "protocol/Envelope.h"
@@ -17,7 +17,6 @@
 using namespace velkoda;
 using namespace velkoda::online;
 using velkoda::testing::RawReply;
-using velkoda::testing::SendRaw;
 
 namespace {
 
@@ -57,17 +56,10 @@ class GameIdentityTest : public ::testing::Test {
 
     // Posts the sealed request text with this Authorization header ("" for none).
     RawReply Ask(const std::string& text, const std::string& authorization) {
-        const std::string body = GameServerFormBody(envelope.EncryptString(text));
-        return SendRaw(port, "POST " + std::string(kGameServerPath) +
-                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                                 (authorization.empty() ? "" : "Authorization: " + authorization + "\r\n") +
-                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body);
+        return velkoda::testing::AskGame(port, envelope, text, authorization);
     }
     std::optional<std::string> Opened(const RawReply& reply) const {
-        const auto cut = CutReply(reply.body);
-        if (!cut) return std::nullopt;
-        return envelope.DecryptString(*cut);
+        return velkoda::testing::OpenedReply(envelope, reply);
     }
     std::optional<ThrowReply> Throw(const std::string& uid, int claimedPlayer) {
         const auto o = Opened(Ask(ThrowRequestText(kRoom, claimedPlayer), "Bearer " + Token(uid)));

@@ -4,11 +4,13 @@
 // as separate programs; redis-server is started here with a throwaway folder.
 #include "GameAsk.h"
 #include "Processes.h"
+#include "TurnRuleCases.h"
 
 #include "platform/net/OnlineStack.h"
 #include "server/core/Log.h"
 #include "server/redis/RedisClient.h"
 #include "server/redis/RedisKeys.h"
+#include "server/redis/RedisTurnStore.h"
 
 #include <gtest/gtest.h>
 
@@ -254,4 +256,17 @@ TEST_F(SharedTurns, RedisRestartedMidGameRefusesMeanwhileThenServesAgain) {
     ASSERT_TRUE(redis->Run({"FLUSHALL"}));
     ASSERT_TRUE(Eventually([&] { return SeatsInRedis() == 2; }, std::chrono::seconds(10)));
     Turn(1, 0, 1);
+}
+
+TEST_F(SharedTurns, TheRedisStoreFollowsTheSameRuleAsTheMemoryStore) {
+    server::redis::RedisTurnStore store(redis, std::chrono::seconds(120));
+    velkoda::testing::ExpectTurnRule(store, "11235813");
+    const auto ttl = redis->Run({"TTL", server::redis::TurnKey("11235813")});
+    ASSERT_TRUE(ttl);
+    EXPECT_GT(ttl->integer, 100) << "an idle room expires";
+    EXPECT_LE(ttl->integer, 120);
+    EXPECT_TRUE(store.Forget("11235813"));
+    EXPECT_EQ(store.Apply("11235813", server::game::TurnAction::Throw, 2, 1)->result,
+              server::game::TurnStep::Result::NotHolder)
+        << "forgotten: player 1 holds again";
 }

@@ -40,11 +40,13 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
                             "secret: copy its ") +
                 auth::SecretFile::kFileName + " into --data-dir");
         auth_ = std::make_unique<auth::AuthService>(auth::SecretFile::LoadOrCreate(dir), options.projectId);
+        auto store = std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle);
         game::PlayerCheck check;
         check.uidOf = rtdb::RtdbService::TokenCheck(*auth_, options.testMode);
         check.seats = std::make_shared<redis::RedisSeatDirectory>(turns);
+        check.seatedTurns = store; // seats and turns side by side: one step checks both
         server_.SetPlayerCheck(check);
-        server_.SetTurnStore(std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle));
+        server_.SetTurnStore(store);
         return;
     }
 

@@ -121,9 +121,12 @@ int main(int argc, char** argv) {
             check.seats = mapSeats;
             srv->SetTurnStore(memoryTurns);
         } else {
+            // As a game-only process runs it: the seat check inside the turn step.
             auto client = std::make_shared<server::redis::RedisClient>(*redisAt, threads + 1);
+            auto store = std::make_shared<server::redis::RedisTurnStore>(client, std::chrono::hours(1));
             check.seats = std::make_shared<server::redis::RedisSeatDirectory>(client);
-            srv->SetTurnStore(std::make_shared<server::redis::RedisTurnStore>(client, std::chrono::hours(1)));
+            check.seatedTurns = store;
+            srv->SetTurnStore(store);
         }
         srv->SetPlayerCheck(check);
         server::ServerConfig config;

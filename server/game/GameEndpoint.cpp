@@ -150,25 +150,33 @@ HttpResponse GameEndpoint::Answer(const GameRequest& request, const std::string&
 HttpResponse GameEndpoint::Turn(const GameRequest& request, const std::string& remote,
                                 const std::optional<std::string>& uid) {
     const std::string& room = request.room;
+    const TurnAction action = request.kind == GameRequestKind::Throw        ? TurnAction::Throw
+                              : request.kind == GameRequestKind::TurnChange ? TurnAction::Change
+                                                                            : TurnAction::ForcedChange;
+    const int drawn = action == TurnAction::Throw ? Draw() : 0;
     int player = request.player;
-    if (uid) {
+    std::optional<TurnStep> step;
+    if (uid && check_.seatedTurns) {
+        const auto outcome = check_.seatedTurns->ApplySeated(room, *uid, action, drawn);
+        if (!outcome) return Refuse(503, remote, "room " + room + ": the turn store cannot be reached");
+        player = outcome->player;
+        if (player != 0) step = outcome->step;
+    } else if (uid) {
         const auto seats = check_.seats ? check_.seats->Seats(room) : std::nullopt;
         if (!seats) return Refuse(503, remote, "room " + room + ": the seats cannot be read now");
         player = 0;
         for (std::size_t i = 0; i < seats->size() && i < 2; ++i)
             if ((*seats)[i] == *uid) player = static_cast<int>(i) + 1;
-        if (player == 0) return Refuse(403, remote, "user " + *uid + " is not seated in room " + room);
-        if (player != request.player)
-            Log(LogLevel::Info, "room " + room + ": user " + *uid + " sent player " +
-                                    std::to_string(request.player) + " but sits in seat " +
-                                    std::to_string(player) + "; the seat counts");
     }
-
-    const TurnAction action = request.kind == GameRequestKind::Throw        ? TurnAction::Throw
-                              : request.kind == GameRequestKind::TurnChange ? TurnAction::Change
-                                                                            : TurnAction::ForcedChange;
-    const auto step = store_->Apply(room, action, player, action == TurnAction::Throw ? Draw() : 0);
-    if (!step) return Refuse(503, remote, "room " + room + ": the turn store cannot be reached");
+    if (uid && player == 0) return Refuse(403, remote, "user " + *uid + " is not seated in room " + room);
+    if (uid && player != request.player)
+        Log(LogLevel::Info, "room " + room + ": user " + *uid + " sent player " +
+                                std::to_string(request.player) + " but sits in seat " +
+                                std::to_string(player) + "; the seat counts");
+    if (!step) {
+        step = store_->Apply(room, action, player, drawn);
+        if (!step) return Refuse(503, remote, "room " + room + ": the turn store cannot be reached");
+    }
 
     using Result = TurnStep::Result;
     const RoomTurnState& now = step->state;

@@ -100,6 +100,16 @@ bool SdlDevice::Open(std::string& error) {
         error = std::string("SDL_Init: ") + SDL_GetError();
         return false;
     }
+    // Without a display SDL falls back to drawing into memory, and the game
+    // would run on with no window anyone can see. Unless asked for by name.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const bool noDisplay = !IsPhone() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (noDisplay && (driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+        !std::getenv("SDL_VIDEODRIVER")) {
+        error = "no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)";
+        SDL_Quit();
+        return false;
+    }
     // VELKODA_GL=core skips GL ES (to try the desktop path where ES exists too).
     const char* wanted = std::getenv("VELKODA_GL");
     const bool tryEs = !(wanted && std::string_view(wanted) == "core");

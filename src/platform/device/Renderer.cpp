@@ -101,7 +101,15 @@ std::uint64_t Renderer::Prepare(World& world, int width, int height, float pixel
     hash.Add(width), hash.Add(height), hash.Add(pixelScale);
     camera_ = Camera::Main(world);
     hash.Add(camera_ != nullptr);
-    if (camera_) scene_.Collect(world, *camera_, width, height, hash);
+    const double now = world.Time().UnscaledSeconds();
+    if (world.ActiveSceneName() != sceneName_) {
+        sceneName_ = world.ActiveSceneName();
+        sceneStart_ = now;
+        scene_.ResetView();
+    }
+    fade_ = static_cast<float>(std::clamp(1 - (now - sceneStart_) / kSceneFadeSeconds, 0.0, 1.0));
+    hash.Add(fade_);
+    if (camera_) scene_.Collect(world, *camera_, width, height, now, hash);
     VideoLayer::Hash(world, hash);
     drawList_.Build(world, *this, pixelScale, seconds);
     for (const UiQuad& q : drawList_.Quads()) {
@@ -126,7 +134,17 @@ void Renderer::DrawPrepared(World& world, int width, int height) {
     }
     video_.Draw(world, width, height);
     drawCalls_ += video_.LastDrawCalls();
-    ui_.Draw(drawList_.Quads(), textures_, text_, width, height);
+    if (fade_ > 0) {
+        // The scene fading in: black over everything, lighter each frame.
+        std::vector<UiQuad> quads = drawList_.Quads();
+        UiQuad veil;
+        veil.rect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+        veil.color = {0, 0, 0, fade_};
+        quads.push_back(veil);
+        ui_.Draw(quads, textures_, text_, width, height);
+    } else {
+        ui_.Draw(drawList_.Quads(), textures_, text_, width, height);
+    }
     drawCalls_ += ui_.LastDrawCalls();
     text_.EndFrame();
 }

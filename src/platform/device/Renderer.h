@@ -43,6 +43,7 @@ class Renderer : private UiMetrics {
     std::uint64_t FramesDrawn() const { return framesDrawn_; }
     std::uint64_t ShadowMapsDrawn() const { return scene_.ShadowMapsDrawn(); }
     int Samples() const { return samples_; }
+    static constexpr double kSceneFadeSeconds = 0.25;
 
   private:
     bool SpriteSize(const std::string& sprite, int& width, int& height) override;
@@ -70,6 +71,10 @@ class Renderer : private UiMetrics {
     Camera* camera_ = nullptr;
     std::uint64_t framesDrawn_ = 0, drawnHash_ = 0;
     double drawnSeconds_ = 0;
+    // Each scene fades in from black over kSceneFadeSeconds.
+    std::string sceneName_;
+    double sceneStart_ = -1e9;
+    float fade_ = 0;
     bool drawnValid_ = false;
 };
 

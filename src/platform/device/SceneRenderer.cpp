@@ -123,12 +123,34 @@ void SceneRenderer::DrawItem(const Item& item, TextureCache& textures) {
     ++drawCalls_;
 }
 
-void SceneRenderer::Collect(World& world, Camera& camera, int width, int height, FrameHash& hash) {
+void SceneRenderer::Collect(World& world, Camera& camera, int width, int height, double now,
+                            FrameHash& hash) {
     const Transform& ct = camera.GetTransform();
     float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
     float nearZ = std::max(0.01f, camera.nearClip), farZ = std::max(nearZ + 0.1f, camera.farClip);
-    Mat4 proj = camera.orthographic ? Orthographic(camera.orthographicSize, aspect, nearZ, farZ)
-                                    : Perspective(camera.fieldOfView, aspect, nearZ, farZ);
+    const Mat4 ortho = Orthographic(camera.orthographicSize, aspect, nearZ, farZ);
+    const Mat4 persp = Perspective(camera.fieldOfView, aspect, nearZ, farZ);
+    Mat4 proj = camera.orthographic ? ortho : persp;
+    // A new camera (a scene start) takes its view at once; a switch of the
+    // same camera blends the two projections, eased, so the table seems to
+    // flatten into the top view and rise out of it.
+    if (&camera != blendCamera_) {
+        blendCamera_ = &camera;
+        blendToOrtho_ = camera.orthographic;
+        blendStart_ = -1e9;
+    } else if (camera.orthographic != blendToOrtho_) {
+        blendToOrtho_ = camera.orthographic;
+        blendStart_ = now;
+    }
+    const double progress = (now - blendStart_) / kViewBlendSeconds;
+    if (progress >= 0 && progress < 1) {
+        const float e = static_cast<float>(progress * progress * (3 - 2 * progress));
+        const float t = blendToOrtho_ ? e : 1 - e; // share of the top view
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                proj.At(r, c) = persp.At(r, c) * (1 - t) + ortho.At(r, c) * t;
+        hash.Add(t);
+    }
     viewProj_ = proj * View(ct.Position(), ct.Rotation());
     eye_ = ct.Position();
     forward_ = ct.Forward();

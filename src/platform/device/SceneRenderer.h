@@ -30,7 +30,12 @@ class SceneRenderer {
     bool Init(bool es, bool software, std::string& error);
     // Gathers what the camera would show and adds it to `hash`: the camera,
     // the light and every visible mesh. Draw then draws what was gathered.
-    void Collect(World& world, Camera& camera, int width, int height, FrameHash& hash);
+    // `now`: the world's unscaled seconds; a switch between the perspective
+    // and the top view glides over kViewBlendSeconds instead of jumping.
+    void Collect(World& world, Camera& camera, int width, int height, double now, FrameHash& hash);
+    static constexpr double kViewBlendSeconds = 0.3;
+    // A new scene: its camera takes its view at once.
+    void ResetView() { blendCamera_ = nullptr; }
     // Draws into the bound framebuffer (already cleared).
     void Draw(TextureCache& textures);
     int LastDrawCalls() const { return drawCalls_; }
@@ -80,6 +85,10 @@ class SceneRenderer {
     std::uint64_t shadowKey_ = 0;
     bool shadowValid_ = false, shadowMapped_ = false;
     std::uint64_t shadowMapsDrawn_ = 0;
+    // The view switch in progress.
+    const Camera* blendCamera_ = nullptr;
+    bool blendToOrtho_ = false;
+    double blendStart_ = -1e9;
 };
 
 } // namespace velkoda::gfx

@@ -11,6 +11,7 @@
 #include <emscripten/fetch.h>
 
 #include <cstring>
+#include <vector>
 
 namespace velkoda::net {
 
@@ -26,6 +27,7 @@ struct FetchState {
     std::shared_ptr<HttpClient::Impl> keep;
     std::shared_ptr<HttpRequest> handle;
     std::string contentType, body;
+    HeaderFields headers;
 };
 
 void Finished(emscripten_fetch_t* fetch, bool ok) {
@@ -55,21 +57,27 @@ HttpClient::HttpClient(NetService& service, HttpClientOptions options)
 HttpClient::~HttpClient() = default;
 
 std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::string contentType,
-                                              std::string body) {
+                                              std::string body, HeaderFields headers) {
     auto handle = std::make_shared<HttpRequest>();
     if (!Url::Parse(url)) {
         impl_->service.Complete([handle] { handle->Finish(0, {}, "not an http:// or https:// URL"); });
         return handle;
     }
-    auto state =
-        std::make_unique<FetchState>(FetchState{impl_, handle, std::move(contentType), std::move(body)});
-    const char* headers[] = {"Content-Type", state->contentType.c_str(), nullptr};
+    auto state = std::make_unique<FetchState>(
+        FetchState{impl_, handle, std::move(contentType), std::move(body), std::move(headers)});
+    // Name, value, ..., nullptr: read by the browser while the request starts.
+    std::vector<const char*> headerList{"Content-Type", state->contentType.c_str()};
+    for (const auto& [name, value] : state->headers) {
+        headerList.push_back(name.c_str());
+        headerList.push_back(value.c_str());
+    }
+    headerList.push_back(nullptr);
 
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, "POST");
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-    attr.requestHeaders = headers;
+    attr.requestHeaders = headerList.data();
     attr.requestData = state->body.data();
     attr.requestDataSize = state->body.size();
     attr.timeoutMSecs =

@@ -4,7 +4,6 @@
 #include "rtdb/AccessRules.h"
 #include "rtdb/DatabaseClient.h"
 #include "rtdb/JsonFields.h"
-#include "rtdb/ValueHash.h"
 #include "rtdb/Wire.h"
 #include "store/Store.h"
 
@@ -39,6 +38,7 @@ Database::~Database() {
     }
     flushWake_.notify_all();
     if (flusher_.joinable()) flusher_.join();
+    if (compactor_.joinable()) compactor_.join();
 }
 
 void Database::FlushLoop() {
@@ -72,21 +72,6 @@ std::int64_t Database::Now() const {
     if (options_.clock) return options_.clock();
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-void Database::Open() {
-    std::lock_guard lock(mutex_);
-    auto loaded = store_.Load();
-    if (loaded.snapshot.is_object()) {
-        auto data = loaded.snapshot.find("data");
-        auto members = loaded.snapshot.find("members");
-        if (data != loaded.snapshot.end()) tree_.Reset(*data);
-        if (members != loaded.snapshot.end()) members_.FromJson(*members);
-    }
-    for (const auto& record : loaded.records)
-        ApplyRecord(record);
-    store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
-    if (store_.NeedsSync() && !flusher_.joinable()) flusher_ = std::thread([this] { FlushLoop(); });
 }
 
 ClientId Database::Attach(std::shared_ptr<ClientSink> sink, std::string_view host) {
@@ -228,7 +213,7 @@ void Database::HandleListen(Client& c, std::int64_t r, const nlohmann::json& bod
     listens_.Add(key.first, {c.id, key.second});
     c.listens.insert(key);
     // Data first, then ok: ok marks the listen complete with what it has.
-    c.sink->Deliver(wire::DataPush(*path, tree_.Get(*path)));
+    c.sink->Deliver(wire::DataPushText(*path, tree_.Text(*path)));
     Reply(c, r, "ok");
 }
 
@@ -253,19 +238,15 @@ void Database::HandleWrite(Client& c, std::int64_t r, const std::string& action,
     }
     // A transaction's write names the value it expects to replace.
     auto h = body.find("h");
-    if (action == "p" && h != body.end() && h->is_string() &&
-        AccessRules::MayAccess(c.who, *path, members_) &&
-        ValueHash(tree_.Get(*path)) != h->get_ref<const std::string&>()) {
-        Reply(c, r, "datastale", "Transaction hash does not match");
-        return;
-    }
+    const std::string* expected =
+        action == "p" && h != body.end() && h->is_string() ? &h->get_ref<const std::string&>() : nullptr;
     std::vector<Change> changes;
-    std::string status = Prepare(c.who, *path, action == "m", body["d"], changes);
-    if (status.empty()) status = Commit(c.who, *path, action == "m", std::move(changes));
-    if (status.empty())
+    WriteStatus status = Prepare(c.who, *path, action == "m", body["d"], changes, expected);
+    if (status == WriteStatus::Ok) status = Commit(c.who, *path, action == "m", std::move(changes));
+    if (status == WriteStatus::Ok)
         Acknowledge(c, r);
     else
-        Reply(c, r, status, status);
+        Refuse(c, r, status);
 }
 
 void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action,
@@ -286,9 +267,9 @@ void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& 
     }
     // Check now what can be checked now; server values resolve when it runs.
     std::vector<Change> changes;
-    std::string status = Prepare(c.who, *path, action == "om", body["d"], changes);
-    if (!status.empty()) {
-        Reply(c, r, status, status);
+    WriteStatus status = Prepare(c.who, *path, action == "om", body["d"], changes);
+    if (status != WriteStatus::Ok) {
+        Refuse(c, r, status);
         return;
     }
     c.onDisconnect.push_back({action == "om", *path, body["d"], c.who});
@@ -305,7 +286,7 @@ void Database::Detach(ClientId id) {
         listens_.Remove(path, {id, query});
     for (const auto& w : c->onDisconnect) {
         std::vector<Change> changes;
-        if (Prepare(w.who, w.path, w.merge, w.value, changes).empty())
+        if (Prepare(w.who, w.path, w.merge, w.value, changes) == WriteStatus::Ok)
             Commit(w.who, w.path, w.merge, std::move(changes));
     }
 }
@@ -341,6 +322,21 @@ void Database::CountDroppedClient() {
 nlohmann::json Database::Read(const Path& path) const {
     std::lock_guard lock(mutex_);
     return tree_.Get(path);
+}
+
+std::vector<std::string> Database::SeatsOf(const std::string& code) const {
+    std::lock_guard lock(mutex_);
+    return members_.Of(code);
+}
+
+nlohmann::json Database::AllSeats() const {
+    std::lock_guard lock(mutex_);
+    return members_.ToJson();
+}
+
+void Database::SetSeatListener(SeatListener listener) {
+    std::lock_guard lock(mutex_);
+    seatListener_ = std::move(listener);
 }
 
 } // namespace velkoda::rtdb

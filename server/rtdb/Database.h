@@ -15,6 +15,7 @@
 #include "rtdb/Metrics.h"
 #include "rtdb/RoomMembers.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -49,6 +50,9 @@ struct DatabaseOptions {
     std::function<std::int64_t()> clock;
 };
 
+// What a write comes to: done, or refused with the status the client gets.
+enum class WriteStatus { Ok, PermissionDenied, InvalidArgs, TooBig, Stale, Unavailable };
+
 class Database {
   public:
     Database(store::Store& store, const auth::AuthService& auth, DatabaseOptions options = {});
@@ -56,7 +60,8 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Loads the snapshot and journal and compacts them. Throws if unreadable.
+    // Loads the snapshot and journal and compacts them. Throws if they are
+    // unreadable or damaged (store::DamagedStore says where).
     void Open();
 
     // Registers a connection and sends its handshake.
@@ -73,6 +78,15 @@ class Database {
     Stats GetStats() const;
     void CountDroppedClient();
     nlohmann::json Read(const Path& path) const;
+
+    // The room's members in seat order (the game endpoint's players 1 and 2).
+    std::vector<std::string> SeatsOf(const std::string& code) const;
+    // Every room's members, {code: [uids]}.
+    nlohmann::json AllSeats() const;
+    // Called, with the database lock held, whenever a room's members change
+    // (empty: the room is over). It must only hand the change on, never block.
+    using SeatListener = std::function<void(const std::string& code, const std::vector<std::string>& uids)>;
+    void SetSeatListener(SeatListener listener);
 
   private:
     struct PendingWrite;
@@ -93,13 +107,22 @@ class Database {
     void HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body);
     void CheckExpiry(Client& c);
 
-    // Checks, resolves and validates a set (merge=false) or merge; on success
-    // fills changes. Returns "" or an error status.
-    std::string Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
-                        std::vector<Change>& changes);
-    // Journals, applies and notifies; returns "" or an error status.
-    std::string Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
-    void ApplyRecord(const nlohmann::json& record);
+    // Replies with the status of a refused write.
+    void Refuse(Client& c, std::int64_t r, WriteStatus s);
+
+    // Checks access, resolves and validates a set (merge=false) or merge; on
+    // success fills changes. A set that names the hash of the value it
+    // expects to replace (a transaction) is stale when the stored one differs.
+    WriteStatus Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
+                        std::vector<Change>& changes, const std::string* expectedHash = nullptr);
+    // Journals, applies and notifies.
+    WriteStatus Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
+    // A stored record or snapshot state, checked before anything of it is
+    // applied; returns "" or what is wrong with it.
+    std::string ApplyRecord(nlohmann::json& record);
+    std::string LoadSnapshot(nlohmann::json& state);
+    // Hands the tree as it is now to a thread that writes it as the snapshot.
+    void StartCompaction();
     void Notify(const Path& path, bool merge, const std::vector<Change>& changes);
     void Deliver(ClientId id, std::string message);
     void Acknowledge(Client& c, std::int64_t r);
@@ -117,6 +140,7 @@ class Database {
     mutable std::mutex mutex_;
     DataTree tree_;
     RoomMembers members_;
+    SeatListener seatListener_;
     ListenRegistry listens_;
     Metrics metrics_;
     std::map<ClientId, std::unique_ptr<Client>> clients_;
@@ -129,6 +153,8 @@ class Database {
     std::vector<PendingAck> pendingAcks_;
     std::condition_variable flushWake_;
     bool stopping_ = false;
+    std::atomic<bool> compacting_{false};
+    std::thread compactor_;
     std::thread flusher_; // last: started when the store needs syncing, joined first
 };
 

@@ -3,6 +3,7 @@
 #include "platform/net/HttpClient.h"
 
 #include <cctype>
+#include <utility>
 
 namespace velkoda::net {
 
@@ -30,8 +31,9 @@ std::string HttpClient::EncodeForm(const FormFields& fields) {
     return body;
 }
 
-std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const FormFields& fields) {
-    return Post(url, "application/x-www-form-urlencoded", EncodeForm(fields));
+std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const FormFields& fields,
+                                                  HeaderFields headers) {
+    return Post(url, "application/x-www-form-urlencoded", EncodeForm(fields), std::move(headers));
 }
 
 } // namespace velkoda::net

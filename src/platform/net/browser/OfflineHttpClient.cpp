@@ -15,7 +15,7 @@ HttpClient::HttpClient(NetService& service, HttpClientOptions) : impl_(std::make
 
 HttpClient::~HttpClient() = default;
 
-std::shared_ptr<HttpRequest> HttpClient::Post(const std::string&, std::string, std::string) {
+std::shared_ptr<HttpRequest> HttpClient::Post(const std::string&, std::string, std::string, HeaderFields) {
     auto handle = std::make_shared<HttpRequest>();
     impl_->service->Complete([handle] { handle->Finish(0, {}, "this build has no network"); });
     return handle;

@@ -122,10 +122,14 @@ std::string Video(World& w) {
     for (GameObject* o : w.AllObjects()) {
         auto* v = o->GetComponent<VideoPlayer>();
         if (!v || !o->ActiveInHierarchy()) continue;
-        return {{"frame", v->Frame()},       {"frames", v->FrameCount()}, {"serial", v->FrameSerial()},
-                {"playing", v->IsPlaying()}, {"width", v->Width()},       {"height", v->Height()}};
+        return Object({{"frame", std::to_string(v->Frame())},
+                       {"frames", std::to_string(v->FrameCount())},
+                       {"serial", std::to_string(v->FrameSerial())},
+                       {"playing", Bool(v->IsPlaying())},
+                       {"width", std::to_string(v->Width())},
+                       {"height", std::to_string(v->Height())}});
     }
-    return nullptr;
+    return "null";
 }
 
 } // namespace

@@ -33,6 +33,10 @@ std::optional<AuthUser> AuthClient::CurrentUser() const {
     return std::nullopt;
 }
 
+std::optional<std::string> AuthClient::IdToken() const {
+    return std::nullopt;
+}
+
 std::shared_ptr<SignInTask> AuthClient::SignInAnonymously() {
     auto task = std::make_shared<FailedSignIn>();
     state_->service->Complete([task] { task->done = true; });

@@ -106,3 +106,8 @@ set(VELKODA_HOST_ASSETS "" CACHE PATH "The host build's baked assets folder")
 if(NOT EXISTS "${VELKODA_HOST_ASSETS}/manifest.txt")
     message(FATAL_ERROR "No baked assets at \"${VELKODA_HOST_ASSETS}\": build them with scripts/build-web")
 endif()
+
+# clang 14 warns at every co_await that its experimental coroutine support
+# goes away in LLVM 15; the compat header (platform/engine/compat) is where
+# that changes, so the warning says nothing to act on here.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>")

@@ -16,7 +16,7 @@ add_dependencies(velkoda velkoda_web_assets)
 target_include_directories(velkoda PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(velkoda PRIVATE
     velkoda::scenes velkoda::engine velkoda::common velkoda::table velkoda::device velkoda::video
-    velkoda_online_game velkoda_net nlohmann_json::nlohmann_json velkoda_warnings)
+    velkoda_online_game velkoda_net velkoda_warnings)
 target_link_options(velkoda PRIVATE
     -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=1

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace velkoda {
 
@@ -27,6 +28,7 @@ constexpr const char* kDataDir = "/data";
 
 // Everything the running game holds; it lives as long as the page.
 struct WebGame {
+    std::string startScene = kSplashScene; // the page's ?scene=NAME (for testing)
     GameContext context;
     std::unique_ptr<net::OnlineStack> online;
     std::unique_ptr<Device> device;
@@ -86,7 +88,7 @@ void Start(bool storageKept) {
     g.world = std::make_unique<World>(wopt);
     g.world->AddFrameStartHook([&service = g.online->Service()] { service.Poll(); });
     RegisterScenes(*g.world, g.context);
-    g.world->LoadSceneNow(kSplashScene);
+    g.world->LoadSceneNow(g.startScene);
     SetProbeWorld(g.world.get());
     host::RunFrames(
         [] {
@@ -100,7 +102,9 @@ void Start(bool storageKept) {
 
 } // namespace velkoda
 
-int main() {
+// The page passes "--scene NAME" for its address's ?scene=NAME.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--scene") velkoda::Game().startScene = argv[2];
     velkoda::host::PrepareDataDir(velkoda::kDataDir, velkoda::Start);
     return 0;
 }

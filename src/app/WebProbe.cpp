@@ -7,10 +7,11 @@
 #include "platform/video/VideoPlayer.h"
 #include "table/ReturnGreatestValue.h"
 
-#include <nlohmann/json.hpp>
-
+#include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velkoda {
 
@@ -18,8 +19,64 @@ namespace {
 
 World* g_world = nullptr;
 
-nlohmann::json Controls(World& w) {
-    nlohmann::json list = nlohmann::json::array();
+// A little JSON writer: the probe's state is a few flat objects in lists.
+std::string Quote(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+// Poses, which two phones compare to the millimetre.
+std::string Precise(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    return text;
+}
+
+// {"a":1,"b":"x"} from pairs whose values are JSON text already.
+using Members = std::vector<std::pair<const char*, std::string>>;
+
+std::string Object(const Members& members) {
+    std::string out = "{";
+    for (const auto& [key, value] : members) {
+        if (out.size() > 1) out += ',';
+        out += Quote(key) + ":" + value;
+    }
+    return out + "}";
+}
+
+std::string List(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const auto& item : items) {
+        if (out.size() > 1) out += ',';
+        out += item;
+    }
+    return out + "]";
+}
+
+const char* Bool(bool b) {
+    return b ? "true" : "false";
+}
+
+std::string Controls(World& w) {
+    std::vector<std::string> list;
     const float s = w.CanvasScale();
     for (GameObject* o : w.AllObjects()) {
         if (!o->ActiveInHierarchy()) continue;
@@ -31,18 +88,18 @@ nlohmann::json Controls(World& w) {
         Rect r = rect->ScreenRect();
         // Tappable: a tap at its centre reaches it (nothing on top takes it).
         const bool tappable = w.PointerTargetAt(r.CenterX(), r.CenterY()) == o;
-        list.push_back({{"name", o->Name()},
-                        {"x", r.x * s},
-                        {"y", r.y * s},
-                        {"w", r.w * s},
-                        {"h", r.h * s},
-                        {"tappable", tappable}});
+        list.push_back(Object({{"name", Quote(o->Name())},
+                               {"x", Number(r.x * s)},
+                               {"y", Number(r.y * s)},
+                               {"w", Number(r.w * s)},
+                               {"h", Number(r.h * s)},
+                               {"tappable", Bool(tappable)}}));
     }
-    return list;
+    return List(list);
 }
 
-nlohmann::json Dice(World& w) {
-    nlohmann::json list = nlohmann::json::array();
+std::string Dice(World& w) {
+    std::vector<std::string> list;
     Camera* cam = Camera::Main(w);
     for (int i = 1; i <= 6; ++i) {
         GameObject* die = w.Find("Dice " + std::to_string(i));
@@ -51,11 +108,11 @@ nlohmann::json Dice(World& w) {
         auto* faces = die->GetComponent<ReturnGreatestValue>();
         const Vec3 at = die->GetTransform().Position();
         const Quat turn = die->GetTransform().Rotation();
-        nlohmann::json d = {{"name", die->Name()},
-                            {"atRest", body && body->IsSleeping()},
-                            {"face", faces ? faces->CheckGreater() : -1},
-                            {"pos", {at.x, at.y, at.z}},
-                            {"rot", {turn.x, turn.y, turn.z, turn.w}}};
+        Members d = {{"name", Quote(die->Name())},
+                     {"atRest", Bool(body && body->IsSleeping())},
+                     {"face", std::to_string(faces ? faces->CheckGreater() : -1)},
+                     {"pos", List({Precise(at.x), Precise(at.y), Precise(at.z)})},
+                     {"rot", List({Precise(turn.x), Precise(turn.y), Precise(turn.z), Precise(turn.w)})}};
         // Seen from the top view (orthographic): where its centre is drawn,
         // in CSS pixels, so a test can look at the picture there.
         if (cam && cam->orthographic) {
@@ -64,31 +121,38 @@ nlohmann::json Dice(World& w) {
             Vec3 local = ct.Rotation().Inverse() * (die->GetTransform().Position() - ct.Position());
             const float sw = static_cast<float>(w.GetDevice().ScreenWidth());
             const float sh = static_cast<float>(w.GetDevice().ScreenHeight());
-            d["screenX"] = (local.x / (size * aspect) + 1) / 2 * sw;
-            d["screenY"] = (1 - (local.y / size + 1) / 2) * sh;
-            d["screenSize"] = die->GetTransform().LossyScale().x / (2 * size) * sh;
+            d.push_back({"screenX", Number((local.x / (size * aspect) + 1) / 2 * sw)});
+            d.push_back({"screenY", Number((1 - (local.y / size + 1) / 2) * sh)});
+            d.push_back({"screenSize", Number(die->GetTransform().LossyScale().x / (2 * size) * sh)});
         }
-        list.push_back(d);
+        list.push_back(Object(d));
     }
-    return list;
+    return List(list);
 }
 
 // The names of the active objects, each once (panels, notices, symbols).
-nlohmann::json ActiveNames(World& w) {
+std::string ActiveNames(World& w) {
     std::set<std::string> names;
     for (GameObject* o : w.AllObjects())
         if (o->ActiveInHierarchy()) names.insert(o->Name());
-    return names;
+    std::vector<std::string> quoted;
+    for (const auto& n : names)
+        quoted.push_back(Quote(n));
+    return List(quoted);
 }
 
-nlohmann::json Video(World& w) {
+std::string Video(World& w) {
     for (GameObject* o : w.AllObjects()) {
         auto* v = o->GetComponent<VideoPlayer>();
         if (!v || !o->ActiveInHierarchy()) continue;
-        return {{"frame", v->Frame()},       {"frames", v->FrameCount()}, {"serial", v->FrameSerial()},
-                {"playing", v->IsPlaying()}, {"width", v->Width()},       {"height", v->Height()}};
+        return Object({{"frame", std::to_string(v->Frame())},
+                       {"frames", std::to_string(v->FrameCount())},
+                       {"serial", std::to_string(v->FrameSerial())},
+                       {"playing", Bool(v->IsPlaying())},
+                       {"width", std::to_string(v->Width())},
+                       {"height", std::to_string(v->Height())}});
     }
-    return nullptr;
+    return "null";
 }
 
 } // namespace
@@ -107,15 +171,15 @@ extern "C" const char* velkoda_probe() {
         return text.c_str();
     }
     velkoda::World& w = *g_world;
-    nlohmann::json state = {{"started", true},
-                            {"scene", w.ActiveSceneName()},
-                            {"width", w.GetDevice().ScreenWidth()},
-                            {"height", w.GetDevice().ScreenHeight()},
-                            {"frames", w.Time().frameCount},
-                            {"controls", velkoda::Controls(w)},
-                            {"dice", velkoda::Dice(w)},
-                            {"video", velkoda::Video(w)},
-                            {"active", velkoda::ActiveNames(w)}};
-    text = state.dump();
+    using velkoda::Object;
+    text = Object({{"started", "true"},
+                   {"scene", velkoda::Quote(w.ActiveSceneName())},
+                   {"width", std::to_string(w.GetDevice().ScreenWidth())},
+                   {"height", std::to_string(w.GetDevice().ScreenHeight())},
+                   {"frames", std::to_string(w.Time().frameCount)},
+                   {"controls", velkoda::Controls(w)},
+                   {"dice", velkoda::Dice(w)},
+                   {"video", velkoda::Video(w)},
+                   {"active", velkoda::ActiveNames(w)}});
     return text.c_str();
 }

@@ -10,6 +10,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchBrowser, openGame, phone, phonePage, probe, sleep, startServer, tap, waitFor, waitScene } from './harness.mjs';
+import { poses, thrownAndStill } from './dice.mjs';
 
 const game = process.env.VELKODA_GAME;
 let server, browser, work;
@@ -93,13 +94,14 @@ test('a browser plays the desktop game', { skip: !game && 'VELKODA_GAME is not s
     await waitScene(page, 'Anline', 30000);
 
     await waitFor(page, active('ClientQuiltoButtonOption'), 'the symbol choice', 15000);
+    const start = poses(await probe(page));
     await tap(page, 'Symbol 3');
     await tap(page, 'Ready');
     await waitFor(page, active('WaitingforOpponentOption'), 'the throw back to the browser', 60000);
     await waitForFile(join(work, 'desktop-dice.txt'), 30000);
     const line = readFileSync(join(work, 'desktop-dice.txt'), 'utf8').trim().split('\n').pop();
     const there = line.split(' ').slice(3).map((p) => p.split(',').map(Number));
-    const here = (await probe(page)).dice.map((d) => [...d.pos, ...d.rot]);
+    const here = await thrownAndStill(page, start);
     assert.equal(here.length, 6);
     here.forEach((p, i) => p.forEach((v, k) => assert.ok(Math.abs(v - there[i][k]) < 1e-3,
       `die ${i + 1} lies in the browser as on the desktop: ${JSON.stringify(p)} vs ${JSON.stringify(there[i])}`)));

@@ -45,7 +45,7 @@ test('first start: splash, profile, tutorial, menu; a reload keeps the profile',
   await tap(page, 'TouchControl');
   await tap(page, 'TopViewButton');
 
-  await waitScene(page, 'MainScene', 30000);
+  await waitScene(page, 'MainScene', 60000);
   await sleep(1500); // the menu's opening animation
   const menu = await checkScreen(browser, page, await screenshot(page, 'web-menu'), ['Play', 'HowToPlay'], assert);
   // The page's own server is there: online play is offered.

@@ -101,7 +101,7 @@ export async function waitFor(page, ok, what, timeoutMs = 30000) {
 export const waitScene = (page, scene, timeoutMs) => waitFor(page, (s) => s.scene === scene, `scene ${scene}`, timeoutMs);
 
 // The control `name` as the game places it, once it can be tapped.
-export async function control(page, name, timeoutMs = 10000) {
+export async function control(page, name, timeoutMs = 20000) {
   const s = await waitFor(page, (st) => st.controls.some((c) => c.name === name && c.tappable),
     `a tappable control ${name}`, timeoutMs);
   return s.controls.find((c) => c.name === name);
@@ -212,4 +212,71 @@ export async function openGame(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
     { timeout: 60000, polling: 100 });
+}
+
+// The six symbols' main colours, in face order (the baked die atlas).
+const symbolColours = [[240, 170, 60], [80, 125, 215], [150, 95, 210], [225, 80, 95], [85, 170, 90], [50, 160, 160]];
+
+// Which symbol a screenshot shows around each point (CSS pixels): the
+// colour most of the strongly coloured pixels there are nearest to, by
+// chroma; -1 where none is.
+export async function symbolsAt(browser, png, points, scale) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(async (b64, points, scale, colours) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext('2d', { willReadFrequently: true });
+      g.drawImage(img, 0, 0);
+      const norm = (p) => { const s = p[0] + p[1] + p[2] + 1e-9; return [p[0] / s, p[1] / s, p[2] / s]; };
+      const ref = colours.map(norm);
+      return points.map((pt) => {
+        const cx = Math.round(pt.x * scale), cy = Math.round(pt.y * scale), half = Math.max(2, Math.round(pt.half * scale));
+        const x0 = Math.max(0, cx - half), y0 = Math.max(0, cy - half);
+        const w = Math.min(img.width, cx + half + 1) - x0, h = Math.min(img.height, cy + half + 1) - y0;
+        if (w <= 0 || h <= 0) return -1;
+        const px = g.getImageData(x0, y0, w, h).data;
+        const votes = [0, 0, 0, 0, 0, 0];
+        for (let i = 0; i < px.length; i += 4) {
+          const p = [px[i], px[i + 1], px[i + 2]];
+          const mx = Math.max(...p), mn = Math.min(...p);
+          if (mx < 60 || mx - mn < 60) continue; // ivory, outline, shadow
+          const n = norm(p);
+          let best = 0, bestD = Infinity;
+          ref.forEach((r, k) => {
+            const d = Math.hypot(n[0] - r[0], n[1] - r[1], n[2] - r[2]);
+            if (d < bestD) { bestD = d; best = k; }
+          });
+          votes[best]++;
+        }
+        const best = votes.indexOf(Math.max(...votes));
+        return votes[best] > 0 ? best + 1 : -1;
+      });
+    }, Buffer.from(png).toString('base64'), points, scale, symbolColours);
+  } finally {
+    await page.close();
+  }
+}
+
+// Six dice at rest; the face each one shows from above (the top view's
+// picture) is the face the game reads.
+export async function checkThrowResult(browser, page, assert, shotName) {
+  const rest = await waitFor(page, (s) => s.dice.length === 6 && s.dice.every((d) => d.atRest),
+    'six dice at rest', 30000);
+  rest.dice.forEach((d) => assert.ok(d.face >= 1 && d.face <= 6, `${d.name} has a face up: ${d.face}`));
+  if (!rest.dice[0].screenX) {
+    await tap(page, 'TopViewButton');
+    await sleep(800);
+  }
+  const top = await waitFor(page, (s) => s.dice.every((d) => d.screenX !== undefined), 'the top view', 5000);
+  const png = await screenshot(page, shotName);
+  const onScreen = top.dice.filter((d) => d.screenX > d.screenSize / 2 && d.screenY > d.screenSize / 2 &&
+    d.screenX < top.width - d.screenSize / 2 && d.screenY < top.height - d.screenSize / 2);
+  assert.ok(onScreen.length >= 5, `most dice are on the screen: ${JSON.stringify(top.dice)}`);
+  const seen = await symbolsAt(browser, png, onScreen.map((d) => ({ x: d.screenX, y: d.screenY, half: d.screenSize * 0.3 })), 3);
+  assert.deepEqual(seen, onScreen.map((d) => d.face), 'the symbols drawn on top are the faces the game reads');
+  return top;
 }

@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import {
   launchBrowser, openGame, phone, phonePage, probe, sleep, startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
+import { poses, thrownAndStill } from './dice.mjs';
 
 let server, browser;
 before(async () => {
@@ -62,7 +63,6 @@ async function firstStart(page, url, photo, name) {
   await sleep(1500); // the menu's opening animation
 }
 
-const poses = (s) => s.dice.map((d) => [...d.pos, ...d.rot]);
 function samePoses(a, b) {
   assert.equal(a.length, 6, 'six dice on the first phone');
   assert.equal(b.length, 6, 'six dice on the second phone');
@@ -105,10 +105,9 @@ test('two phones: invitation link, a throw seen alike, pass turn, leave', async 
   // creator chooses, the joiner waits to throw, and the dice lie still.
   await waitFor(a, active('ClientQuiltoButtonOption'), 'the choice on the creator after the throw', 60000);
   await waitFor(b, active('WaitingforOpponentOption'), 'the joiner waiting to throw', 30000);
+  const [pa, pb] = await Promise.all([thrownAndStill(a, start), thrownAndStill(b, start)]);
+  samePoses(pa, pb);
   const [sa, sb] = [await probe(a), await probe(b)];
-  assert.ok(poses(sa).some((p, i) => Math.abs(p[0] - start[i][0]) + Math.abs(p[2] - start[i][2]) > 0.05),
-    'the dice were thrown');
-  samePoses(poses(sa), poses(sb));
   const faces = (s) => s.dice.map((d) => d.face).join(',');
   assert.equal(faces(sa), faces(sb), 'the same faces up');
 

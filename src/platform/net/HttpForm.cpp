@@ -3,6 +3,7 @@
 #include "platform/net/HttpClient.h"
 
 #include <cctype>
+#include <utility>
 
 namespace velkoda::net {
 

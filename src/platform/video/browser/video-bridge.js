@@ -39,13 +39,20 @@ Module.velkodaVideo = (function () {
     if (!c) return null;
     var v = c.v;
     c.asked = performance.now();
-    // Far from the time asked for (a seek, a loop, a pause): jump there.
-    if (!v.seeking && Math.abs(v.currentTime - seconds) > 0.25) v.currentTime = seconds;
+    var behind = seconds - v.currentTime;
+    if (!v.seeking && Math.abs(behind) > 1) {
+      // Far from the time asked for (a seek, a loop, a long pause): jump there.
+      v.currentTime = seconds;
+    } else if (!v.seeking) {
+      // Close: play a little faster or slower until the two clocks agree,
+      // which never stalls the picture the way a seek does.
+      v.playbackRate = Math.min(2, Math.max(0.5, 1 + behind));
+    }
     if (v.paused && !v.ended) {
       var p = v.play();
       if (p && p.catch) p.catch(function () {});
     }
-    if (v.readyState < 2 || v.seeking) return null;
+    if (v.readyState < 2) return null; // no picture yet
     c.ctx.drawImage(v, 0, 0, c.info.width, c.info.height);
     return c.ctx.getImageData(0, 0, c.info.width, c.info.height).data;
   };

@@ -1,0 +1,33 @@
+// The tutorial clip in a phone's browser, turned to landscape: the
+// browser's own decoder plays it, the game shows its frames on time.
+import { test, after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, looks, openGame, phone, phonePage, screenshot, startServer, waitFor } from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('the tutorial clip plays', async () => {
+  const landscape = { ...phone, width: phone.height, height: phone.width, isLandscape: true };
+  const page = await phonePage(browser, { viewport: landscape });
+  await openGame(page, server.url + '?scene=' + encodeURIComponent('OnlineVideo Tutorial'));
+  const start = await waitFor(page, (s) => s.video && s.video.playing && s.video.serial > 1, 'the clip playing', 20000);
+  assert.equal(start.video.width, 640);
+  assert.equal(start.video.height, 360);
+  assert.ok(start.video.frames > 24 * 10, `the whole clip is there: ${start.video.frames} frames`);
+  // Two seconds of clip (24 frames a second) with new pictures all along; a
+  // busy machine's software renderer may take longer to show them.
+  const later = await waitFor(page, (s) => s.video && s.video.frame - start.video.frame >= 48 &&
+    s.video.serial - start.video.serial >= 24, 'the clip moving on', 20000);
+  const png = await screenshot(page, 'web-clip');
+  const [middle] = await looks(browser, png, [{ x: later.width * 0.25, y: later.height * 0.25, w: later.width * 0.5, h: later.height * 0.5 }], 3);
+  assert.ok(middle.spread > 8 && middle.colours > 20, `the clip's picture is drawn: ${JSON.stringify(middle)}`);
+  await page.close();
+});

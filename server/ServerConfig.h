@@ -4,10 +4,12 @@
 //   [server]
 //   listen = "127.0.0.1:8765"      # HOST:PORT; port 0 picks a free port
 //   data_dir = "data"              # where stored state lives ("" = none)
-//   threads = 1                    # I/O threads
+//   threads = 0                    # I/O threads; 0 = one per core, at most 8
 //   max_body_bytes = 65536
-//   read_timeout_seconds = 30
-//   max_connections = 1024
+//   header_timeout_seconds = 5     # a request head must be complete this soon
+//   read_timeout_seconds = 30      # then the body has this long
+//   max_connections = 0            # open sockets; 0 = from the open-file limit
+//   max_connections_per_peer = 256 # open sockets from one address
 //
 //   [game]
 //   password = "..."               # envelope password, equal on every phone

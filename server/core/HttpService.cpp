@@ -1,12 +1,13 @@
 // HttpService: the Beast listener and HTTP session of the server's port.
 // Implements: accept loop, keep-alive sessions as coroutines (one strand each),
 // header-then-body reads with size and time limits, "Expect: 100-continue",
-// WebSocket hand-over, a cap on open connections. Does not implement TLS
-// (a deployment terminates TLS in front of the server) nor HTTP/2.
+// WebSocket hand-over, caps on open connections (in all and per peer
+// address). Does not implement HTTP/2.
 #include <utility>
 
 #include "server/core/HttpService.h"
 
+#include "server/core/ConnectionSlots.h"
 #include "server/core/Log.h"
 #include "server/core/WebSocketUpgrade.h"
 
@@ -22,6 +23,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <stdexcept>
@@ -37,7 +39,8 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-HttpRequest ToRequest(const http::request<http::string_body>& req, const std::string& remote) {
+HttpRequest ToRequest(const http::request<http::string_body>& req, const std::string& remote,
+                      const std::string& peer) {
     HttpRequest out;
     out.method = std::string(req.method_string());
     out.target = std::string(req.target());
@@ -48,6 +51,7 @@ HttpRequest ToRequest(const http::request<http::string_body>& req, const std::st
         out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     out.body = req.body();
     out.remote = remote;
+    out.peer = peer;
     return out;
 }
 
@@ -68,19 +72,27 @@ http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned versio
 struct HttpService::Impl {
     const Router& router;
     HttpLimits limits;
+    unsigned threadCount;
     // Declared before the I/O context: sessions still queued in it when it is
-    // destroyed count themselves off in their destructors.
-    std::atomic<std::size_t> open{0};
+    // destroyed give their places back in their destructors.
+    std::shared_ptr<ConnectionSlots> slots;
+    std::atomic<std::size_t> httpSessions{0}; // not yet handed over: Stop waits for these
     asio::io_context ioc;
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
     bool started = false;
 
+    static unsigned ThreadsFor(unsigned asked) {
+        if (asked) return asked;
+        return std::clamp(std::thread::hardware_concurrency(), 1u, HttpLimits::kMaxAutoThreads);
+    }
+
     Impl(const Router& r, HttpLimits l)
-        : router(r), limits(l), ioc(static_cast<int>(l.threads ? l.threads : 1)) {}
+        : router(r), limits(l), threadCount(ThreadsFor(l.threads)), ioc(static_cast<int>(threadCount)) {}
 
     asio::awaitable<void> Accept();
-    asio::awaitable<void> Session(beast::tcp_stream stream, std::string remote);
+    asio::awaitable<void> Session(beast::tcp_stream stream, std::string remote, std::string peer,
+                                  ConnectionSlots::Slot slot);
     asio::awaitable<void> RefuseOversized(beast::tcp_stream& stream, const std::string& remote,
                                           const std::string& path, unsigned version);
     asio::awaitable<bool> Reply(beast::tcp_stream& stream, const HttpResponse& r, unsigned version,
@@ -114,11 +126,13 @@ asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stre
                                                    asio::redirect_error(asio::use_awaitable, ec));
 }
 
-asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::string remote) {
+asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::string remote,
+                                                 std::string peer, ConnectionSlots::Slot slot) {
     struct Count {
         std::atomic<std::size_t>& n;
+        explicit Count(std::atomic<std::size_t>& c) : n(c) { ++n; }
         ~Count() { --n; }
-    } count{open};
+    } count{httpSessions};
 
     beast::flat_buffer buffer;
     beast::error_code ec;
@@ -127,9 +141,13 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
         parser.body_limit(limits.maxBodyBytes);
 
-        stream.expires_after(limits.readTimeout);
+        stream.expires_after(limits.headerTimeout);
         co_await http::async_read_header(stream, buffer, parser,
                                          asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == beast::error::timeout && (parser.got_some() || buffer.size() > 0)) {
+            router.Refusals().Add("header_timeout");
+            Log(LogLevel::Debug, "request head from " + remote + " not complete in time");
+        }
         if (ec == http::error::body_limit) { // a Content-Length over the limit
             const std::string target(parser.get().target());
             co_await RefuseOversized(stream, remote, target.substr(0, target.find('?')),
@@ -150,13 +168,14 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
                                           asio::redirect_error(asio::use_awaitable, ec));
                 if (ec) break;
                 stream.expires_never();
-                auto upgrade =
-                    std::make_unique<WebSocketUpgrade>(WebSocketUpgrade{std::move(stream), parser.release()});
+                auto upgrade = std::make_unique<WebSocketUpgrade>(
+                    WebSocketUpgrade{std::move(stream), parser.release(), peer, std::move(slot)});
                 handler(std::move(upgrade));
                 co_return;
             }
         }
 
+        stream.expires_after(limits.readTimeout);
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             http::response<http::empty_body> cont{http::status::continue_, head.version()};
             co_await http::async_write(stream, cont, asio::redirect_error(asio::use_awaitable, ec));
@@ -174,7 +193,7 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         }
 
         auto req = parser.release();
-        const HttpResponse response = router.Dispatch(ToRequest(req, remote));
+        const HttpResponse response = router.Dispatch(ToRequest(req, remote, peer));
         // A refused upgrade ends the connection: the client expected another protocol.
         const bool keepAlive = req.keep_alive() && !upgrade;
         if (!co_await Reply(stream, response, req.version(), keepAlive) || !keepAlive) break;
@@ -197,21 +216,36 @@ asio::awaitable<void> HttpService::Impl::Accept() {
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
         }
-        if (open.load() >= limits.maxConnections) {
-            Log(LogLevel::Warning,
-                "connection refused: " + std::to_string(limits.maxConnections) + " already open");
+        std::string remote, peer;
+        const auto endpoint = socket.remote_endpoint(ec);
+        if (ec) { // already gone
             socket.close(ec);
             continue;
         }
-        ++open;
+        peer = endpoint.address().to_string();
+        remote = peer + ":" + std::to_string(endpoint.port());
+        ConnectionSlots::Refusal why{};
+        auto slot = slots->Take(peer, why);
+        if (!slot) {
+            // Closed at once: a refused socket must not hold a descriptor.
+            const bool full = why == ConnectionSlots::Refusal::Full;
+            router.Refusals().Add(full ? "connections" : "peer_connections");
+            const auto n = slots->Refused(why);
+            if (n % 1000 == 1)
+                Log(LogLevel::Warning, std::string("connection from ") + peer + " refused: " +
+                                           (full ? std::to_string(slots->Total()) + " open in all"
+                                                 : std::to_string(slots->PerPeer()) + " open from it") +
+                                           " (" + std::to_string(n) + " so far)");
+            socket.close(ec);
+            continue;
+        }
         // Small frames (database pushes, acks) go out at once rather than
         // waiting for the peer's delayed acknowledgement.
         socket.set_option(tcp::no_delay(true), ec);
-        std::string remote;
-        const auto endpoint = socket.remote_endpoint(ec);
-        if (!ec) remote = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
         auto executor = socket.get_executor();
-        asio::co_spawn(executor, Session(beast::tcp_stream(std::move(socket)), std::move(remote)),
+        asio::co_spawn(executor,
+                       Session(beast::tcp_stream(std::move(socket)), std::move(remote), std::move(peer),
+                               std::move(slot)),
                        asio::detached);
     }
 }
@@ -242,9 +276,12 @@ std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
     }
     const auto bound = acceptor.local_endpoint().port();
 
+    std::size_t cap = ConnectionsForFileLimit(RaiseFileLimit());
+    if (impl_->limits.maxConnections) cap = std::min(cap, impl_->limits.maxConnections);
+    impl_->slots = std::make_shared<ConnectionSlots>(cap, std::max<std::size_t>(impl_->limits.maxPerPeer, 1));
+
     asio::co_spawn(impl_->ioc, impl_->Accept(), asio::detached);
-    const unsigned n = impl_->limits.threads ? impl_->limits.threads : 1;
-    for (unsigned i = 0; i < n; ++i)
+    for (unsigned i = 0; i < impl_->threadCount; ++i)
         impl_->threads.emplace_back([this] { impl_->ioc.run(); });
     impl_->started = true;
     return bound;
@@ -260,13 +297,21 @@ void HttpService::Stop() {
     // Requests being answered get a moment to finish; idle keep-alive
     // connections and long-lived sessions are cut when it is over.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (impl_->open.load() > 0 && std::chrono::steady_clock::now() < deadline)
+    while (impl_->httpSessions.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     impl_->ioc.stop();
     for (auto& t : impl_->threads)
         if (t.joinable()) t.join();
     impl_->threads.clear();
     impl_->acceptor.reset();
+}
+
+std::size_t HttpService::ConnectionCap() const {
+    return impl_->slots ? impl_->slots->Total() : 0;
+}
+
+unsigned HttpService::Threads() const {
+    return impl_->threadCount;
 }
 
 } // namespace velkoda::server

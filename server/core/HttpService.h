@@ -16,9 +16,20 @@ namespace velkoda::server {
 struct HttpLimits {
     std::size_t maxBodyBytes = 64 * 1024;
     std::size_t maxHeaderBytes = 16 * 1024;
+    // A request's head must be complete this soon after the connection opens
+    // (or the previous answer went out): a client that trickles its headers
+    // cannot hold a place for longer.
+    std::chrono::milliseconds headerTimeout{std::chrono::seconds(5)};
+    // The body (and each answer) then has this long.
     std::chrono::milliseconds readTimeout{std::chrono::seconds(30)};
-    std::size_t maxConnections = 1024;
-    unsigned threads = 1;
+    // Open sockets of every kind (HTTP and WebSocket); 0: as many as the
+    // process's file limit allows, less a reserve.
+    std::size_t maxConnections = 0;
+    // Open sockets from one peer address.
+    std::size_t maxPerPeer = 256;
+    // I/O threads; 0: one per core, at most kMaxAutoThreads.
+    unsigned threads = 0;
+    static constexpr unsigned kMaxAutoThreads = 8;
 };
 
 class HttpService {
@@ -35,6 +46,10 @@ class HttpService {
     // Stops accepting, lets open connections finish for up to a second, then
     // ends them all and joins the threads. Idempotent.
     void Stop();
+
+    // After Start: the connection cap in force and the I/O threads running.
+    std::size_t ConnectionCap() const;
+    unsigned Threads() const;
 
   private:
     struct Impl;

@@ -4,6 +4,8 @@
 // (beast::websocket::stream<beast::tcp_stream> ws{std::move(u->stream)};
 //  ws.async_accept(u->request, ...)) and runs its session on the stream's executor,
 // which is a strand of the server's I/O context. The stream has no timeout set.
+// The session keeps slot for as long as the connection is open: it is the
+// connection's place under the server's caps.
 //
 // Only the modules that speak WebSocket include this header: it brings in Beast.
 #include <utility>
@@ -12,11 +14,16 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <memory>
+#include <string>
+
 namespace velkoda::server {
 
 struct WebSocketUpgrade {
     boost::beast::tcp_stream stream;
     boost::beast::http::request<boost::beast::http::string_body> request;
+    std::string peer;           // the client's address, without port
+    std::shared_ptr<void> slot; // its place under the connection caps
 };
 
 } // namespace velkoda::server

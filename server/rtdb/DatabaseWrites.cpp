@@ -28,10 +28,20 @@ std::string RelativeKey(const Path& full, const Path& base) {
 std::string Database::Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
                               std::vector<Change>& changes) {
     std::int64_t now = Now();
+    // A write that would take a seat in one more room than the user may hold.
+    auto overRoomQuota = [&](const Path& at, const nlohmann::json& v) {
+        if (who.admin || v.is_null()) return false;
+        auto code = AccessRules::RoomOf(at);
+        if (!code || members_.IsMember(*code, who.uid) || members_.IsFull(*code)) return false;
+        if (members_.RoomsOf(who.uid) < options_.quotas.roomsPerUser) return false;
+        refusals_.Add("rooms");
+        return true;
+    };
     if (!merge) {
         if (!AccessRules::MayAccess(who, path, members_)) return "permission_denied";
         auto checked = CheckValue(value, path.Depth(), tree_.Get(path), now);
         if (!checked.ok) return StatusFor(checked);
+        if (overRoomQuota(path, checked.value)) return "permission_denied";
         changes.push_back({path, std::move(checked.value)});
         return {};
     }
@@ -43,6 +53,7 @@ std::string Database::Prepare(const Identity& who, const Path& path, bool merge,
         if (!AccessRules::MayAccess(who, full, members_)) return "permission_denied";
         auto checked = CheckValue(it.value(), full.Depth(), tree_.Get(full), now);
         if (!checked.ok) return StatusFor(checked);
+        if (overRoomQuota(full, checked.value)) return "permission_denied";
         changes.push_back({std::move(full), std::move(checked.value)});
     }
     return {};

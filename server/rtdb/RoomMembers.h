@@ -19,12 +19,17 @@ class RoomMembers {
     bool Claim(const std::string& code, const std::string& uid);
     bool Release(const std::string& code);
     void Set(const std::string& code, std::vector<std::string> uids);
+    // How many rooms uid holds a seat in.
+    std::size_t RoomsOf(const std::string& uid) const;
 
     nlohmann::json ToJson() const;
     void FromJson(const nlohmann::json& j);
 
   private:
+    void Count(const std::vector<std::string>& uids, bool add);
+
     std::map<std::string, std::vector<std::string>> rooms_;
+    std::map<std::string, std::size_t> perUser_;
 };
 
 } // namespace velkoda::rtdb

@@ -2,7 +2,8 @@
 // frames, hands whole messages to the Database in arrival order and writes
 // what the Database delivers through one queue per connection. Implements the
 // handshake and idle timeouts (Beast pings the client at half the idle time),
-// the queue cap that drops a slow reader, and the Detach that runs the
+// the sign-in deadline, the queue cap that drops a slow reader, and the Detach
+// that runs the
 // connection's on-disconnect writes however the connection ended. Binary
 // frames are not part of the protocol and end the connection.
 #include <utility>
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
@@ -35,8 +37,9 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
   public:
     Session(std::unique_ptr<server::WebSocketUpgrade> u, Database& db, const SessionLimits& limits,
             OpenCount open)
-        : ws_(std::move(u->stream)), request_(std::move(u->request)), db_(db), limits_(limits),
-          assembler_(limits.maxMessageBytes), open_(std::move(open)) {
+        : ws_(std::move(u->stream)), request_(std::move(u->request)), slot_(std::move(u->slot)), db_(db),
+          limits_(limits), assembler_(limits.maxMessageBytes), authDeadline_(ws_.get_executor()),
+          open_(std::move(open)) {
         ++*open_;
     }
     ~Session() override { --*open_; }
@@ -79,6 +82,12 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
         std::string host(request_[beast::http::field::host]);
         id_ = db_.Attach(shared_from_this(), host);
         attached_ = true;
+        authDeadline_.expires_after(limits_.authTimeout);
+        authDeadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || !self->attached_ || self->db_.SignedIn(self->id_)) return;
+            self->db_.Refusals().Add("unauthenticated");
+            self->Close(websocket::close_code::policy_error);
+        });
         ReadNext();
     }
 
@@ -169,14 +178,17 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
     void Finish() {
         if (!attached_) return;
         attached_ = false;
+        authDeadline_.cancel();
         db_.Detach(id_);
     }
 
     websocket::stream<beast::tcp_stream> ws_;
     beast::http::request<beast::http::string_body> request_;
+    std::shared_ptr<void> slot_; // this connection's place under the port's caps
     Database& db_;
     SessionLimits limits_;
     FrameAssembler assembler_;
+    asio::steady_timer authDeadline_;
     beast::flat_buffer buffer_;
     ClientId id_ = 0;
     bool attached_ = false;
@@ -191,15 +203,17 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
 };
 
 // Too many connections: answer the upgrade with 503 and hang up.
-void Refuse(std::unique_ptr<server::WebSocketUpgrade> u, std::size_t refusals) {
+void Refuse(std::unique_ptr<server::WebSocketUpgrade> u, std::size_t refusals, Database& db) {
+    db.Refusals().Add("connections");
     if (refusals % 1000 == 1)
         server::Log(server::LogLevel::Warning, "database connection refused: the limit is reached (" +
                                                    std::to_string(refusals) + " so far)");
     struct Refusal {
         beast::tcp_stream stream;
         beast::http::response<beast::http::string_body> res;
+        std::shared_ptr<void> slot;
     };
-    auto r = std::make_shared<Refusal>(Refusal{std::move(u->stream), {}});
+    auto r = std::make_shared<Refusal>(Refusal{std::move(u->stream), {}, std::move(u->slot)});
     r->res = {beast::http::status::service_unavailable, u->request.version()};
     r->res.set(beast::http::field::retry_after, "5");
     r->res.body() = "too many database connections\n";
@@ -221,7 +235,7 @@ void AddSocketRoute(server::Router& router, const std::string& path, Database& d
     router.AddWebSocket(path,
                         [&db, limits, open, refused](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
                             if (open->load() >= limits.maxConnections)
-                                return Refuse(std::move(upgrade), ++*refused);
+                                return Refuse(std::move(upgrade), ++*refused, db);
                             std::make_shared<Session>(std::move(upgrade), db, limits, open)->Run();
                         });
 }

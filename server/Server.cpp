@@ -59,10 +59,12 @@ std::uint16_t Server::Start(const ServerConfig& config) {
         std::lock_guard lock(impl_->gameMutex);
         impl_->game = std::make_shared<game::GameEndpoint>(config.game, impl_->store);
     }
-    auto http = std::make_unique<HttpService>(impl_->router, config.http);
+    auto http = std::make_unique<HttpService>(impl_->router, config.http, config.tls);
     impl_->port = http->Start(config.host, config.port);
+    Log(LogLevel::Info, "listening on " + config.host + ":" + std::to_string(impl_->port) +
+                            (http->Tls() ? " (TLS)" : "") + ", " + std::to_string(http->Threads()) +
+                            " I/O threads, up to " + std::to_string(http->ConnectionCap()) + " connections");
     impl_->http = std::move(http);
-    Log(LogLevel::Info, "listening on " + config.host + ":" + std::to_string(impl_->port));
     return impl_->port;
 }
 

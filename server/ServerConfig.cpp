@@ -147,7 +147,8 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         if (!t) Fail(source, "[server] must be a table");
         CheckKeys(*t, "server",
                   {"listen", "data_dir", "threads", "max_body_bytes", "header_timeout_seconds",
-                   "read_timeout_seconds", "max_connections", "max_connections_per_peer"},
+                   "read_timeout_seconds", "max_connections", "max_connections_per_peer", "tls_cert",
+                   "tls_key"},
                   source);
         const std::string listen = GetString(*t, "server", "listen", source, "");
         if (!listen.empty()) {
@@ -159,6 +160,10 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
             config.port = address->second;
         }
         config.dataDir = GetString(*t, "server", "data_dir", source, config.dataDir);
+        config.tls.certFile = GetString(*t, "server", "tls_cert", source, "");
+        config.tls.keyFile = GetString(*t, "server", "tls_key", source, "");
+        if (config.tls.certFile.empty() != config.tls.keyFile.empty())
+            Fail(source, "[server] tls_cert and tls_key go together");
         config.http.threads = static_cast<unsigned>(GetInteger(*t, "server", "threads", source, 0, 0, 64));
         config.http.maxBodyBytes = static_cast<std::size_t>(
             GetInteger(*t, "server", "max_body_bytes", source, 64 * 1024, 1024, 64 * 1024 * 1024));

@@ -10,6 +10,8 @@
 //   read_timeout_seconds = 30      # then the body has this long
 //   max_connections = 0            # open sockets; 0 = from the open-file limit
 //   max_connections_per_peer = 256 # open sockets from one address
+//   tls_cert = "cert.pem"          # with tls_key: the port speaks TLS only
+//   tls_key = "key.pem"            #   (https://, wss://)
 //
 //   [game]
 //   password = "..."               # envelope password, equal on every phone
@@ -43,6 +45,7 @@ struct ServerConfig {
     std::uint16_t port = 8765;
     std::string dataDir;
     HttpLimits http;
+    TlsFiles tls;
     GameSettings game;
 };
 

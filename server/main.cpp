@@ -35,6 +35,8 @@ Options:
   --max-connections N  open sockets in all (default: the open-file limit less a reserve)
   --max-connections-per-peer N  open sockets from one address (default 256)
   --header-timeout-seconds N    time for a request head to arrive (default 5)
+  --tls-cert FILE --tls-key FILE  speak TLS (https://, wss://) on the port, with
+                       this certificate chain and private key (PEM)
   --help               show this text
   --version            show the version
 
@@ -51,7 +53,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace velkoda::server;
-    std::optional<std::string> listen, configFile, dataDir;
+    std::optional<std::string> listen, configFile, dataDir, tlsCert, tlsKey;
     // Numeric server options, applied over the config file.
     struct NumberOption {
         const char* name;
@@ -83,6 +85,10 @@ int main(int argc, char** argv) {
             if (!value(configFile)) return UsageError("--config needs a file");
         } else if (arg == "--data-dir") {
             if (!value(dataDir)) return UsageError("--data-dir needs a directory");
+        } else if (arg == "--tls-cert") {
+            if (!value(tlsCert)) return UsageError("--tls-cert needs a file");
+        } else if (arg == "--tls-key") {
+            if (!value(tlsKey)) return UsageError("--tls-key needs a file");
         } else if (auto it = std::find_if(std::begin(numberOptions), std::end(numberOptions),
                                           [&](const NumberOption* o) { return arg == o->name; });
                    it != std::end(numberOptions)) {
@@ -119,6 +125,10 @@ int main(int argc, char** argv) {
         config.port = address->second;
     }
     if (dataDir) config.dataDir = *dataDir;
+    if (tlsCert) config.tls.certFile = *tlsCert;
+    if (tlsKey) config.tls.keyFile = *tlsKey;
+    if (config.tls.certFile.empty() != config.tls.keyFile.empty())
+        return UsageError("--tls-cert and --tls-key go together");
     if (threads.value) config.http.threads = static_cast<unsigned>(*threads.value);
     if (maxConnections.value) config.http.maxConnections = static_cast<std::size_t>(*maxConnections.value);
     if (perPeer.value) config.http.maxPerPeer = static_cast<std::size_t>(*perPeer.value);

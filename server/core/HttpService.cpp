@@ -2,7 +2,8 @@
 // Implements: accept loop, keep-alive sessions as coroutines (one strand each),
 // header-then-body reads with size and time limits, "Expect: 100-continue",
 // WebSocket hand-over, caps on open connections (in all and per peer
-// address). Does not implement HTTP/2.
+// address), TLS on the same port when a certificate is given (every route
+// then only over TLS). Does not implement HTTP/2.
 #include <utility>
 
 #include "server/core/HttpService.h"
@@ -16,11 +17,13 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace velkoda::server {
@@ -36,6 +40,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 namespace {
 
@@ -72,6 +77,8 @@ http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned versio
 struct HttpService::Impl {
     const Router& router;
     HttpLimits limits;
+    TlsFiles tlsFiles;
+    std::optional<asio::ssl::context> tls; // set at Start when a certificate is given
     unsigned threadCount;
     // Declared before the I/O context: sessions still queued in it when it is
     // destroyed give their places back in their destructors.
@@ -87,28 +94,35 @@ struct HttpService::Impl {
         return std::clamp(std::thread::hardware_concurrency(), 1u, HttpLimits::kMaxAutoThreads);
     }
 
-    Impl(const Router& r, HttpLimits l)
-        : router(r), limits(l), threadCount(ThreadsFor(l.threads)), ioc(static_cast<int>(threadCount)) {}
+    Impl(const Router& r, HttpLimits l, TlsFiles t)
+        : router(r), limits(l), tlsFiles(std::move(t)), threadCount(ThreadsFor(l.threads)),
+          ioc(static_cast<int>(threadCount)) {}
 
     asio::awaitable<void> Accept();
-    asio::awaitable<void> Session(beast::tcp_stream stream, std::string remote, std::string peer,
+    asio::awaitable<void> TlsSession(tcp::socket socket, std::string remote, std::string peer,
+                                     ConnectionSlots::Slot slot);
+    template <class Stream>
+    asio::awaitable<void> Session(Stream stream, std::string remote, std::string peer,
                                   ConnectionSlots::Slot slot);
-    asio::awaitable<void> RefuseOversized(beast::tcp_stream& stream, const std::string& remote,
-                                          const std::string& path, unsigned version);
-    asio::awaitable<bool> Reply(beast::tcp_stream& stream, const HttpResponse& r, unsigned version,
-                                bool keepAlive);
+    template <class Stream>
+    asio::awaitable<void> RefuseOversized(Stream& stream, const std::string& remote, const std::string& path,
+                                          unsigned version);
+    template <class Stream>
+    asio::awaitable<bool> Reply(Stream& stream, const HttpResponse& r, unsigned version, bool keepAlive);
 };
 
-asio::awaitable<bool> HttpService::Impl::Reply(beast::tcp_stream& stream, const HttpResponse& r,
-                                               unsigned version, bool keepAlive) {
+template <class Stream>
+asio::awaitable<bool> HttpService::Impl::Reply(Stream& stream, const HttpResponse& r, unsigned version,
+                                               bool keepAlive) {
     auto res = ToBeast(r, version, keepAlive);
     beast::error_code ec;
-    stream.expires_after(limits.readTimeout);
+    beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
     co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
     co_return !ec;
 }
 
-asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stream, const std::string& remote,
+template <class Stream>
+asio::awaitable<void> HttpService::Impl::RefuseOversized(Stream& stream, const std::string& remote,
                                                          const std::string& path, unsigned version) {
     Log(LogLevel::Warning, "request from " + remote + " to " + path + " refused: body over " +
                                std::to_string(limits.maxBodyBytes) + " bytes");
@@ -117,8 +131,8 @@ asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stre
     // Let the client read the answer before the connection goes: stop sending,
     // then drop what it still sends for a short while.
     beast::error_code ec;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.expires_after(std::chrono::seconds(2));
+    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_send, ec);
+    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
     std::vector<char> sink(16 * 1024);
     std::size_t drained = 0;
     while (!ec && drained < 4 * limits.maxBodyBytes + (1 << 20))
@@ -126,8 +140,26 @@ asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stre
                                                    asio::redirect_error(asio::use_awaitable, ec));
 }
 
-asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::string remote,
-                                                 std::string peer, ConnectionSlots::Slot slot) {
+asio::awaitable<void> HttpService::Impl::TlsSession(tcp::socket socket, std::string remote, std::string peer,
+                                                    ConnectionSlots::Slot slot) {
+    TlsStream stream(beast::tcp_stream(std::move(socket)), *tls);
+    beast::error_code ec;
+    // The handshake is part of the request head's time.
+    beast::get_lowest_layer(stream).expires_after(limits.headerTimeout);
+    co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                    asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+        router.Refusals().Add("tls_handshake");
+        Log(LogLevel::Debug, "TLS handshake with " + remote + " failed: " + ec.message());
+        beast::get_lowest_layer(stream).socket().close(ec);
+        co_return;
+    }
+    co_await Session(std::move(stream), std::move(remote), std::move(peer), std::move(slot));
+}
+
+template <class Stream>
+asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remote, std::string peer,
+                                                 ConnectionSlots::Slot slot) {
     struct Count {
         std::atomic<std::size_t>& n;
         explicit Count(std::atomic<std::size_t>& c) : n(c) { ++n; }
@@ -141,7 +173,7 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
         parser.body_limit(limits.maxBodyBytes);
 
-        stream.expires_after(limits.headerTimeout);
+        beast::get_lowest_layer(stream).expires_after(limits.headerTimeout);
         co_await http::async_read_header(stream, buffer, parser,
                                          asio::redirect_error(asio::use_awaitable, ec));
         if (ec == beast::error::timeout && (parser.got_some() || buffer.size() > 0)) {
@@ -167,15 +199,23 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
                 co_await http::async_read(stream, buffer, parser,
                                           asio::redirect_error(asio::use_awaitable, ec));
                 if (ec) break;
-                stream.expires_never();
-                auto upgrade = std::make_unique<WebSocketUpgrade>(
-                    WebSocketUpgrade{std::move(stream), parser.release(), peer, std::move(slot)});
+                beast::get_lowest_layer(stream).expires_never();
+                std::unique_ptr<WebSocketUpgrade> upgrade;
+                if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+                    upgrade = std::make_unique<WebSocketUpgrade>(WebSocketUpgrade{
+                        std::move(stream), parser.release(), peer, std::move(slot), nullptr});
+                } else {
+                    auto executor = stream.get_executor();
+                    upgrade = std::make_unique<WebSocketUpgrade>(
+                        WebSocketUpgrade{beast::tcp_stream(executor), parser.release(), peer, std::move(slot),
+                                         std::make_unique<TlsStream>(std::move(stream))});
+                }
                 handler(std::move(upgrade));
                 co_return;
             }
         }
 
-        stream.expires_after(limits.readTimeout);
+        beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             http::response<http::empty_body> cont{http::status::continue_, head.version()};
             co_await http::async_write(stream, cont, asio::redirect_error(asio::use_awaitable, ec));
@@ -198,8 +238,8 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         const bool keepAlive = req.keep_alive() && !upgrade;
         if (!co_await Reply(stream, response, req.version(), keepAlive) || !keepAlive) break;
     }
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.socket().close(ec);
+    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_send, ec);
+    beast::get_lowest_layer(stream).socket().close(ec);
 }
 
 asio::awaitable<void> HttpService::Impl::Accept() {
@@ -243,15 +283,20 @@ asio::awaitable<void> HttpService::Impl::Accept() {
         // waiting for the peer's delayed acknowledgement.
         socket.set_option(tcp::no_delay(true), ec);
         auto executor = socket.get_executor();
-        asio::co_spawn(executor,
-                       Session(beast::tcp_stream(std::move(socket)), std::move(remote), std::move(peer),
-                               std::move(slot)),
-                       asio::detached);
+        if (tls)
+            asio::co_spawn(executor,
+                           TlsSession(std::move(socket), std::move(remote), std::move(peer), std::move(slot)),
+                           asio::detached);
+        else
+            asio::co_spawn(executor,
+                           Session(beast::tcp_stream(std::move(socket)), std::move(remote), std::move(peer),
+                                   std::move(slot)),
+                           asio::detached);
     }
 }
 
-HttpService::HttpService(const Router& router, HttpLimits limits)
-    : impl_(std::make_unique<Impl>(router, limits)) {}
+HttpService::HttpService(const Router& router, HttpLimits limits, TlsFiles tls)
+    : impl_(std::make_unique<Impl>(router, limits, std::move(tls))) {}
 
 HttpService::~HttpService() {
     Stop();
@@ -263,6 +308,23 @@ std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
     const auto address = asio::ip::make_address(host, ec);
     if (ec) throw std::runtime_error("not an IP address: " + host);
     const tcp::endpoint endpoint{address, port};
+    if (!impl_->tlsFiles.certFile.empty() || !impl_->tlsFiles.keyFile.empty()) {
+        if (impl_->tlsFiles.certFile.empty() || impl_->tlsFiles.keyFile.empty())
+            throw std::runtime_error("TLS needs both a certificate and a key file");
+        auto& ctx = impl_->tls.emplace(asio::ssl::context::tls_server);
+        ctx.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                        asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                        asio::ssl::context::no_tlsv1_1);
+        ctx.use_certificate_chain_file(impl_->tlsFiles.certFile, ec);
+        if (ec)
+            throw std::runtime_error("cannot use certificate " + impl_->tlsFiles.certFile + ": " +
+                                     ec.message());
+        ctx.use_private_key_file(impl_->tlsFiles.keyFile, asio::ssl::context::pem, ec);
+        if (ec) throw std::runtime_error("cannot use key " + impl_->tlsFiles.keyFile + ": " + ec.message());
+        if (SSL_CTX_check_private_key(ctx.native_handle()) != 1)
+            throw std::runtime_error("the key " + impl_->tlsFiles.keyFile +
+                                     " does not match the certificate");
+    }
 
     auto& acceptor = impl_->acceptor.emplace(impl_->ioc);
     acceptor.open(endpoint.protocol(), ec);
@@ -308,6 +370,10 @@ void HttpService::Stop() {
 
 std::size_t HttpService::ConnectionCap() const {
     return impl_->slots ? impl_->slots->Total() : 0;
+}
+
+bool HttpService::Tls() const {
+    return impl_->tls.has_value();
 }
 
 unsigned HttpService::Threads() const {

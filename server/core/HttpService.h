@@ -32,15 +32,22 @@ struct HttpLimits {
     static constexpr unsigned kMaxAutoThreads = 8;
 };
 
+// A certificate (chain) and its private key, both PEM. Both empty: plain HTTP.
+struct TlsFiles {
+    std::string certFile;
+    std::string keyFile;
+};
+
 class HttpService {
   public:
-    HttpService(const Router& router, HttpLimits limits);
+    HttpService(const Router& router, HttpLimits limits, TlsFiles tls = {});
     ~HttpService();
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;
 
     // Binds host:port (port 0 picks a free one), starts the I/O threads and
-    // returns the bound port. Throws std::runtime_error when it cannot bind.
+    // returns the bound port. Throws std::runtime_error when it cannot bind
+    // or the certificate and key cannot be used.
     std::uint16_t Start(const std::string& host, std::uint16_t port);
 
     // Stops accepting, lets open connections finish for up to a second, then
@@ -50,6 +57,7 @@ class HttpService {
     // After Start: the connection cap in force and the I/O threads running.
     std::size_t ConnectionCap() const;
     unsigned Threads() const;
+    bool Tls() const;
 
   private:
     struct Impl;

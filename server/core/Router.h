@@ -58,7 +58,7 @@ class Router {
     std::vector<SocketRoute> sockets_;
     mutable Counters refusals_{"velkoda_http_refused_total",
                                "Connections and requests the port turned away.",
-                               {"connections", "peer_connections", "header_timeout"}};
+                               {"connections", "peer_connections", "header_timeout", "tls_handshake"}};
 };
 
 } // namespace velkoda::server

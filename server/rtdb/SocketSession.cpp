@@ -20,9 +20,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 #include <mutex>
+#include <type_traits>
 
 namespace velkoda::rtdb {
 namespace {
@@ -32,12 +35,23 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
 using OpenCount = std::shared_ptr<std::atomic<std::size_t>>;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
-class Session : public ClientSink, public std::enable_shared_from_this<Session> {
+// The connection out of the upgrade: plain, or TLS with its handshake done.
+template <class Next> Next TakeStream(server::WebSocketUpgrade& u) {
+    if constexpr (std::is_same_v<Next, TlsStream>)
+        return std::move(*u.tls);
+    else
+        return std::move(u.stream);
+}
+
+template <class Next> class Session : public ClientSink, public std::enable_shared_from_this<Session<Next>> {
+    using std::enable_shared_from_this<Session<Next>>::shared_from_this;
+
   public:
     Session(std::unique_ptr<server::WebSocketUpgrade> u, Database& db, const SessionLimits& limits,
             OpenCount open)
-        : ws_(std::move(u->stream)), request_(std::move(u->request)), slot_(std::move(u->slot)), db_(db),
+        : ws_(TakeStream<Next>(*u)), request_(std::move(u->request)), slot_(std::move(u->slot)), db_(db),
           limits_(limits), assembler_(limits.maxMessageBytes), authDeadline_(ws_.get_executor()),
           open_(std::move(open)) {
         ++*open_;
@@ -182,7 +196,7 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
         db_.Detach(id_);
     }
 
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<Next> ws_;
     beast::http::request<beast::http::string_body> request_;
     std::shared_ptr<void> slot_; // this connection's place under the port's caps
     Database& db_;
@@ -203,26 +217,27 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
 };
 
 // Too many connections: answer the upgrade with 503 and hang up.
+template <class Next>
 void Refuse(std::unique_ptr<server::WebSocketUpgrade> u, std::size_t refusals, Database& db) {
     db.Refusals().Add("connections");
     if (refusals % 1000 == 1)
         server::Log(server::LogLevel::Warning, "database connection refused: the limit is reached (" +
                                                    std::to_string(refusals) + " so far)");
     struct Refusal {
-        beast::tcp_stream stream;
+        Next stream;
         beast::http::response<beast::http::string_body> res;
         std::shared_ptr<void> slot;
     };
-    auto r = std::make_shared<Refusal>(Refusal{std::move(u->stream), {}, std::move(u->slot)});
+    auto r = std::make_shared<Refusal>(Refusal{TakeStream<Next>(*u), {}, std::move(u->slot)});
     r->res = {beast::http::status::service_unavailable, u->request.version()};
     r->res.set(beast::http::field::retry_after, "5");
     r->res.body() = "too many database connections\n";
     r->res.keep_alive(false);
     r->res.prepare_payload();
-    r->stream.expires_after(std::chrono::seconds(5));
+    beast::get_lowest_layer(r->stream).expires_after(std::chrono::seconds(5));
     beast::http::async_write(r->stream, r->res, [r](beast::error_code, std::size_t) {
         beast::error_code ec;
-        r->stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(r->stream).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     });
 }
 
@@ -232,12 +247,18 @@ void AddSocketRoute(server::Router& router, const std::string& path, Database& d
                     const SessionLimits& limits) {
     auto open = std::make_shared<std::atomic<std::size_t>>(0);
     auto refused = std::make_shared<std::atomic<std::size_t>>(0);
-    router.AddWebSocket(path,
-                        [&db, limits, open, refused](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
-                            if (open->load() >= limits.maxConnections)
-                                return Refuse(std::move(upgrade), ++*refused, db);
-                            std::make_shared<Session>(std::move(upgrade), db, limits, open)->Run();
-                        });
+    router.AddWebSocket(
+        path, [&db, limits, open, refused](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
+            const bool tls = upgrade->tls != nullptr;
+            if (open->load() >= limits.maxConnections) {
+                if (tls) return Refuse<TlsStream>(std::move(upgrade), ++*refused, db);
+                return Refuse<beast::tcp_stream>(std::move(upgrade), ++*refused, db);
+            }
+            if (tls)
+                std::make_shared<Session<TlsStream>>(std::move(upgrade), db, limits, open)->Run();
+            else
+                std::make_shared<Session<beast::tcp_stream>>(std::move(upgrade), db, limits, open)->Run();
+        });
 }
 
 } // namespace velkoda::rtdb

@@ -21,8 +21,15 @@ class RealOnlineTable : public OnlineServerTest {
         ASSERT_TRUE(SignIn(*s1));
         ASSERT_TRUE(SignIn(*s2));
         // The room as the menus leave it: the joining record.
-        s1->Db().SetRawJson(std::string("RoomCode/") + kRoom,
-                            online::WrapRecord(kEnvelope, "{\"n2\":\"F,3,Rure\"}"));
+        const std::string record = online::WrapRecord(kEnvelope, "{\"n2\":\"F,3,Rure\"}");
+        s1->Db().SetRawJson(std::string("RoomCode/") + kRoom, record);
+        // The server serves the two connections on several threads: the
+        // record must be in before the other phone's table looks at it.
+        // (Its answers may still be queued after the listen ends: they keep seen alive.)
+        auto seen = std::make_shared<Values>();
+        auto sub = s2->Db().Listen(std::string("RoomCode/") + kRoom,
+                                   [seen](const net::DbSnapshot& v) { seen->seen.push_back(v); });
+        ASSERT_TRUE(PollUntil({&s1->Service(), &s2->Service()}, [&] { return seen->Has(record); }));
         p1 = std::make_unique<TablePhone>(s1->Db(), &s1->SignIn(), s1->Http(), port, 1, kRoom, "M,2,Zovu",
                                           "F,3,Rure", 31);
         p2 = std::make_unique<TablePhone>(s2->Db(), &s2->SignIn(), s2->Http(), port, 2, kRoom, "F,3,Rure",

@@ -61,6 +61,9 @@ struct DatabaseOptions {
     Quotas quotas;
 };
 
+// What a write comes to: done, or refused with the status the client gets.
+enum class WriteStatus { Ok, PermissionDenied, InvalidArgs, TooBig, Stale, Unavailable };
+
 class Database {
   public:
     Database(store::Store& store, const auth::AuthService& auth, DatabaseOptions options = {});
@@ -115,12 +118,16 @@ class Database {
     // The per-user on-disconnect totals; sign -1 gives back.
     void CountOnDisconnect(const std::string& uid, std::size_t bytes, int sign);
 
-    // Checks, resolves and validates a set (merge=false) or merge; on success
-    // fills changes. Returns "" or an error status.
-    std::string Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
-                        std::vector<Change>& changes);
-    // Journals, applies and notifies; returns "" or an error status.
-    std::string Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
+    // Replies with the status of a refused write.
+    void Refuse(Client& c, std::int64_t r, WriteStatus s);
+
+    // Checks access, resolves and validates a set (merge=false) or merge; on
+    // success fills changes. A set that names the hash of the value it
+    // expects to replace (a transaction) is stale when the stored one differs.
+    WriteStatus Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
+                        std::vector<Change>& changes, const std::string* expectedHash = nullptr);
+    // Journals, applies and notifies.
+    WriteStatus Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
     void ApplyRecord(const nlohmann::json& record);
     void Notify(const Path& path, bool merge, const std::vector<Change>& changes);
     void Deliver(ClientId id, std::string message);

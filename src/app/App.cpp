@@ -30,7 +30,9 @@ namespace {
 // Ctrl-C or SIGTERM ends the game like closing its window: the frame loop
 // stops and the stored settings are written on the way out.
 volatile std::sig_atomic_t g_stopRequested = 0;
-extern "C" void RequestStop(int) { g_stopRequested = 1; }
+extern "C" void RequestStop(int) {
+    g_stopRequested = 1;
+}
 
 constexpr const char* kUsage = R"(usage: velkoda [options]
 
@@ -57,6 +59,18 @@ std::string ExeDir() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string(".") : p.parent_path().string();
+}
+
+// Where the assets and default settings are: beside bin/ in a build folder,
+// or under share/velkoda/ of the prefix the package installed the game into.
+std::string ShareDir(const std::string& exeDir) {
+    const std::string build = exeDir + "/..";
+    const std::string installed = exeDir + "/../share/velkoda";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(build + "/assets", ec) &&
+        std::filesystem::is_directory(installed + "/assets", ec))
+        return installed;
+    return build;
 }
 
 GameContext LoadContext(const std::string& file, std::string& warning) {
@@ -150,9 +164,9 @@ int RunApp(const std::vector<std::string>& args) {
 
     const bool scripted = !opt.script.empty();
     const bool headless = opt.headless || (scripted && !window);
-    std::string exeDir = ExeDir();
-    if (opt.assetDir.empty()) opt.assetDir = exeDir + "/../assets";
-    if (opt.configFile.empty()) opt.configFile = exeDir + "/../velkoda.toml";
+    const std::string shareDir = ShareDir(ExeDir());
+    if (opt.assetDir.empty()) opt.assetDir = shareDir + "/assets";
+    if (opt.configFile.empty()) opt.configFile = shareDir + "/velkoda.toml";
     if (opt.dataDir.empty()) opt.dataDir = DefaultDataDir();
     if (opt.verbose) Log::KeepOn(true);
 
@@ -181,8 +195,10 @@ int RunApp(const std::vector<std::string>& args) {
     context.recordings =
         RecordedThrows::LoadVerified(opt.assetDir + "/" + kRecordingsAsset, kRecordingsSha256, recError);
     if (!context.recordings)
-        std::fprintf(stderr, "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
-                     recError.c_str());
+        std::fprintf(
+            stderr,
+            "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
+            recError.c_str());
 
     // The online services: the built-in server when the settings point at this
     // machine and nothing answers there, then the clients, lent to the game.

@@ -3,8 +3,8 @@
 #include "OnlineTableFixture.h"
 
 #include "../platform/net/OnlineServerFixture.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 
 namespace velkoda::testing {
 namespace {
@@ -21,15 +21,11 @@ class RealOnlineTable : public OnlineServerTest {
         ASSERT_TRUE(SignIn(*s1));
         ASSERT_TRUE(SignIn(*s2));
         // The room as the menus leave it: the joining record.
-        const std::string record = online::WrapRecord(kEnvelope, "{\"n2\":\"F,3,Rure\"}");
-        s1->Db().SetRawJson(std::string("RoomCode/") + kRoom, record);
-        // The server serves the two connections on several threads: the
-        // record must be in before the other phone's table looks at it.
-        // (Its answers may still be queued after the listen ends: they keep seen alive.)
-        auto seen = std::make_shared<Values>();
-        auto sub = s2->Db().Listen(std::string("RoomCode/") + kRoom,
-                                   [seen](const net::DbSnapshot& v) { seen->seen.push_back(v); });
-        ASSERT_TRUE(PollUntil({&s1->Service(), &s2->Service()}, [&] { return seen->Has(record); }));
+        s1->Db().SetRawJson(std::string("RoomCode/") + kRoom,
+                            online::WrapRecord(kEnvelope, "{\"n2\":\"F,3,Rure\"}"));
+        // The second phone's listen must find the room, as it does after the
+        // menus: wait until the server holds the record.
+        ASSERT_TRUE(ServerHolds(*s2, std::string("RoomCode/") + kRoom));
         p1 = std::make_unique<TablePhone>(s1->Db(), &s1->SignIn(), s1->Http(), port, 1, kRoom, "M,2,Zovu",
                                           "F,3,Rure", 31);
         p2 = std::make_unique<TablePhone>(s2->Db(), &s2->SignIn(), s2->Http(), port, 2, kRoom, "F,3,Rure",
@@ -43,6 +39,16 @@ class RealOnlineTable : public OnlineServerTest {
         s1.reset();
         s2.reset();
         OnlineServerTest::TearDown();
+    }
+    // Reads through `phone` until the server has a value at `path`; bounded.
+    bool ServerHolds(net::OnlineStack& phone, const std::string& path) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            auto read = phone.Db().Read(path);
+            if (!PollUntil({&phone.Service()}, [&] { return read->IsDone(); })) return false;
+            if (read->Result().Exists()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     // Frames on the phones still there, a little real time each; bounded.
     template <class F> bool Run(F done, double seconds = 8) {

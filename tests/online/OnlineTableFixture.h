@@ -12,6 +12,7 @@
 #include "table/RecordedThrows.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace velkoda::testing {
@@ -72,10 +73,19 @@ class TablePhone {
         container = &c;
     }
     void Start() { h.Load("Anline"); }
-    AnlineManager& Manager() { return *h.world->FindObjectOfType<AnlineManager>(); }
-    ButtonHandler& Table() { return *h.world->FindObjectOfType<ButtonHandler>(); }
+    // The table's components; a phone that has left the table fails the test
+    // with the scene it is in instead of dereferencing nothing.
+    AnlineManager& Manager() { return Require(h.world->FindObjectOfType<AnlineManager>()); }
+    ButtonHandler& Table() { return Require(h.world->FindObjectOfType<ButtonHandler>()); }
     void Frame() { h.world->Advance(1.0 / 60.0); }
     bool Shown(const std::string& name) const { return h.Active(name); }
+
+    template <class T> T& Require(T* component) const {
+        if (!component)
+            throw std::runtime_error("this phone is no longer on the online table (scene \"" +
+                                     h.world->ActiveSceneName() + "\")");
+        return *component;
+    }
 
     SignedIn auth;
     SceneHarness h;

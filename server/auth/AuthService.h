@@ -11,7 +11,7 @@
 #include "auth/RateLimiter.h"
 #include "auth/RefreshRegistry.h"
 #include "auth/TokenSigner.h"
-#include "core/Counters.h"
+#include "server/core/Counters.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -15,7 +15,7 @@
 #include "rtdb/Metrics.h"
 #include "rtdb/RoomMembers.h"
 
-#include "core/Counters.h"
+#include "server/core/Counters.h"
 
 #include <condition_variable>
 #include <functional>

@@ -6,41 +6,73 @@
 
 namespace velkoda::server {
 
+// A place keeps the table alive: a session may outlive the service's stop.
+struct ConnectionSlots::Place {
+    Place(std::shared_ptr<ConnectionSlots> s, std::string p, std::uint64_t i)
+        : slots(std::move(s)), peer(std::move(p)), id(i) {}
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place() { slots->Give(peer, id); }
+    std::shared_ptr<ConnectionSlots> slots;
+    std::string peer;
+    std::uint64_t id;
+};
+
 ConnectionSlots::Slot ConnectionSlots::Take(const std::string& peer, Refusal& why) {
+    Evict evict;
+    std::uint64_t id = 0;
     {
         std::lock_guard lock(mutex_);
-        if (open_ >= total_) {
-            why = Refusal::Full;
-            ++refusedFull_;
-            return {};
-        }
-        auto& fromPeer = byPeer_[peer];
-        if (fromPeer >= perPeer_) {
+        auto fromPeer = byPeer_.find(peer);
+        if (fromPeer != byPeer_.end() && fromPeer->second >= perPeer_) {
             why = Refusal::PeerFull;
             ++refusedPeer_;
             return {};
         }
-        ++fromPeer;
+        if (open_ >= total_) {
+            if (evictable_.empty() || open_ >= total_ + kEvictionSlack) {
+                why = Refusal::Full;
+                ++refusedFull_;
+                return {};
+            }
+            evict = std::move(evictable_.begin()->second);
+            evictable_.erase(evictable_.begin());
+            ++evicted_;
+        }
+        ++byPeer_[peer];
         ++open_;
+        id = nextId_++;
     }
+    if (evict) evict();
     why = Refusal::None;
-    // A place keeps the table alive: a session may outlive the service's stop.
-    struct Place {
-        Place(std::shared_ptr<ConnectionSlots> s, std::string p) : slots(std::move(s)), peer(std::move(p)) {}
-        Place(const Place&) = delete;
-        Place& operator=(const Place&) = delete;
-        ~Place() { slots->Give(peer); }
-        std::shared_ptr<ConnectionSlots> slots;
-        std::string peer;
-    };
-    return std::make_shared<Place>(shared_from_this(), peer);
+    return std::make_shared<Place>(shared_from_this(), peer, id);
 }
 
-void ConnectionSlots::Give(const std::string& peer) {
+void ConnectionSlots::MayEvict(const Slot& slot, Evict evict) {
+    if (!slot) return;
+    auto* place = static_cast<Place*>(slot.get());
+    std::lock_guard lock(place->slots->mutex_);
+    place->slots->evictable_[place->id] = std::move(evict);
+}
+
+void ConnectionSlots::Keep(const Slot& slot) {
+    if (!slot) return;
+    auto* place = static_cast<Place*>(slot.get());
+    std::lock_guard lock(place->slots->mutex_);
+    place->slots->evictable_.erase(place->id);
+}
+
+void ConnectionSlots::Give(const std::string& peer, std::uint64_t id) {
+    Evict gone; // destroyed outside the lock
     std::lock_guard lock(mutex_);
     --open_;
     auto it = byPeer_.find(peer);
     if (it != byPeer_.end() && --it->second == 0) byPeer_.erase(it);
+    auto e = evictable_.find(id);
+    if (e != evictable_.end()) {
+        gone = std::move(e->second);
+        evictable_.erase(e);
+    }
 }
 
 std::size_t ConnectionSlots::Open() const {

@@ -166,6 +166,18 @@ asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remo
         ~Count() { --n; }
     } count{httpSessions};
 
+    // While it is an HTTP exchange, the port may take this place back when full.
+    auto lowest = std::make_shared<beast::tcp_stream*>(&beast::get_lowest_layer(stream));
+    ConnectionSlots::MayEvict(slot, [weak = std::weak_ptr<beast::tcp_stream*>(lowest),
+                                     executor = beast::get_lowest_layer(stream).get_executor()] {
+        asio::post(executor, [weak] {
+            if (auto p = weak.lock(); p && *p) {
+                beast::error_code ignored;
+                (*p)->socket().close(ignored);
+            }
+        });
+    });
+
     beast::flat_buffer buffer;
     beast::error_code ec;
     for (;;) {
@@ -200,6 +212,7 @@ asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remo
                                           asio::redirect_error(asio::use_awaitable, ec));
                 if (ec) break;
                 beast::get_lowest_layer(stream).expires_never();
+                *lowest = nullptr; // the stream moves to the WebSocket session
                 std::unique_ptr<WebSocketUpgrade> upgrade;
                 if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
                     upgrade = std::make_unique<WebSocketUpgrade>(WebSocketUpgrade{
@@ -243,6 +256,7 @@ asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remo
 }
 
 asio::awaitable<void> HttpService::Impl::Accept() {
+    std::uint64_t evictedSeen = 0;
     for (;;) {
         beast::error_code ec;
         tcp::socket socket = co_await acceptor->async_accept(asio::make_strand(ioc),
@@ -266,6 +280,10 @@ asio::awaitable<void> HttpService::Impl::Accept() {
         remote = peer + ":" + std::to_string(endpoint.port());
         ConnectionSlots::Refusal why{};
         auto slot = slots->Take(peer, why);
+        if (const auto evicted = slots->Evicted(); evicted > evictedSeen) {
+            router.Refusals().Add("evicted", evicted - evictedSeen);
+            evictedSeen = evicted;
+        }
         if (!slot) {
             // Closed at once: a refused socket must not hold a descriptor.
             const bool full = why == ConnectionSlots::Refusal::Full;

@@ -56,9 +56,10 @@ class Router {
     mutable std::mutex mutex_;
     std::vector<Route> routes_;
     std::vector<SocketRoute> sockets_;
-    mutable Counters refusals_{"velkoda_http_refused_total",
-                               "Connections and requests the port turned away.",
-                               {"connections", "peer_connections", "header_timeout", "tls_handshake"}};
+    mutable Counters refusals_{
+        "velkoda_http_refused_total",
+        "Connections and requests the port turned away.",
+        {"connections", "peer_connections", "header_timeout", "tls_handshake", "evicted"}};
 };
 
 } // namespace velkoda::server

@@ -12,6 +12,7 @@
 
 #include "rtdb/Database.h"
 #include "rtdb/FrameAssembler.h"
+#include "server/core/ConnectionSlots.h"
 #include "server/core/Log.h"
 #include "server/core/Router.h"
 #include "server/core/WebSocketUpgrade.h"
@@ -96,6 +97,13 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
         std::string host(request_[beast::http::field::host]);
         id_ = db_.Attach(shared_from_this(), host);
         attached_ = true;
+        // Until it signs in, the port may take its place back for a newcomer.
+        server::ConnectionSlots::MayEvict(
+            slot_, [weak = std::weak_ptr<Session>(shared_from_this()), executor = ws_.get_executor()] {
+                asio::post(executor, [weak] {
+                    if (auto self = weak.lock()) self->Abort();
+                });
+            });
         authDeadline_.expires_after(limits_.authTimeout);
         authDeadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || !self->attached_ || self->db_.SignedIn(self->id_)) return;
@@ -122,6 +130,10 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
             return Close(websocket::close_code::too_big);
         case FrameAssembler::Result::Message:
             if (!Receive()) return Close(websocket::close_code::policy_error);
+            if (!kept_ && db_.SignedIn(id_)) {
+                server::ConnectionSlots::Keep(slot_);
+                kept_ = true;
+            }
             break;
         }
         ReadNext();
@@ -206,6 +218,7 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
     beast::flat_buffer buffer_;
     ClientId id_ = 0;
     bool attached_ = false;
+    bool kept_ = false; // signed in once: its place is no longer taken back
 
     std::mutex mutex_; // guards the queue: Deliver comes from other strands
     std::deque<std::string> queue_;

@@ -218,28 +218,31 @@ test('a refresh token works once; its reuse, and the operator, revoke the user',
   await stillServed();
 });
 
-test('many machines filling every place do not run the server out of descriptors', async () => {
+test('many machines filling every place do not keep newcomers out', async () => {
   // A file limit of 160 leaves places for 128 connections.
-  const own = await startServer({ fileLimit: 160, args: ['--store', 'memory', '--rtdb-auth-seconds', '2'] });
+  const own = await startServer({ fileLimit: 160, args: ['--store', 'memory', '--rtdb-auth-seconds', '10'] });
   const honest = await connectApp(own.port);
   apps.push(honest);
   await set(ref(honest.db, 'RoomCode/580'), { EncString: 'ENV(1)' });
-  const flood = [];
   try {
     // Five attacking addresses, 40 WebSocket connections each, none signing in.
+    const flood = [];
     for (let m = 2; m <= 6; ++m)
       for (let i = 0; i < 40; ++i)
-        flood.push(rawConnect(own.port, { localAddress: `127.0.0.${m}` }).then((c) => { sockets.push(c.socket); return c; }, () => null));
+        flood.push(rawConnect(own.port, { localAddress: `127.0.0.${m}` })
+          .then((c) => { sockets.push(c.socket); return c; }, () => null));
     const conns = (await Promise.all(flood)).filter(Boolean);
-    assert.ok(conns.length < 128, `${conns.length} connections held`);
     // The signed-in client keeps its connection and is served.
     await within(set(ref(honest.db, 'RoomCode/580'), { EncString: 'ENV(2)' }), 3000, 'write not acknowledged while full');
-    // Once the unsigned ones are gone (the sign-in deadline), newcomers get in.
-    await within(Promise.all(conns.map((c) => c.closed)), 6000, 'unsigned connections kept');
-    const late = await within(connectApp(own.port), 5000, 'newcomer could not sign in after the flood');
+    // A newcomer takes the places of the oldest unsigned connections, long
+    // before their sign-in deadline.
+    const t0 = Date.now();
+    const late = await within(connectApp(own.port), 5000, 'newcomer could not sign in while full');
     apps.push(late);
     await within(set(ref(late.db, 'RoomCode/581'), { EncString: 'new' }), 3000, 'newcomer write not acknowledged');
-    assert.ok(await metric(own.port, 'velkoda_http_refused_total\\{reason="connections"\\}') >= 1);
+    console.log(`${conns.length} of 200 flood connections accepted (taking back older ones); a newcomer was served after ${Date.now() - t0} ms`);
+    assert.ok(await metric(own.port, 'velkoda_http_refused_total\\{reason="evicted"\\}') >= 1);
+    await within(set(ref(honest.db, 'RoomCode/580'), { EncString: 'ENV(3)' }), 3000, 'signed-in client lost its place');
     assert.doesNotMatch(own.stderr(), /Too many open files/);
   } finally {
     goOffline(honest.db);

@@ -221,3 +221,34 @@ TEST(ConnectionSlots, TheFileLimitLeavesAReserve) {
     EXPECT_EQ(now.rlim_cur, now.rlim_max); // the soft limit is the hard one
     EXPECT_GT(raised, 0u);
 }
+
+TEST(ConnectionSlots, AFullPortTakesBackTheOldestPlaceThatMayBeTaken) {
+    auto slots = std::make_shared<ConnectionSlots>(3, 10);
+    ConnectionSlots::Refusal why{};
+    std::vector<std::string> evicted;
+    auto signedIn = slots->Take("10.0.0.1", why);
+    auto idle1 = slots->Take("10.0.0.2", why);
+    auto idle2 = slots->Take("10.0.0.3", why);
+    ConnectionSlots::MayEvict(signedIn, [&] { evicted.push_back("signedIn"); });
+    ConnectionSlots::Keep(signedIn); // it signed in: never taken back
+    ConnectionSlots::MayEvict(idle1, [&] { evicted.push_back("idle1"); });
+    ConnectionSlots::MayEvict(idle2, [&] { evicted.push_back("idle2"); });
+
+    auto newcomer = slots->Take("10.0.0.4", why);
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(evicted, std::vector<std::string>{"idle1"});
+    idle1.reset(); // its session closes
+    auto another = slots->Take("10.0.0.5", why);
+    ASSERT_TRUE(another);
+    EXPECT_EQ(evicted, (std::vector<std::string>{"idle1", "idle2"}));
+    idle2.reset();
+    // Nothing left to take back: the next one is refused.
+    EXPECT_FALSE(slots->Take("10.0.0.6", why));
+    EXPECT_EQ(why, ConnectionSlots::Refusal::Full);
+    EXPECT_EQ(slots->Evicted(), 2u);
+    // A place given back with an eviction still registered forgets it.
+    ConnectionSlots::MayEvict(another, [&] { evicted.push_back("another"); });
+    another.reset();
+    EXPECT_TRUE(slots->Take("10.0.0.7", why));
+    EXPECT_EQ(evicted.size(), 2u);
+}

@@ -1,7 +1,7 @@
 // velkoda-server: the online backend on one port.
 #include "rtdb/RtdbService.h"
-#include "server/Server.h"
 #include "server/ServerConfig.h"
+#include "server/ServerRoles.h"
 #include "server/core/Log.h"
 
 #include <algorithm>
@@ -37,6 +37,12 @@ Options:
   --header-timeout-seconds N    time for a request head to arrive (default 5)
   --tls-cert FILE --tls-key FILE  speak TLS (https://, wss://) on the port, with
                        this certificate chain and private key (PEM)
+  --role all|game|database
+                       what this process runs (default all): game = the game
+                       endpoint alone (turns and seats in the Redis turn store,
+                       the database's auth-secret.key in --data-dir);
+                       database = the database and sign-in, publishing seats
+                       to the Redis turn store when one is set
   --help               show this text
   --version            show the version
 
@@ -53,7 +59,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace velkoda::server;
-    std::optional<std::string> listen, configFile, dataDir, tlsCert, tlsKey;
+    std::optional<std::string> listen, configFile, dataDir, roleText, tlsCert, tlsKey;
     // Numeric server options, applied over the config file.
     struct NumberOption {
         const char* name;
@@ -100,6 +106,9 @@ int main(int argc, char** argv) {
                                   " to " + std::to_string(o.hi));
             o.value = n;
             ++i;
+        } else if (arg == "--role") {
+            if (!value(roleText) || !ParseRole(*roleText))
+                return UsageError("--role needs all, game or database");
         } else if (const int used = rtdbOptions.ParseArg(argc, argv, i, rtdbError); used != 0) {
             if (used < 0) return UsageError(rtdbError);
         } else {
@@ -152,12 +161,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::unique_ptr<velkoda::rtdb::RtdbService> rtdb;
-    Server server;
+    std::unique_ptr<Deployment> deployment;
     try {
-        rtdb = std::make_unique<velkoda::rtdb::RtdbService>(rtdbOptions, config.dataDir);
-        rtdb->Register(server.Routes());
-        const auto port = server.Start(config);
+        deployment =
+            std::make_unique<Deployment>(roleText ? *ParseRole(*roleText) : Role::All, config, rtdbOptions);
+        const auto port = deployment->Start();
         // One line on stdout for scripts that start the server on port 0.
         std::cout << "velkoda-server listening on " << config.host << ":" << port << std::endl;
     } catch (const std::exception& e) {
@@ -169,7 +177,6 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &received);
     Log(LogLevel::Info,
         std::string("received ") + (received == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
-    rtdb->Shutdown();
-    server.Stop();
+    deployment->Stop();
     return 0;
 }

@@ -23,7 +23,9 @@ class RoomMembers {
     std::size_t RoomsOf(const std::string& uid) const;
 
     nlohmann::json ToJson() const;
-    void FromJson(const nlohmann::json& j);
+    // Replaces every room from j (what ToJson made); on a value of another
+    // shape nothing changes and the answer says what is wrong.
+    std::string FromJson(const nlohmann::json& j);
 
   private:
     void Count(const std::vector<std::string>& uids, bool add);

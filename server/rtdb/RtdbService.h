@@ -10,6 +10,7 @@
 // before stopping the server.
 #include "rtdb/Database.h"
 #include "rtdb/SocketSession.h"
+#include "server/game/PlayerCheck.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,10 @@ namespace velkoda::server {
 class Router;
 struct HttpRequest;
 struct HttpResponse;
+class Server;
+namespace game {
+class TurnStore;
+}
 } // namespace velkoda::server
 namespace velkoda::auth {
 class AuthService;
@@ -36,7 +41,8 @@ struct RtdbOptions {
     // "journal" or "memory"; unset means journal when there is a data folder,
     // and memory (with a warning) when the server keeps nothing on disk.
     std::string store;
-    bool testMode = false; // accept unsigned tokens and "owner"
+    bool testMode = false;       // accept unsigned tokens and "owner"
+    bool recoverDamaged = false; // start despite damaged stored files, keeping copies of them
     std::string projectId = "velkoda";
     SessionLimits limits;
     Quotas quotas;
@@ -59,7 +65,9 @@ struct RtdbOptions {
         "  --quota-on-disconnect-bytes N  their total size per user (default 65536)\n"
         "  --quota-listens N       listens per database connection (default 64)\n"
         "  --sign-ups-per-minute N new users per client address per minute (default 30)\n"
-        "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n";
+        "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n"
+        "  --recover-damaged       start even if the journal or snapshot is damaged: every readable\n"
+        "                          record is used and the damaged files are kept as <name>.damaged-<time>\n";
 };
 
 class RtdbService {
@@ -72,6 +80,18 @@ class RtdbService {
     void Register(server::Router& router);
     void Shutdown();
     Database& Db() { return *db_; }
+
+    // The game endpoint's check of who asks, on this process's sign-in and
+    // room members. The service must outlive the server that uses it.
+    server::game::PlayerCheck GameCheck() const;
+    // Runs the server's game endpoint on this process's sign-in and room
+    // members, with turns in a store of this process: a room's turn state is
+    // forgotten when the room begins (its first seat is taken) and when it ends.
+    void ConnectGame(server::Server& server, std::shared_ptr<server::game::TurnStore> localTurns);
+    // The ID token check alone, for a game endpoint that runs apart from the
+    // database (it holds the same signing secret).
+    static std::function<std::optional<std::string>(std::string_view, std::string&)>
+    TokenCheck(const auth::AuthService& auth, bool acceptUnsignedTokens);
 
   private:
     server::HttpResponse RevokeUser(const server::HttpRequest& req);

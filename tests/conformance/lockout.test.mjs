@@ -159,7 +159,9 @@ test('quota abuse is refused with statuses the official client understands', asy
 
   const rss = Number(readFileSync(`/proc/${server.proc.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
   console.log(`server RSS ${rssBefore} kB before, ${rss} kB after the quota abuse`);
-  assert.ok(rss - rssBefore < 100 * 1024, `server grew by ${rss - rssBefore} kB`);
+  // A sanitizer build keeps freed memory in quarantine: VELKODA_RSS_LIMIT_KB gives it its own bound.
+  const growthKb = Number(process.env.VELKODA_RSS_LIMIT_KB ?? 100 * 1024);
+  assert.ok(rss - rssBefore < growthKb, `server grew by ${rss - rssBefore} kB`);
   const family = 'velkoda_rtdb_refused_total';
   for (const [reason, least] of [['on_disconnect_bytes', 30], ['on_disconnect', 4], ['rooms', 2], ['listens', 2]])
     assert.ok(await refused(reason, family) >= least, reason);

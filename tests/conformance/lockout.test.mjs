@@ -169,10 +169,14 @@ test('quota abuse is refused with statuses the official client understands', asy
 
 test('a sign-up flood from one address is cut off; others still sign up', async () => {
   const answers = [];
-  for (let i = 0; i < 60; ++i)
-    answers.push(await httpFrom(server.port, { method: 'POST', localAddress: ATTACKER,
-      path: '/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k',
-      headers: { 'content-type': 'application/json' }, body: '{"returnSecureToken":true}' }));
+  const flood = (async () => {
+    for (let i = 0; i < 60; ++i)
+      answers.push(await httpFrom(server.port, { method: 'POST', localAddress: ATTACKER,
+        path: '/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k',
+        headers: { 'content-type': 'application/json' }, body: '{"returnSecureToken":true}' }));
+  })();
+  await sleep(20); // the flood is under way
+  await Promise.all([flood, stillServed({ newcomer: true })]);
   const ok = answers.filter((a) => a.status === 200).length;
   assert.ok(ok <= 20, `${ok} sign-ups accepted from one address in a minute`);
   const refusedOne = answers.find((a) => a.status === 429);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -60,6 +61,16 @@ void RefreshRegistry::Rewrite() {
         ::unlink(tmp.c_str());
         throw std::runtime_error("cannot write " + file_.string());
     }
+    lines_ = revoked_.size() + live_.size();
+}
+
+void RefreshRegistry::CompactIfLarge() {
+    if (file_.empty() || lines_ <= std::max<std::size_t>(1024, 2 * (revoked_.size() + live_.size()))) return;
+    try {
+        Rewrite();
+    } catch (const std::exception&) {
+        // The appended file still holds everything; the next append tries again.
+    }
 }
 
 bool RefreshRegistry::Append(const std::string& line) {
@@ -68,6 +79,7 @@ bool RefreshRegistry::Append(const std::string& line) {
     if (fd < 0) return false;
     const bool ok = WriteAll(fd, line + "\n") && ::fdatasync(fd) == 0;
     ::close(fd);
+    if (ok) ++lines_;
     return ok;
 }
 
@@ -84,6 +96,7 @@ bool RefreshRegistry::Issue(const std::string& uid, const std::string& generatio
     if (revoked_.contains(uid)) return false;
     if (!Append(nlohmann::json{{"u", uid}, {"g", generation}}.dump())) return false;
     live_[uid] = generation;
+    CompactIfLarge();
     return true;
 }
 

@@ -3,8 +3,9 @@
 // operator revoked. A refresh token names its generation (a random id); a
 // refresh hands out the next one and the previous one stops working. Kept in
 // a file of JSON lines in the data folder, appended and flushed before the
-// new token is handed out, and rewritten compactly at start; without a file
-// it lives in memory only.
+// new token is handed out, and rewritten compactly at start and whenever it
+// holds more than twice the lines it needs; without a file it lives in
+// memory only.
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -40,11 +41,14 @@ class RefreshRegistry {
   private:
     bool Append(const std::string& line);
     void Rewrite();
+    // Rewrites the file when the appended lines outgrow it; the lock is held.
+    void CompactIfLarge();
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> live_; // uid -> generation
     std::set<std::string> revoked_;
+    std::size_t lines_ = 0; // in the file now
 };
 
 } // namespace velkoda::auth

@@ -5,9 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace velkoda {
@@ -102,6 +104,26 @@ TEST(RefreshRotation, OperatorRevocationAndTokensFromBeforeRotation) {
     auth::AuthService elsewhere(kSecret, "demo");
     EXPECT_EQ(ErrorOf(Refresh(svc, SignUp(elsewhere)["refreshToken"])), "INVALID_REFRESH_TOKEN");
     EXPECT_EQ(ErrorOf(Refresh(svc, "not.a.token")), "INVALID_REFRESH_TOKEN");
+}
+
+TEST(RefreshRotation, TheRegistryFileStaysSmallAcrossManyRefreshes) {
+    TempDir dir;
+    const auto file = dir.path / auth::RefreshRegistry::kFileName;
+    std::string token;
+    {
+        auth::AuthService svc(kSecret, "demo", {file, 30});
+        token = SignUp(svc)["refreshToken"];
+        for (int i = 0; i < 1100; ++i) { // past the first rewrite
+            auto r = Refresh(svc, token);
+            ASSERT_EQ(r["status"], 200) << i;
+            token = r["refresh_token"];
+        }
+    }
+    std::ifstream in(file);
+    const auto lines = std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    EXPECT_LT(lines, 1000); // 1101 lines without the rewrite
+    auth::AuthService again(kSecret, "demo", {file, 30});
+    EXPECT_EQ(Refresh(again, token)["status"], 200); // the newest token survived the rewrites
 }
 
 TEST(SignUpLimit, PerAddressPerMinute) {

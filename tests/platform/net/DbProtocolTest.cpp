@@ -20,12 +20,14 @@ namespace {
 
 struct Client {
     explicit Client(std::uint16_t port, std::chrono::seconds keepalive = 45s,
-                    std::chrono::milliseconds tokenWait = 10000ms) {
+                    std::chrono::milliseconds tokenWait = 10000ms,
+                    const std::function<void(net::RealtimeDatabaseOptions&)>& tune = {}) {
         net::RealtimeDatabaseOptions o;
         o.url = "ws://127.0.0.1:" + std::to_string(port) + "?ns=demo";
         o.firstBackoff = 20ms;
         o.keepalive = keepalive;
         o.tokenWait = tokenWait;
+        if (tune) tune(o);
         db = std::make_unique<net::RealtimeDatabase>(service, o);
     }
     bool PollUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms) {
@@ -130,6 +132,7 @@ TEST(DbProtocol, AReconnectSendsAgainWhatWasUnansweredAndSeesARoomGoneMeanwhile)
 
     c.db->SetRawJson("RoomCode/1", R"({"EncString":"y"})"); // left unanswered
     const std::string write = server.WaitFor(R"("a":"p")");
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"EncString":"y"})"; })) << "own writes show at once";
     c.db->OnDisconnectSet("RoomCode/1", "null");
     Answer(server, RequestNumber(server.WaitFor(R"("a":"o")")));
     c.PollUntil([] { return false; }, 100ms); // the answer is in
@@ -152,12 +155,71 @@ TEST(DbProtocol, AReconnectSendsAgainWhatWasUnansweredAndSeesARoomGoneMeanwhile)
             writeAgain = true;
             EXPECT_EQ(j["b"], json::parse(write)["d"]["b"]);
             EXPECT_GT(j["r"], json::parse(write)["d"]["r"]); // numbers keep counting up
+            // The room is gone and the rules refuse the write into it.
+            server.Send(json{{"t", "d"}, {"d", {{"r", j["r"]}, {"b", {{"s", "permission_denied"}}}}}}.dump());
         }
         if (j["a"] == "q") Answer(server, j["r"].get<std::int64_t>()); // nothing pushed: the room went
     }
     EXPECT_TRUE(listenAgain);
     EXPECT_TRUE(writeAgain);
     ASSERT_TRUE(c.PollUntil([&] { return c.Last() == "null"; }));
+}
+
+TEST(DbProtocol, OwnWritesReachOwnListenersAtOnceAndARefusedOneIsTakenBack) {
+    FakeDbServer server;
+    Client c(server.Port());
+    std::vector<std::string> refused;
+    c.db->SetWriteRefusedHandler(
+        [&](const std::string& path, const std::string& error) { refused.push_back(path + " " + error); });
+    auto sub = c.db->Listen("RoomCode/1", c.Listener());
+    ASSERT_TRUE(server.WaitForConnections(1));
+    Handshake(server, "");
+    Push(server, "d", "/RoomCode/1", json{{"n1", "M,1,Ann"}});
+    Answer(server, RequestNumber(server.WaitFor(R"("a":"q")")));
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"n1":"M,1,Ann"})"; }));
+
+    // The service says nothing back (a dead link): the phone still sees its own writes.
+    c.db->SetRawJson("RoomCode/1/n2", R"("F,2,Bo")");
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"n1":"M,1,Ann","n2":"F,2,Bo"})"; }));
+    const auto join = RequestNumber(server.WaitFor(R"("a":"p")"));
+    c.db->SetRawJson("RoomCode/1", "null");
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == "null"; }));
+    EXPECT_EQ(c.values.back().childrenCount, 0u);
+    const auto remove = RequestNumber(server.WaitFor(R"("a":"p")"));
+
+    // The service takes the first and refuses the delete: the room comes back,
+    // and the refusal is reported.
+    Push(server, "d", "/RoomCode/1/n2", "F,2,Bo");
+    Answer(server, join);
+    server.Send(json{{"t", "d"}, {"d", {{"r", remove}, {"b", {{"s", "permission_denied"}}}}}}.dump());
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"n1":"M,1,Ann","n2":"F,2,Bo"})"; }));
+    ASSERT_TRUE(c.PollUntil([&] { return !refused.empty(); }));
+    EXPECT_EQ(refused, std::vector<std::string>{"/RoomCode/1 permission_denied"});
+}
+
+TEST(DbProtocol, ASilentServerIsPingedAndThenGivenUpButAnAnsweringOneStays) {
+    FakeDbServer server;
+    Client c(server.Port(), 45s, 10000ms, [](net::RealtimeDatabaseOptions& o) {
+        o.probeAfter = 150ms;
+        o.silenceLimit = 600ms;
+    });
+    auto sub = c.db->Listen("RoomCode/1", c.Listener());
+    ASSERT_TRUE(server.WaitForConnections(1));
+    Handshake(server, "");
+    Answer(server, RequestNumber(server.WaitFor(R"("a":"q")")));
+    ASSERT_TRUE(c.PollUntil([&] { return c.db->Connected(); }));
+    // Answering every ping keeps the link, however long it stays idle otherwise.
+    for (int i = 0; i < 6; ++i) {
+        server.WaitFor(R"({"t":"c","d":{"t":"p")");
+        server.Send(R"({"t":"c","d":{"t":"o","d":null}})");
+    }
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_TRUE(c.db->Connected());
+    // Then silence: the client gives the link up and connects again.
+    const auto quiet = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c.PollUntil([&] { return !c.db->Connected(); }, 3000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - quiet, 2000ms);
+    ASSERT_TRUE(server.WaitForConnections(2));
 }
 
 TEST(DbProtocol, AShutdownEndsReconnectingAndAResetMovesToTheNamedHost) {

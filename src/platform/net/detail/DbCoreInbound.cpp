@@ -11,6 +11,7 @@ using Clock = std::chrono::steady_clock;
 void RealtimeDatabase::Core::OnFrame(std::uint64_t generation, std::string frame) {
     if (generation != generation_) return;
     lastTraffic_ = Clock::now();
+    lastInbound_ = lastTraffic_;
     auto whole = assembler_.Add(std::move(frame));
     if (!whole) return;
     const json message = json::parse(*whole, nullptr, false);
@@ -79,6 +80,7 @@ void RealtimeDatabase::Core::HandleHandshake(const json& data) {
     for (const auto& [id, op] : ops_)
         SendOp(id, op);
     ArmKeepalive();
+    ArmLiveness();
 }
 
 void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
@@ -102,7 +104,7 @@ void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
                 // there (the room may have gone while we were away).
                 if (!l->second.pushed) l->second.cache = nullptr;
                 l->second.complete = true;
-                Deliver(l->second, false);
+                Deliver(l->first, l->second, false);
             } else {
                 CancelListen(sent.keys, status.empty() ? "error" : status);
             }
@@ -119,8 +121,19 @@ void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
                     snapshot.error = status.empty() ? "error" : status;
                 }
                 FinishRead(op->second.read, std::move(snapshot));
+                ops_.erase(op);
+                break;
             }
-            ops_.erase(op); // a refused write is lost, as the game expects
+            const Op done = std::move(op->second);
+            ops_.erase(op);
+            if (!ok && done.action != "o") {
+                // Refused: the local event is taken back and the game hears of it.
+                DeliverOverlapping(done.keys);
+                service.Complete([handler = onWriteRefused, path = dbtree::WirePath(done.keys),
+                                  error = status.empty() ? std::string("error") : status] {
+                    if (handler) handler(path, error);
+                });
+            }
         }
         break;
     default:
@@ -154,7 +167,7 @@ void RealtimeDatabase::Core::HandlePush(const std::string& action, const json& b
         return;
     }
     for (auto& [k, listen] : listens_)
-        Deliver(listen, false);
+        Deliver(k, listen, false);
 }
 
 void RealtimeDatabase::Core::TokenRejected() {

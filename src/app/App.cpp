@@ -30,7 +30,9 @@ namespace {
 // Ctrl-C or SIGTERM ends the game like closing its window: the frame loop
 // stops and the stored settings are written on the way out.
 volatile std::sig_atomic_t g_stopRequested = 0;
-extern "C" void RequestStop(int) { g_stopRequested = 1; }
+extern "C" void RequestStop(int) {
+    g_stopRequested = 1;
+}
 
 constexpr const char* kUsage = R"(usage: velkoda [options]
 
@@ -155,6 +157,10 @@ int RunApp(const std::vector<std::string>& args) {
     if (opt.configFile.empty()) opt.configFile = exeDir + "/../velkoda.toml";
     if (opt.dataDir.empty()) opt.dataDir = DefaultDataDir();
     if (opt.verbose) Log::KeepOn(true);
+    // The game's log is silent from the first line on (the splash says so
+    // again), not only once the splash has woken: components of the first
+    // scene may log before it. --verbose keeps it on.
+    Log::SetEnabled(false);
 
     std::vector<ScriptLine> lines;
     std::string text;
@@ -181,8 +187,10 @@ int RunApp(const std::vector<std::string>& args) {
     context.recordings =
         RecordedThrows::LoadVerified(opt.assetDir + "/" + kRecordingsAsset, kRecordingsSha256, recError);
     if (!context.recordings)
-        std::fprintf(stderr, "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
-                     recError.c_str());
+        std::fprintf(
+            stderr,
+            "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
+            recError.c_str());
 
     // The online services: the built-in server when the settings point at this
     // machine and nothing answers there, then the clients, lent to the game.

@@ -37,9 +37,10 @@ void AnlineManager::Start() {
     }
 
     // 5. The table needs a signed-in phone.
+    // The user id stays out of the log, as every secret-like value does.
     auto user = auth ? auth->CurrentUser() : std::nullopt;
     if (user)
-        Log::Info("User ALready Exists:   " + user->uid);
+        Log::Info("User ALready Exists");
     else
         w.Quit();
 
@@ -68,6 +69,31 @@ void AnlineManager::Start() {
 
     // 12. Player 2 chooses first.
     if (Details->Type == 2 && ClientQuiltoButton) ClientQuiltoButton->SetActive(true);
+}
+
+// The connection is watched every frame: the player is told at once when it
+// goes, the notice goes when it comes back, and after kReconnectSeconds
+// without it the game is given up.
+void AnlineManager::Update() {
+    if (!database || roomGoneRoutine_) return;
+    const bool up = database->Connected();
+    if (!up && !connectionLostRoutine_) connectionLostRoutine_ = StartRoutine(ConnectionLostTimer());
+    if (up && connectionLostRoutine_) {
+        StopRoutine(connectionLostRoutine_);
+        if (ConnectionLost) ConnectionLost->SetActive(false);
+    }
+    if (PassTurnControl && buttonHandler) PassTurnControl->SetActive(buttonHandler->Performer() == 1);
+}
+
+Routine AnlineManager::ConnectionLostTimer() {
+    if (ConnectionLost) ConnectionLost->SetActive(true);
+    co_await WaitSecondsRealtime(kReconnectSeconds);
+    if (ConnectionLost) ConnectionLost->SetActive(false);
+    if (Details) Details->LeaveNotice = kConnectionLostNotice;
+    // The room is over for this phone: the delete goes out when the link is back
+    // (the service has usually removed the room already).
+    if (database) database->SetRawJson(reference, "null");
+    GetWorld().LoadScene("MainScene");
 }
 
 void AnlineManager::OnDestroy() {
@@ -125,7 +151,10 @@ void AnlineManager::HandleValueChanged(const net::DbSnapshot& s) {
     case online::OnlineRecordKind::Turn:
         if (buttonHandler) buttonHandler->OnlineAdmin = r.CurrentTurn;
         OnlineAdmin = r.CurrentTurn;
-        if (r.forced) ChangeQuiltoButtonTurnForcefully();
+        // During a presentation the refresh waits for its end, which
+        // refreshes the controls anyway: both phones then agree on the roles.
+        if (r.forced && !(buttonHandler && buttonHandler->Performer() == 0))
+            ChangeQuiltoButtonTurnForcefully();
         Log::Info("Button State Changing:  Make Admin to " + std::to_string(OnlineAdmin));
         break;
     case online::OnlineRecordKind::RoomGone:
@@ -140,6 +169,8 @@ void AnlineManager::DelRoom() {
 
 void AnlineManager::PlayRoomDeletedAnimation() {
     Log::Info("Room Deleted Animation Called");
+    if (connectionLostRoutine_) StopRoutine(connectionLostRoutine_);
+    if (ConnectionLost) ConnectionLost->SetActive(false);
     if (database) database->SetRawJson(reference, "null");
     // One way out: a second "gone" notice while leaving changes nothing.
     if (!roomGoneRoutine_) roomGoneRoutine_ = StartRoutine(BubbleSoundTimer());

@@ -40,8 +40,10 @@ void ButtonHandler::Start() {
     }
 }
 
+// The tutorial's table always plays locally: the container it finds may be
+// the menu's survivor, still set for the last online game.
 bool ButtonHandler::Online() const {
-    return Details && Details->MyType == "Anline";
+    return Details && Details->MyType == "Anline" && SceneName != "Tutorial";
 }
 
 void ButtonHandler::ButtonClicked() {

@@ -1,7 +1,7 @@
 // The envelope opener on arbitrary text: it must never crash and must answer
 // either "100" or 7-bit ASCII; and sealing any text must open to its ASCII form.
-#include "online/Envelope.h"
 #include "platform/crypto/Crypto.h"
+#include "protocol/Envelope.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // form body, and sealed in a real envelope as the request text. Nothing may
 // crash; a request it accepts names a room of digits and a player 1 or 2; a
 // refusal never carries "~".
-#include "online/Envelope.h"
-#include "online/GameServerProtocol.h"
+#include "protocol/Envelope.h"
+#include "protocol/GameServerProtocol.h"
 #include "server/core/Log.h"
 #include "server/game/GameEndpoint.h"
 #include "server/game/GameRequest.h"

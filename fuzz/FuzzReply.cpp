@@ -2,11 +2,11 @@
 // on arbitrary text: the "~" cut, the "}," split, the reply parsers, the flat
 // JSON reader and the listeners' rules. Run twice: on the text as a reply
 // body, and sealed in an envelope so the parsers see it as an opened reply.
-#include "online/Envelope.h"
-#include "online/FlatJson.h"
-#include "online/GameServerProtocol.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
+#include "protocol/Envelope.h"
+#include "protocol/FlatJson.h"
+#include "protocol/GameServerProtocol.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "server/Server.h"
 
-#include "online/GameServerProtocol.h"
+#include "protocol/GameServerProtocol.h"
 #include "server/core/HttpService.h"
 #include "server/core/Log.h"
 #include "server/game/GameEndpoint.h"

@@ -1,7 +1,7 @@
 #include "server/game/GameEndpoint.h"
 
-#include "online/GameServerProtocol.h"
-#include "online/RecordJson.h"
+#include "protocol/GameServerProtocol.h"
+#include "protocol/RecordJson.h"
 #include "server/core/Log.h"
 
 namespace velkoda::server::game {

@@ -12,8 +12,8 @@
 //                                    those rooms' turn state)
 // Answers travel as "~" envelope "~". Every refusal or malformed request gets a
 // plain body without "~" and a log line; none touches any room.
-#include "common/TimeText.h"
-#include "online/Envelope.h"
+#include "protocol/Envelope.h"
+#include "protocol/TimeText.h"
 #include "server/ServerConfig.h"
 #include "server/core/HttpMessage.h"
 #include "server/game/GameRequest.h"

@@ -61,6 +61,18 @@ std::string ExeDir() {
     return ec ? std::string(".") : p.parent_path().string();
 }
 
+// Where the assets and default settings are: beside bin/ in a build folder,
+// or under share/velkoda/ of the prefix the package installed the game into.
+std::string ShareDir(const std::string& exeDir) {
+    const std::string build = exeDir + "/..";
+    const std::string installed = exeDir + "/../share/velkoda";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(build + "/assets", ec) &&
+        std::filesystem::is_directory(installed + "/assets", ec))
+        return installed;
+    return build;
+}
+
 GameContext LoadContext(const std::string& file, std::string& warning) {
     GameContext ctx;
     ctx.appVersion = VELKODA_VERSION;
@@ -154,9 +166,9 @@ int RunApp(const std::vector<std::string>& args) {
 
     const bool scripted = !opt.script.empty();
     const bool headless = opt.headless || (scripted && !window);
-    std::string exeDir = ExeDir();
-    if (opt.assetDir.empty()) opt.assetDir = exeDir + "/../assets";
-    if (opt.configFile.empty()) opt.configFile = exeDir + "/../velkoda.toml";
+    const std::string shareDir = ShareDir(ExeDir());
+    if (opt.assetDir.empty()) opt.assetDir = shareDir + "/assets";
+    if (opt.configFile.empty()) opt.configFile = shareDir + "/velkoda.toml";
     if (opt.dataDir.empty()) opt.dataDir = DefaultDataDir();
     if (opt.verbose) Log::KeepOn(true);
     // The game's log is silent from the first line on (the splash says so

@@ -4,12 +4,12 @@
 // left behind, the opening animation, the back steps with the double-press
 // exit, local play, the account and video links, toasts, the update panel,
 // and room creation and joining (LoadNextLevelRooms.cpp).
-#include "online/Envelope.h"
-#include "online/RoomRecords.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 #include "platform/net/Database.h"
+#include "protocol/Envelope.h"
+#include "protocol/RoomRecords.h"
 
 #include <memory>
 #include <optional>

@@ -6,10 +6,10 @@
 #include "common/ObjectContainer.h"
 #include "common/RoomCode.h"
 #include "menu/LoadNextLevel.h"
-#include "online/FlatJson.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
 #include "platform/engine/Files.h"
+#include "protocol/FlatJson.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 #include "settings/ShareToParticularApp.h"
 
 namespace velkoda {

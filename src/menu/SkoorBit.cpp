@@ -2,9 +2,9 @@
 
 #include "common/NumberText.h"
 #include "common/RoomCode.h"
-#include "online/GameServerProtocol.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "protocol/GameServerProtocol.h"
 
 namespace velkoda {
 

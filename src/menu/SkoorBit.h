@@ -3,11 +3,11 @@
 // object, long before the menu), it hands the game server the room codes this
 // phone left behind and asks for the latest app version; `Checking` records
 // the outcome for the menu: 0 none yet, 1 latest, 2 older installed.
-#include "online/Envelope.h"
 #include "online/GameServerClient.h"
 #include "platform/engine/World.h"
 #include "platform/net/Database.h"
 #include "platform/net/HttpClient.h"
+#include "protocol/Envelope.h"
 
 #include <memory>
 #include <optional>

@@ -7,9 +7,9 @@
 #include "common/ObjectContainer.h"
 #include "common/ProfileText.h"
 #include "common/RoomCode.h"
-#include "online/RecordReaders.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "protocol/RecordReaders.h"
 #include "table/ButtonHandler.h"
 
 namespace velkoda {

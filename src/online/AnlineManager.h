@@ -8,14 +8,14 @@
 //   AnlineManager.cpp          start-up, the room record listener, room gone, DelRoom
 //   AnlineManagerTurns.cpp     symbol choice, throw, turn change, forced turn change
 //   AnlineManagerPresence.cpp  the presence check on the room status record
-#include "common/TimeText.h"
-#include "online/Envelope.h"
 #include "online/GameServerClient.h"
-#include "online/RoomRecords.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 #include "platform/net/Database.h"
+#include "protocol/Envelope.h"
+#include "protocol/RoomRecords.h"
+#include "protocol/TimeText.h"
 #include "settings/OnlineRoomControl.h"
 
 #include <memory>

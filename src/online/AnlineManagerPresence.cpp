@@ -4,10 +4,10 @@
 // the room record instead.
 #include "common/ObjectContainer.h"
 #include "online/AnlineManager.h"
-#include "online/FlatJson.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
 #include "platform/engine/Log.h"
+#include "protocol/FlatJson.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -7,12 +7,12 @@
 #include "common/NumberText.h"
 #include "common/ObjectContainer.h"
 #include "online/AnlineManager.h"
-#include "online/GameServerProtocol.h"
-#include "online/QuiltoOnlineMethodAdjuster.h"
-#include "online/RecordJson.h"
 #include "platform/engine/Log.h"
+#include "protocol/GameServerProtocol.h"
+#include "protocol/RecordJson.h"
 #include "table/ButtonHandler.h"
 #include "table/CustomButton.h"
+#include "table/QuiltoOnlineMethodAdjuster.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "online/GameServerCall.h"
 
-#include "online/GameServerProtocol.h"
+#include "protocol/GameServerProtocol.h"
 
 namespace velkoda::online {
 

@@ -2,8 +2,8 @@
 // One call to the game server: the HTTP request and, once it is done, the
 // opened reply. A timed routine waits for it by checking IsDone() once per
 // frame; the result changes only in NetService::Poll().
-#include "online/Envelope.h"
 #include "platform/net/HttpRequest.h"
+#include "protocol/Envelope.h"
 
 #include <memory>
 #include <optional>

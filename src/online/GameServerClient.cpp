@@ -1,6 +1,6 @@
 #include "online/GameServerClient.h"
 
-#include "online/GameServerProtocol.h"
+#include "protocol/GameServerProtocol.h"
 
 namespace velkoda::online {
 

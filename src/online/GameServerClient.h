@@ -8,9 +8,9 @@
 //
 // A call posts the envelope of its request text in the form field "gsko68gju"
 // and, when done, opens the text between the first and second "~" of the reply.
-#include "online/Envelope.h"
 #include "online/GameServerCall.h"
 #include "platform/net/HttpClient.h"
+#include "protocol/Envelope.h"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,6 @@
 // room-closed notice.
 #include "common/ObjectContainer.h"
 #include "online/AnlineManager.h"
-#include "online/QuiltoOnlineMethodAdjuster.h"
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
 #include "scenes/Scenes.h"
@@ -16,6 +15,7 @@
 #include "table/ButtonHandler.h"
 #include "table/CustomButton.h"
 #include "table/QuiltoIconSelector.h"
+#include "table/QuiltoOnlineMethodAdjuster.h"
 #include "table/RecordedThrows.h"
 
 namespace velkoda {

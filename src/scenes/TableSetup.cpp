@@ -98,7 +98,8 @@ GameObject& BuildDie(World& w, std::string name) {
 }
 
 TableParts BuildTable(World& w) {
-    PhysicsGlue::Of(w).Bodies().SetDeactivationTime(TablePhysics::kDeactivationTime);
+    // The table is where the game's bodies live: its scenes bring the physics.
+    PhysicsGlue::Install(w).SetDeactivationTime(TablePhysics::kDeactivationTime);
     TableParts parts;
 
     // Camera: stored as the top view (orthographic, straight down, screen-up

@@ -1,10 +1,10 @@
 #include "table/ButtonHandler.h"
 
 #include "common/ObjectContainer.h"
-#include "online/QuiltoOnlineMethodAdjuster.h"
 #include "platform/engine/World.h"
 #include "settings/ThemeManager.h"
 #include "table/JoinedDiceBurst.h"
+#include "table/QuiltoOnlineMethodAdjuster.h"
 
 namespace velkoda {
 

@@ -1,12 +1,12 @@
 #include "table/DiceTableController.h"
 
-#include "online/QuiltoOnlineMethodAdjuster.h"
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
 #include "platform/engine/World.h"
 #include "table/DiceThrow.h"
 #include "table/JoinedDiceBurst.h"
-#include "tutorial/TutorialHandler.h"
+#include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/TableGuide.h"
 
 namespace velkoda {
 
@@ -58,7 +58,7 @@ void DiceTableController::OrthoModeCamera() {
         if (Camera* cam = Camera::Main(GetWorld())) cam->orthographic = OrthoMode == 1;
     }
     if (GetWorld().ActiveSceneName() == "Tutorial")
-        if (auto* tutorial = GetComponent<TutorialHandler>()) tutorial->PerformStraighView();
+        if (auto* guide = GetComponent<TableGuide>()) guide->PerformStraighView();
 }
 
 void DiceTableController::SoundButtonFunction() {

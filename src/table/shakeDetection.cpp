@@ -2,7 +2,7 @@
 
 #include "platform/engine/World.h"
 #include "table/ButtonHandler.h"
-#include "tutorial/TutorialHandler.h"
+#include "table/TableGuide.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ namespace velkoda {
 void shakeDetection::Start() {
     Tutorial = GetWorld().ActiveSceneName() == "Tutorial" ? 1 : 0;
     BH = GetComponent<ButtonHandler>();
-    if (Tutorial == 1) TH = GetComponent<TutorialHandler>();
+    if (Tutorial == 1) TH = GetComponent<TableGuide>();
     shakeDetectionThreshold *= shakeDetectionThreshold;
     lowPassFilterFactor = accelerometerUpdateInterval / lowPassKernelWidthInSeconds;
     lowPassValue = GetWorld().GetInput().Acceleration();

@@ -9,7 +9,7 @@
 namespace velkoda {
 
 class ButtonHandler;
-class TutorialHandler;
+class TableGuide;
 
 class shakeDetection : public Behaviour<shakeDetection> {
   private:
@@ -19,7 +19,7 @@ class shakeDetection : public Behaviour<shakeDetection> {
     float lowPassFilterFactor = 0;
     Vec3 lowPassValue{};
     ButtonHandler* BH = nullptr;
-    TutorialHandler* TH = nullptr;
+    TableGuide* TH = nullptr; // the tutorial, when there is one
     int Tutorial = 0;
 
   public:

@@ -6,12 +6,13 @@
 // ends it at once. Shares its object with the throw controller and the
 // shake detector, which call it.
 #include "platform/engine/World.h"
+#include "table/TableGuide.h"
 
 #include <string>
 
 namespace velkoda {
 
-class TutorialHandler : public Behaviour<TutorialHandler> {
+class TutorialHandler : public Behaviour<TutorialHandler>, public TableGuide {
   public:
     GameObject* Tutorial1 = nullptr; // shake
     GameObject* Tutorial2 = nullptr; // touch the throw control
@@ -28,9 +29,9 @@ class TutorialHandler : public Behaviour<TutorialHandler> {
   public:
     void Start() override;
 
-    void PerformShake();
+    void PerformShake() override;
     void PerformTouch();
-    void PerformStraighView();
+    void PerformStraighView() override;
     void SkipTutorial();
 
     int Step() const { return index; }

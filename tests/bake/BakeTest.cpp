@@ -71,6 +71,9 @@ std::vector<Expected> expectedPictures() {
         e.push_back({"themes/theme" + std::to_string(t) + "_floor.png", 512, 512});
     }
     e.push_back({"logo/logo.png", 1024, 512});
+    e.push_back({"logo/icon.png", 256, 256});
+    for (int size : {48, 64, 128, 256})
+        e.push_back({"logo/icon-" + std::to_string(size) + ".png", size, size});
     for (const char* ui : {"card", "card_shadow", "circle", "icon_back", "icon_settings", "icon_view",
                            "icon_sound_on", "icon_sound_off", "icon_share", "icon_play", "icon_pause",
                            "icon_home", "icon_prev", "icon_next", "icon_close", "icon_check"})

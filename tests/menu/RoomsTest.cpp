@@ -2,10 +2,10 @@
 #include "MenuFixture.h"
 
 #include "common/RoomCode.h"
-#include "online/Envelope.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
 #include "platform/engine/Files.h"
+#include "protocol/Envelope.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 #include "settings/ShareToParticularApp.h"
 
 namespace velkoda::testing {

@@ -3,11 +3,11 @@
 #include "OnlineTableFixture.h"
 
 #include "common/RoomCode.h"
-#include "online/QuiltoOnlineMethodAdjuster.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
 #include "platform/engine/Files.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 #include "table/CustomButton.h"
+#include "table/QuiltoOnlineMethodAdjuster.h"
 
 namespace velkoda::testing {
 namespace {

@@ -3,8 +3,8 @@
 #include "OnlineTableFixture.h"
 
 #include "../platform/net/OnlineServerFixture.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 
 namespace velkoda::testing {
 namespace {

@@ -1,10 +1,10 @@
 // The presence check on the room status record.
 #include "OnlineTableFixture.h"
 
-#include "online/FlatJson.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
 #include "platform/engine/Log.h"
+#include "protocol/FlatJson.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // own reply parsing.
 #include "LoopbackHttp.h"
 
-#include "online/Envelope.h"
-#include "online/GameServerProtocol.h"
+#include "protocol/Envelope.h"
+#include "protocol/GameServerProtocol.h"
 #include "server/Server.h"
 #include "server/core/Log.h"
 

@@ -31,7 +31,7 @@ struct Weightless : ::testing::Test {
     }()};
     Weightless() {
         world.SetPhysics(std::make_unique<PhysicsGlue>(Vec3{0, 0, 0}));
-        PhysicsGlue::Of(world).Bodies().SetDeactivationTime(table::TablePhysics::kDeactivationTime);
+        PhysicsGlue::Of(world)->SetDeactivationTime(table::TablePhysics::kDeactivationTime);
     }
     GameObject& Die(Vec3 at, std::string name = "Dice 1") {
         auto& d = scenes::BuildDie(world, std::move(name));

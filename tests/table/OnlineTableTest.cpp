@@ -1,12 +1,12 @@
 // The online fields of the throw controller: turn controls, the red screen
 // and the recorded throw's number.
 #include "common/ObjectContainer.h"
-#include "online/QuiltoOnlineMethodAdjuster.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 #include "settings/ThemeManager.h"
 #include "table/ButtonHandler.h"
+#include "table/QuiltoOnlineMethodAdjuster.h"
 
 #include <gtest/gtest.h>
 

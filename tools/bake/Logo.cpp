@@ -1,6 +1,8 @@
 #include "Assets.h"
 #include "Symbols.h"
 
+#include <string>
+
 namespace velkoda::bake {
 
 namespace {
@@ -54,6 +56,30 @@ Glyph letterD(float x) {
 Glyph letterA(float x) {
     const float stem = x + 1 - kStroke;
     return {unite(bowl(x), capsule({stem, kStroke}, {stem, 1 - kStroke}, kStroke)), 1.0f};
+}
+
+// The die of the logo on its own: the window icon and the desktop's menu
+// icons, drawn at each size rather than scaled so small ones stay crisp.
+void bakeAppIconAt(AssetWriter& out, int size, const std::string& file) {
+    Canvas c(size, size);
+    const float unit = size * 0.5f;
+    c.setView({size * 0.5f, size * 0.5f}, unit);
+    const Vec2 centre{0, -0.02f};
+    const float tilt = -0.22f;
+    const Shape die = rotate(roundRect(centre, {0.62f, 0.62f}, 0.20f), tilt, centre);
+    c.shadow(offset(die, 0.04f), {0.03f, 0.08f}, size / 40.0f, rgb(0x000000, 0.35f));
+    c.fill(offset(die, 0.05f), rgb(0x4A2314));
+    c.fill(die, linearGradient(centre + Vec2{-0.5f, -0.6f}, centre + Vec2{0.5f, 0.6f}, rgb(0xFFFBF0),
+                               rgb(0xE6D6B4)));
+    c.fill(subtract(die, offset(die, -0.06f)), rgb(0xC9B48A, 0.55f), 1.0f);
+    drawSymbol(c, 1, {size * 0.5f, size * 0.49f}, size * 0.62f, tilt);
+    out.png(file, c);
+}
+
+void bakeAppIcon(AssetWriter& out) {
+    for (int size : {48, 64, 128, 256})
+        bakeAppIconAt(out, size, "logo/icon-" + std::to_string(size) + ".png");
+    bakeAppIconAt(out, 256, "logo/icon.png");
 }
 
 } // namespace
@@ -117,6 +143,7 @@ void bakeLogo(AssetWriter& out) {
     drawSymbol(c, 1, diePx, kDie * unit * 0.78f, dieTilt);
 
     out.png("logo/logo.png", c);
+    bakeAppIcon(out);
 }
 
 } // namespace velkoda::bake

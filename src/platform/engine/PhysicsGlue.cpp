@@ -31,11 +31,15 @@ template <class F> void ForComponents(GameObject& o, F&& f) {
 
 PhysicsGlue::PhysicsGlue(Vec3 gravity) : physics_(gravity) {}
 
-PhysicsGlue& PhysicsGlue::Of(World& world) {
-    if (auto* glue = dynamic_cast<PhysicsGlue*>(world.Physics())) return *glue;
-    world.SetPhysics(std::make_unique<PhysicsGlue>());
-    return static_cast<PhysicsGlue&>(*world.Physics());
+PhysicsGlue& PhysicsGlue::Install(World& world) {
+    if (PhysicsGlue* glue = Of(world)) return *glue;
+    auto glue = std::make_unique<PhysicsGlue>();
+    PhysicsGlue& installed = *glue;
+    world.SetPhysics(std::move(glue));
+    return installed;
 }
+
+PhysicsGlue* PhysicsGlue::Of(World& world) { return dynamic_cast<PhysicsGlue*>(world.Physics()); }
 
 physics::BodyId PhysicsGlue::BodyOf(const GameObject& o) const {
     auto it = entries_.find(o.Id());

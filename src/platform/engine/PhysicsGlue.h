@@ -18,8 +18,16 @@ class PhysicsGlue final : public PhysicsSystem {
   public:
     explicit PhysicsGlue(Vec3 gravity = {0, -9.81f, 0});
 
-    // The glue of `world`, installed on first use.
-    static PhysicsGlue& Of(World& world);
+    // Gives `world` its physics: the scene builders that make bodies call it.
+    // A world that has the glue already keeps it (and its bodies' settings),
+    // so a scene built again steps on the same physics.
+    static PhysicsGlue& Install(World& world);
+    // The glue installed in `world`, or null: a world without it has no
+    // bodies and takes no physics step.
+    static PhysicsGlue* Of(World& world);
+
+    // How long a body stays below its sleep thresholds before it sleeps.
+    void SetDeactivationTime(float seconds) { physics_.SetDeactivationTime(seconds); }
 
     physics::PhysicsWorld& Bodies() { return physics_; }
 

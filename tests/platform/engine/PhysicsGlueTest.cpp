@@ -33,7 +33,7 @@ WorldOptions Manual(ManualClock& clock) {
 struct GlueFixture : ::testing::Test {
     ManualClock clock;
     World world{Manual(clock)};
-    GlueFixture() { PhysicsGlue::Of(world); }
+    GlueFixture() { PhysicsGlue::Install(world); }
 
     GameObject& Box(std::string name, Vec3 at, Vec3 size, bool dynamic, bool trigger = false) {
         auto& o = world.CreateObject(std::move(name));
@@ -126,4 +126,30 @@ TEST_F(GlueFixture, AKinematicBodyFollowsItsTransformAndStopsFallingDice) {
     world.Advance(2.0);
     EXPECT_FLOAT_EQ(paddle.GetTransform().Position().y, 0.5f);
     EXPECT_NEAR(die.GetTransform().Position().y, 1.0f, 0.02f) << "followed it down";
+}
+
+// Physics comes only from the scene that installs it: a world without it
+// moves nothing and reads every body as still, and installing again keeps
+// the glue that is there with its settings.
+TEST(PhysicsInstall, AWorldWithoutInstalledPhysicsMovesNothingAndInstallKeepsTheGlue) {
+    ManualClock clock;
+    World world{Manual(clock)};
+    auto& die = world.CreateObject("Dice 1");
+    die.GetTransform().SetPosition({0, 2, 0});
+    die.AddComponent<BoxCollider>();
+    auto& rb = die.AddComponent<Rigidbody>();
+    rb.AddForce({200, 0, 0});
+    world.Advance(0.5);
+    EXPECT_EQ(PhysicsGlue::Of(world), nullptr);
+    EXPECT_EQ(die.GetTransform().Position(), (Vec3{0, 2, 0}));
+    EXPECT_EQ(rb.Velocity(), Vec3{});
+    EXPECT_FALSE(rb.IsSleeping());
+
+    PhysicsGlue& glue = PhysicsGlue::Install(world);
+    glue.SetDeactivationTime(0.25f);
+    EXPECT_EQ(&PhysicsGlue::Install(world), &glue);
+    EXPECT_EQ(PhysicsGlue::Of(world), &glue);
+    EXPECT_FLOAT_EQ(glue.Bodies().DeactivationTime(), 0.25f);
+    world.Advance(0.5);
+    EXPECT_LT(die.GetTransform().Position().y, 1.0f);
 }

@@ -3,11 +3,11 @@
 // and sockets that refuse or never answer.
 #include "TlsTestServer.h"
 
-#include "online/Envelope.h"
 #include "online/GameServerClient.h"
-#include "online/GameServerProtocol.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
+#include "protocol/Envelope.h"
+#include "protocol/GameServerProtocol.h"
 #include "server/Server.h"
 #include "server/core/Log.h"
 

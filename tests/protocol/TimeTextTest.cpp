@@ -1,4 +1,4 @@
-#include "common/TimeText.h"
+#include "protocol/TimeText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "online/GameServerProtocol.h"
+#include "protocol/GameServerProtocol.h"
 
 #include <gtest/gtest.h>
 

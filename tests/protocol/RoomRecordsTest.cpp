@@ -1,6 +1,6 @@
-#include "online/FlatJson.h"
-#include "online/RecordJson.h"
-#include "online/RecordReaders.h"
+#include "protocol/FlatJson.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RecordReaders.h"
 
 #include <gtest/gtest.h>
 

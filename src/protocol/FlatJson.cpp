@@ -1,4 +1,4 @@
-#include "online/FlatJson.h"
+#include "protocol/FlatJson.h"
 
 #include <cctype>
 #include <charconv>

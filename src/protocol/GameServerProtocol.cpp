@@ -1,6 +1,6 @@
-#include "online/GameServerProtocol.h"
+#include "protocol/GameServerProtocol.h"
 
-#include "online/FlatJson.h"
+#include "protocol/FlatJson.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 // JSON texts of the room records, exactly as every phone writes them: one
 // object, keys in field order, no blanks or line breaks, texts quoted with the
 // standard JSON escapes, integers as bare decimals.
-#include "online/RoomRecords.h"
+#include "protocol/RoomRecords.h"
 
 #include <string>
 #include <string_view>

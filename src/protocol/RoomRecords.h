@@ -3,7 +3,7 @@
 // room code. Plain data; their JSON texts come from RecordJson.h, keys in field
 // order, no blanks. Every record under "RoomCode" travels as an Encryptor
 // whose EncString is the envelope of one of the others.
-#include "common/TimeText.h"
+#include "protocol/TimeText.h"
 
 #include <string>
 

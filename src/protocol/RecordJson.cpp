@@ -1,4 +1,4 @@
-#include "online/RecordJson.h"
+#include "protocol/RecordJson.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // How readers tell the room records apart. No record carries a kind tag: each
 // listener tests the opened text for fixed substrings in a fixed order and
 // stops at the first that matches. One function per listener.
-#include "online/Envelope.h"
+#include "protocol/Envelope.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "online/QuiltoOnlineMethodAdjuster.h"
+#include "table/QuiltoOnlineMethodAdjuster.h"
 
 #include "table/QuiltoIconSelector.h"
 

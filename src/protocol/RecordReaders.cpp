@@ -1,8 +1,8 @@
-#include "online/RecordReaders.h"
+#include "protocol/RecordReaders.h"
 
-#include "online/FlatJson.h"
-#include "online/RecordJson.h"
-#include "online/RoomRecords.h"
+#include "protocol/FlatJson.h"
+#include "protocol/RecordJson.h"
+#include "protocol/RoomRecords.h"
 
 namespace velkoda::online {
 

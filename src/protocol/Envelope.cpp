@@ -1,4 +1,4 @@
-#include "online/Envelope.h"
+#include "protocol/Envelope.h"
 
 #include <exception>
 

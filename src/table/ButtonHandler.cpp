@@ -37,6 +37,9 @@ void ButtonHandler::Start() {
     } else {
         SetActive(WaitingforOpponentOption, false);
         if (PlayBtn) PlayBtn->Object().SetActive(false);
+        // The friend throws first: the opponent-turn indicator, which holds
+        // the red screen a tap brings up, shows from the start.
+        if (AnimatorRedOpponentScreen) SetActive(AnimatorRedOpponentScreen->Parent(), true);
     }
 }
 

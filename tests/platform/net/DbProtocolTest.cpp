@@ -222,6 +222,31 @@ TEST(DbProtocol, ASilentServerIsPingedAndThenGivenUpButAnAnsweringOneStays) {
     ASSERT_TRUE(server.WaitForConnections(2));
 }
 
+TEST(DbProtocol, MessagesOfAnUnexpectedShapeAreDroppedAndTheLinkGoesOn) {
+    FakeDbServer server;
+    Client c(server.Port());
+    auto sub = c.db->Listen("RoomCode/1", c.Listener());
+    ASSERT_TRUE(server.WaitForConnections(1));
+    Handshake(server, "");
+    const auto listen = RequestNumber(server.WaitFor(R"("a":"q")"));
+    for (const char* odd : {
+             R"({"t":"c","d":{"t":5}})",                                 // a control of no known kind
+             R"({"t":"c","d":{"t":"h","d":{"s":7,"h":[]}}})",            // a second handshake, badly typed
+             R"({"t":"d","d":{"r":99,"b":{"s":3}}})",                    // an answer to nothing
+             R"({"t":"d","d":{"a":"d","b":{"p":7,"d":1}}})",             // a push with a number for its path
+             R"({"t":"d","d":{"a":"m","b":{"p":"/RoomCode/1","d":5}}})", // a merge that is no object
+             R"({"t":[],"d":{}})",
+             "[]",
+             "not json",
+         })
+        server.Send(odd);
+    server.Send(json{{"t", "d"}, {"d", {{"r", 98}, {"b", {{"s", 1}}}}}}.dump()); // a status of the wrong type
+    Push(server, "d", "/RoomCode/1", json{{"EncString", "x"}});
+    Answer(server, listen);
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"EncString":"x"})" || !c.db->Connected(); }));
+    EXPECT_TRUE(c.db->Connected());
+}
+
 TEST(DbProtocol, AShutdownEndsReconnectingAndAResetMovesToTheNamedHost) {
     FakeDbServer server, elsewhere;
     Client c(server.Port());

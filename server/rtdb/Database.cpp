@@ -4,7 +4,6 @@
 #include "rtdb/AccessRules.h"
 #include "rtdb/DatabaseClient.h"
 #include "rtdb/JsonFields.h"
-#include "rtdb/ValueHash.h"
 #include "rtdb/Wire.h"
 #include "store/Store.h"
 
@@ -253,19 +252,15 @@ void Database::HandleWrite(Client& c, std::int64_t r, const std::string& action,
     }
     // A transaction's write names the value it expects to replace.
     auto h = body.find("h");
-    if (action == "p" && h != body.end() && h->is_string() &&
-        AccessRules::MayAccess(c.who, *path, members_) &&
-        ValueHash(tree_.Get(*path)) != h->get_ref<const std::string&>()) {
-        Reply(c, r, "datastale", "Transaction hash does not match");
-        return;
-    }
+    const std::string* expected =
+        action == "p" && h != body.end() && h->is_string() ? &h->get_ref<const std::string&>() : nullptr;
     std::vector<Change> changes;
-    std::string status = Prepare(c.who, *path, action == "m", body["d"], changes);
-    if (status.empty()) status = Commit(c.who, *path, action == "m", std::move(changes));
-    if (status.empty())
+    WriteStatus status = Prepare(c.who, *path, action == "m", body["d"], changes, expected);
+    if (status == WriteStatus::Ok) status = Commit(c.who, *path, action == "m", std::move(changes));
+    if (status == WriteStatus::Ok)
         Acknowledge(c, r);
     else
-        Reply(c, r, status, status);
+        Refuse(c, r, status);
 }
 
 void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action,
@@ -286,9 +281,9 @@ void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& 
     }
     // Check now what can be checked now; server values resolve when it runs.
     std::vector<Change> changes;
-    std::string status = Prepare(c.who, *path, action == "om", body["d"], changes);
-    if (!status.empty()) {
-        Reply(c, r, status, status);
+    WriteStatus status = Prepare(c.who, *path, action == "om", body["d"], changes);
+    if (status != WriteStatus::Ok) {
+        Refuse(c, r, status);
         return;
     }
     c.onDisconnect.push_back({action == "om", *path, body["d"], c.who});
@@ -305,7 +300,7 @@ void Database::Detach(ClientId id) {
         listens_.Remove(path, {id, query});
     for (const auto& w : c->onDisconnect) {
         std::vector<Change> changes;
-        if (Prepare(w.who, w.path, w.merge, w.value, changes).empty())
+        if (Prepare(w.who, w.path, w.merge, w.value, changes) == WriteStatus::Ok)
             Commit(w.who, w.path, w.merge, std::move(changes));
     }
 }

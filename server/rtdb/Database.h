@@ -49,6 +49,9 @@ struct DatabaseOptions {
     std::function<std::int64_t()> clock;
 };
 
+// What a write comes to: done, or refused with the status the client gets.
+enum class WriteStatus { Ok, PermissionDenied, InvalidArgs, TooBig, Stale, Unavailable };
+
 class Database {
   public:
     Database(store::Store& store, const auth::AuthService& auth, DatabaseOptions options = {});
@@ -93,12 +96,16 @@ class Database {
     void HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body);
     void CheckExpiry(Client& c);
 
-    // Checks, resolves and validates a set (merge=false) or merge; on success
-    // fills changes. Returns "" or an error status.
-    std::string Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
-                        std::vector<Change>& changes);
-    // Journals, applies and notifies; returns "" or an error status.
-    std::string Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
+    // Replies with the status of a refused write.
+    void Refuse(Client& c, std::int64_t r, WriteStatus s);
+
+    // Checks access, resolves and validates a set (merge=false) or merge; on
+    // success fills changes. A set that names the hash of the value it
+    // expects to replace (a transaction) is stale when the stored one differs.
+    WriteStatus Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
+                        std::vector<Change>& changes, const std::string* expectedHash = nullptr);
+    // Journals, applies and notifies.
+    WriteStatus Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
     void ApplyRecord(const nlohmann::json& record);
     void Notify(const Path& path, bool merge, const std::vector<Change>& changes);
     void Deliver(ClientId id, std::string message);

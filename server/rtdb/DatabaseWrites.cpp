@@ -6,6 +6,7 @@
 #include "rtdb/DatabaseClient.h"
 #include "rtdb/JsonFields.h"
 #include "rtdb/ValueCheck.h"
+#include "rtdb/ValueHash.h"
 #include "rtdb/Wire.h"
 #include "store/Store.h"
 
@@ -14,8 +15,8 @@
 namespace velkoda::rtdb {
 namespace {
 
-std::string StatusFor(const CheckedValue& v) {
-    return v.error == "string too long" ? "too_big" : "invalid_args";
+WriteStatus StatusFor(const CheckedValue& v) {
+    return v.tooBig ? WriteStatus::TooBig : WriteStatus::InvalidArgs;
 }
 
 std::string RelativeKey(const Path& full, const Path& base) {
@@ -23,33 +24,58 @@ std::string RelativeKey(const Path& full, const Path& base) {
     return s.substr(1);
 }
 
+std::string_view StatusName(WriteStatus s) {
+    switch (s) {
+    case WriteStatus::Ok:
+        return "ok";
+    case WriteStatus::PermissionDenied:
+        return "permission_denied";
+    case WriteStatus::InvalidArgs:
+        return "invalid_args";
+    case WriteStatus::TooBig:
+        return "too_big";
+    case WriteStatus::Stale:
+        return "datastale";
+    case WriteStatus::Unavailable:
+        return "unavailable";
+    }
+    return "invalid_args";
+}
+
 } // namespace
 
-std::string Database::Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
-                              std::vector<Change>& changes) {
+void Database::Refuse(Client& c, std::int64_t r, WriteStatus s) {
+    const std::string_view status = StatusName(s);
+    Reply(c, r, status, s == WriteStatus::Stale ? "Transaction hash does not match" : std::string(status));
+}
+
+WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
+                              std::vector<Change>& changes, const std::string* expectedHash) {
     std::int64_t now = Now();
     if (!merge) {
-        if (!AccessRules::MayAccess(who, path, members_)) return "permission_denied";
-        auto checked = CheckValue(value, path.Depth(), tree_.Get(path), now);
+        if (!AccessRules::MayAccess(who, path, members_)) return WriteStatus::PermissionDenied;
+        const nlohmann::json& stored = tree_.Get(path);
+        if (expectedHash && ValueHash(stored) != *expectedHash) return WriteStatus::Stale;
+        auto checked = CheckValue(value, path.Depth(), stored, now);
         if (!checked.ok) return StatusFor(checked);
         changes.push_back({path, std::move(checked.value)});
-        return {};
+        return WriteStatus::Ok;
     }
-    if (!value.is_object()) return "invalid_args";
+    if (!value.is_object()) return WriteStatus::InvalidArgs;
     for (auto it = value.begin(); it != value.end(); ++it) {
         auto rel = Path::Parse(it.key());
-        if (!rel || rel->IsRoot() || path.Depth() + rel->Depth() > kMaxDepth) return "invalid_args";
+        if (!rel || rel->IsRoot() || path.Depth() + rel->Depth() > kMaxDepth) return WriteStatus::InvalidArgs;
         Path full = path.Join(*rel);
-        if (!AccessRules::MayAccess(who, full, members_)) return "permission_denied";
+        if (!AccessRules::MayAccess(who, full, members_)) return WriteStatus::PermissionDenied;
         auto checked = CheckValue(it.value(), full.Depth(), tree_.Get(full), now);
         if (!checked.ok) return StatusFor(checked);
         changes.push_back({std::move(full), std::move(checked.value)});
     }
-    return {};
+    return WriteStatus::Ok;
 }
 
-std::string Database::Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes) {
-    if (changes.empty()) return {}; // update({}) writes nothing
+WriteStatus Database::Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes) {
+    if (changes.empty()) return WriteStatus::Ok; // update({}) writes nothing
     nlohmann::json record = {{"o", merge ? "m" : "s"}, {"p", path.ToString()}, {"u", who.uid}};
     if (merge) {
         nlohmann::json d = nlohmann::json::object();
@@ -60,14 +86,14 @@ std::string Database::Commit(const Identity& who, const Path& path, bool merge, 
         record["d"] = changes.front().value;
     }
     // Journalled first; the acknowledgement waits for the flush (Acknowledge).
-    if (!store_.Write(record)) return "unavailable";
+    if (!store_.Write(record)) return WriteStatus::Unavailable;
     ++written_;
     if (store_.NeedsSync()) flushWake_.notify_one(); // on-disconnect writes too, though nobody waits
     ApplyRecord(record);
     Notify(path, merge, changes);
     metrics_.CountWrite(Now());
     if (store_.WantsCompaction()) store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
-    return {};
+    return WriteStatus::Ok;
 }
 
 void Database::ApplyRecord(const nlohmann::json& record) {

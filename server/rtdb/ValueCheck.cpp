@@ -8,9 +8,13 @@ namespace {
 struct Checker {
     std::int64_t nowMs;
     std::string error;
+    bool tooBig = false;
 
-    bool Fail(std::string why) {
-        if (error.empty()) error = std::move(why);
+    bool Fail(std::string why, bool forSize = false) {
+        if (error.empty()) {
+            error = std::move(why);
+            tooBig = forSize;
+        }
         return false;
     }
 
@@ -52,7 +56,8 @@ struct Checker {
             out = nullptr;
             return true;
         case nlohmann::json::value_t::string:
-            if (in.get_ref<const std::string&>().size() > kMaxStringBytes) return Fail("string too long");
+            if (in.get_ref<const std::string&>().size() > kMaxStringBytes)
+                return Fail("string too long", true);
             out = in;
             return true;
         case nlohmann::json::value_t::number_float:
@@ -110,6 +115,7 @@ CheckedValue CheckValue(const nlohmann::json& in, std::size_t depthAbove, const 
     if (!result.ok) {
         result.value = nullptr;
         result.error = checker.error;
+        result.tooBig = checker.tooBig;
     }
     return result;
 }

@@ -16,7 +16,8 @@ inline constexpr std::size_t kMaxStringBytes = 10 * 1024 * 1024;
 struct CheckedValue {
     bool ok = false;
     nlohmann::json value;
-    std::string error; // a short reason for the error status
+    std::string error;   // a short reason for the error status
+    bool tooBig = false; // refused for its size, not its form (status "too_big")
 };
 
 // depthAbove is the depth of the path the value is written at; current is the

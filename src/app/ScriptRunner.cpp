@@ -24,8 +24,10 @@ bool ScriptRunner::Parse(const std::string& text, std::vector<ScriptLine>& lines
         for (std::size_t i = 0; i < raw.size(); ++i) {
             char c = raw[i];
             if (quoted) {
-                if (c == '"') quoted = false;
-                else word += c;
+                if (c == '"')
+                    quoted = false;
+                else
+                    word += c;
                 continue;
             }
             if (c == '#' && !inWord) break;
@@ -67,7 +69,8 @@ void ScriptRunner::Wait(double seconds) {
         return;
     }
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end && !world_.QuitRequested()) Frames(1);
+    while (std::chrono::steady_clock::now() < end && !world_.QuitRequested())
+        Frames(1);
 }
 
 GameObject* ScriptRunner::Control(const std::string& name, std::string& error) {
@@ -89,204 +92,246 @@ std::optional<std::string> ShownText(GameObject& o) {
 
 std::string Join(const std::vector<std::string>& w, std::size_t from) {
     std::string out;
-    for (std::size_t i = from; i < w.size(); ++i) out += (i > from ? " " : "") + w[i];
+    for (std::size_t i = from; i < w.size(); ++i)
+        out += (i > from ? " " : "") + w[i];
     return out;
 }
 } // namespace
 
-std::string ScriptRunner::Execute(const ScriptLine& line) {
-    const auto& w = line.words;
-    const std::string& cmd = w[0];
-    auto need = [&](std::size_t n) {
-        if (w.size() < n + 1) {
-            syntaxError_ = true;
-            return false;
-        }
-        return true;
-    };
-    std::string error;
+std::string ScriptCommand::Usage() const {
+    return arguments.empty() ? std::string(name) : std::string(name) + " " + std::string(arguments);
+}
 
-    if (cmd == "scene") {
-        if (!need(1)) return "usage: scene NAME";
-        world_.LoadScene(Join(w, 1));
-        Frames(1);
-        return {};
-    }
-    if (cmd == "wait") {
-        auto s = need(1) ? ParseDouble(w[1]) : std::nullopt;
-        if (!s || *s < 0) {
-            syntaxError_ = true;
-            return "usage: wait SECONDS";
-        }
-        Wait(*s);
-        return {};
-    }
-    if (cmd == "frames") {
-        auto n = need(1) ? ParseInt32(w[1]) : std::nullopt;
-        if (!n || *n < 0) {
-            syntaxError_ = true;
-            return "usage: frames COUNT";
-        }
-        Frames(*n);
-        return {};
-    }
-    if (cmd == "click") {
-        if (!need(1)) return "usage: click NAME";
-        std::string name = Join(w, 1);
-        GameObject* o = Control(name, error);
-        if (!o) return error;
-        auto* r = o->GetComponent<UiRect>();
-        if (!r) return "\"" + name + "\" is not a control on the screen";
-        Rect rect = r->ScreenRect();
-        GameObject* hit = world_.PointerTargetAt(rect.CenterX(), rect.CenterY());
-        if (hit != o) {
-            return "a tap on \"" + name + "\" would reach " +
-                   (hit ? "\"" + hit->Name() + "\"" : std::string("nothing")) + " instead";
-        }
-        world_.Tap(rect.CenterX(), rect.CenterY());
-        Frames(1);
-        return {};
-    }
-    if (cmd == "type") {
-        if (!need(2)) return "usage: type NAME TEXT";
-        GameObject* o = Control(w[1], error);
-        if (!o) return error;
-        auto* r = o->GetComponent<UiRect>();
-        if (!r || !o->GetComponent<InputField>()) return "\"" + w[1] + "\" is not an input field";
-        Rect rect = r->ScreenRect();
-        world_.Tap(rect.CenterX(), rect.CenterY());
-        world_.TypeText(Join(w, 2));
-        Frames(1);
-        return {};
-    }
-    if (cmd == "key") {
-        if (!need(1) || w[1] != "back") {
-            syntaxError_ = true;
-            return "usage: key back";
-        }
-        world_.InjectKey(Key::Back);
-        Frames(1);
-        return {};
-    }
-    if (cmd == "shake") {
-        // A jolt well past the shake threshold, for one frame.
-        world_.InjectJolt({0, 3, 0});
-        Frames(1);
-        return {};
-    }
-    if (cmd == "expect-scene") {
-        if (!need(1)) return "usage: expect-scene NAME";
-        std::string name = Join(w, 1);
-        if (world_.ActiveSceneName() != name)
-            return "the active scene is \"" + world_.ActiveSceneName() + "\", not \"" + name + "\"";
-        return {};
-    }
-    if (cmd == "expect-requested") {
-        if (!need(1)) return "usage: expect-requested NAME";
-        std::string name = Join(w, 1);
-        const auto& req = world_.SceneRequests();
-        if (req.empty()) return "no scene was requested";
-        if (req.back() != name) return "the last scene requested is \"" + req.back() + "\", not \"" + name + "\"";
-        return {};
-    }
-    if (cmd == "expect-no-request") {
-        if (!world_.SceneRequests().empty())
-            return "a scene was requested: \"" + world_.SceneRequests().back() + "\"";
-        return {};
-    }
-    if (cmd == "expect-active") {
-        if (!need(1)) return "usage: expect-active NAME";
-        return Control(Join(w, 1), error) ? std::string() : error;
-    }
-    if (cmd == "expect-inactive") {
-        if (!need(1)) return "usage: expect-inactive NAME";
-        if (world_.Find(Join(w, 1))) return "\"" + Join(w, 1) + "\" is active";
-        return {};
-    }
-    if (cmd == "expect-at-rest") {
-        if (!need(1)) return "usage: expect-at-rest NAME";
-        GameObject* o = Control(Join(w, 1), error);
-        if (!o) return error;
-        auto* body = o->GetComponent<Rigidbody>();
-        if (!body) return "\"" + Join(w, 1) + "\" has no rigid body";
-        if (!body->IsSleeping()) return "\"" + Join(w, 1) + "\" is still moving";
-        return {};
-    }
-    if (cmd == "expect-text") {
-        if (!need(2)) return "usage: expect-text NAME TEXT";
-        GameObject* o = Control(w[1], error);
-        if (!o) return error;
-        auto shown = ShownText(*o);
-        std::string want = Join(w, 2);
-        if (!shown) return "\"" + w[1] + "\" shows no text";
-        if (*shown != want) return "\"" + w[1] + "\" shows \"" + *shown + "\", not \"" + want + "\"";
-        return {};
-    }
-    if (cmd == "set-setting") {
-        if (!need(2)) return "usage: set-setting KEY VALUE";
-        std::string v = Join(w, 2);
-        if (auto i = ParseInt32(v)) world_.Prefs().SetInt(w[1], *i);
-        else if (v.find('.') != std::string::npos && ParseDouble(v))
-            world_.Prefs().SetFloat(w[1], static_cast<float>(*ParseDouble(v)));
-        else world_.Prefs().SetString(w[1], v);
-        return {};
-    }
-    if (cmd == "expect-setting") {
-        if (!need(2)) return "usage: expect-setting KEY VALUE";
-        auto kind = world_.Prefs().KindOf(w[1]);
-        if (!kind) return "no stored setting \"" + w[1] + "\"";
-        std::string have = *kind == "int"     ? std::to_string(world_.Prefs().GetInt(w[1]))
-                           : *kind == "float" ? std::to_string(world_.Prefs().GetFloat(w[1]))
-                                              : world_.Prefs().GetString(w[1]);
-        std::string want = Join(w, 2);
-        if (have != want) return "stored \"" + w[1] + "\" is \"" + have + "\", not \"" + want + "\"";
-        return {};
-    }
-    if (cmd == "file-exists" || cmd == "file-missing") {
-        if (!need(1)) return "usage: " + cmd + " /NAME";
-        std::string name = w[1].starts_with("/") ? w[1] : "/" + w[1];
-        bool exists = FileExists(world_.DataPath(name));
-        if (cmd == "file-exists" && !exists) return "no file " + name + " in the app data folder";
-        if (cmd == "file-missing" && exists) return "the file " + name + " exists in the app data folder";
-        return {};
-    }
-    if (cmd == "write-file") {
-        if (!need(1)) return "usage: write-file /NAME [TEXT]";
-        std::string name = w[1].starts_with("/") ? w[1] : "/" + w[1];
-        if (!WriteTextFile(world_.DataPath(name), Join(w, 2))) return "cannot write " + name;
-        return {};
-    }
-    if (cmd == "screenshot") {
-        if (!need(1)) return "usage: screenshot FILE";
-        if (!world_.GetDevice().HasWindow()) {
-            std::fprintf(stderr, "screenshot %s skipped: no window (headless)\n", w[1].c_str());
-            return {};
-        }
-        if (!world_.GetDevice().Screenshot(w[1])) return "could not write the screenshot " + w[1];
-        return {};
-    }
-    if (cmd == "seed") {
-        auto n = need(1) ? ParseInt32(w[1]) : std::nullopt;
-        if (!n) {
-            syntaxError_ = true;
-            return "usage: seed N";
-        }
-        world_.Rng().Seed(static_cast<std::uint32_t>(*n));
-        return {};
-    }
-    if (cmd == "echo") {
-        std::printf("%s\n", Join(w, 1).c_str());
-        return {};
-    }
-    bool handled = false;
-    std::string twoPlayer = ExecuteTwoPlayer(line, handled);
-    if (handled) return twoPlayer;
-    if (cmd == "quit") {
-        world_.Quit();
-        return {};
-    }
+std::string ScriptRunner::Misused() {
     syntaxError_ = true;
-    return "unknown command \"" + cmd + "\"";
+    return "usage: " + (current_ ? current_->Usage() : std::string("?"));
+}
+
+std::span<const ScriptCommand> ScriptRunner::Commands() {
+    static const std::vector<ScriptCommand> all = [] {
+        std::vector<ScriptCommand> v(OnePlayerCommands().begin(), OnePlayerCommands().end());
+        v.insert(v.end(), TwoPlayerCommands().begin(), TwoPlayerCommands().end());
+        return v;
+    }();
+    return all;
+}
+
+std::string ScriptRunner::Execute(const ScriptLine& line) {
+    const std::string& name = line.words[0];
+    current_ = nullptr;
+    for (const ScriptCommand& c : Commands())
+        if (c.name == name) current_ = &c;
+    if (!current_) {
+        syntaxError_ = true;
+        return "unknown command \"" + name + "\"";
+    }
+    if (line.words.size() - 1 < current_->required) return Misused();
+    return current_->run(*this, line);
+}
+
+namespace {
+// "/NAME" or "NAME": a file of the app data folder, as "/NAME".
+std::string DataFileName(const std::string& word) {
+    return word.starts_with("/") ? word : "/" + word;
+}
+} // namespace
+
+std::span<const ScriptCommand> ScriptRunner::OnePlayerCommands() {
+    using R = ScriptRunner;
+    using L = const ScriptLine&;
+    static const ScriptCommand table[] = {
+        {"scene", "NAME", 1,
+         [](R& r, L l) -> std::string {
+             r.world_.LoadScene(Join(l.words, 1));
+             r.Frames(1);
+             return {};
+         }},
+        {"wait", "SECONDS", 1,
+         [](R& r, L l) -> std::string {
+             auto s = ParseDouble(l.words[1]);
+             if (!s || *s < 0) return r.Misused();
+             r.Wait(*s);
+             return {};
+         }},
+        {"frames", "COUNT", 1,
+         [](R& r, L l) -> std::string {
+             auto n = ParseInt32(l.words[1]);
+             if (!n || *n < 0) return r.Misused();
+             r.Frames(*n);
+             return {};
+         }},
+        {"click", "NAME", 1,
+         [](R& r, L l) -> std::string {
+             std::string name = Join(l.words, 1), error;
+             GameObject* o = r.Control(name, error);
+             if (!o) return error;
+             auto* rect = o->GetComponent<UiRect>();
+             if (!rect) return "\"" + name + "\" is not a control on the screen";
+             Rect at = rect->ScreenRect();
+             GameObject* hit = r.world_.PointerTargetAt(at.CenterX(), at.CenterY());
+             if (hit != o) {
+                 return "a tap on \"" + name + "\" would reach " +
+                        (hit ? "\"" + hit->Name() + "\"" : std::string("nothing")) + " instead";
+             }
+             r.world_.Tap(at.CenterX(), at.CenterY());
+             r.Frames(1);
+             return {};
+         }},
+        {"type", "NAME TEXT", 2,
+         [](R& r, L l) -> std::string {
+             std::string error;
+             GameObject* o = r.Control(l.words[1], error);
+             if (!o) return error;
+             auto* rect = o->GetComponent<UiRect>();
+             if (!rect || !o->GetComponent<InputField>())
+                 return "\"" + l.words[1] + "\" is not an input field";
+             Rect at = rect->ScreenRect();
+             r.world_.Tap(at.CenterX(), at.CenterY());
+             r.world_.TypeText(Join(l.words, 2));
+             r.Frames(1);
+             return {};
+         }},
+        {"key", "back", 1,
+         [](R& r, L l) -> std::string {
+             if (l.words[1] != "back") return r.Misused();
+             r.world_.InjectKey(Key::Back);
+             r.Frames(1);
+             return {};
+         }},
+        {"shake", "", 0,
+         [](R& r, L) -> std::string {
+             // A jolt well past the shake threshold, for one frame.
+             r.world_.InjectJolt({0, 3, 0});
+             r.Frames(1);
+             return {};
+         }},
+        {"expect-scene", "NAME", 1,
+         [](R& r, L l) -> std::string {
+             std::string name = Join(l.words, 1);
+             if (r.world_.ActiveSceneName() != name)
+                 return "the active scene is \"" + r.world_.ActiveSceneName() + "\", not \"" + name + "\"";
+             return {};
+         }},
+        {"expect-requested", "NAME", 1,
+         [](R& r, L l) -> std::string {
+             std::string name = Join(l.words, 1);
+             const auto& req = r.world_.SceneRequests();
+             if (req.empty()) return "no scene was requested";
+             if (req.back() != name)
+                 return "the last scene requested is \"" + req.back() + "\", not \"" + name + "\"";
+             return {};
+         }},
+        {"expect-no-request", "", 0,
+         [](R& r, L) -> std::string {
+             if (!r.world_.SceneRequests().empty())
+                 return "a scene was requested: \"" + r.world_.SceneRequests().back() + "\"";
+             return {};
+         }},
+        {"expect-active", "NAME", 1,
+         [](R& r, L l) -> std::string {
+             std::string error;
+             return r.Control(Join(l.words, 1), error) ? std::string() : error;
+         }},
+        {"expect-inactive", "NAME", 1,
+         [](R& r, L l) -> std::string {
+             if (r.world_.Find(Join(l.words, 1))) return "\"" + Join(l.words, 1) + "\" is active";
+             return {};
+         }},
+        {"expect-at-rest", "NAME", 1,
+         [](R& r, L l) -> std::string {
+             std::string name = Join(l.words, 1), error;
+             GameObject* o = r.Control(name, error);
+             if (!o) return error;
+             auto* body = o->GetComponent<Rigidbody>();
+             if (!body) return "\"" + name + "\" has no rigid body";
+             if (!body->IsSleeping()) return "\"" + name + "\" is still moving";
+             return {};
+         }},
+        {"expect-text", "NAME TEXT", 2,
+         [](R& r, L l) -> std::string {
+             std::string error;
+             GameObject* o = r.Control(l.words[1], error);
+             if (!o) return error;
+             auto shown = ShownText(*o);
+             std::string want = Join(l.words, 2);
+             if (!shown) return "\"" + l.words[1] + "\" shows no text";
+             if (*shown != want)
+                 return "\"" + l.words[1] + "\" shows \"" + *shown + "\", not \"" + want + "\"";
+             return {};
+         }},
+        {"set-setting", "KEY VALUE", 2,
+         [](R& r, L l) -> std::string {
+             const std::string& key = l.words[1];
+             std::string v = Join(l.words, 2);
+             if (auto i = ParseInt32(v))
+                 r.world_.Prefs().SetInt(key, *i);
+             else if (v.find('.') != std::string::npos && ParseDouble(v))
+                 r.world_.Prefs().SetFloat(key, static_cast<float>(*ParseDouble(v)));
+             else
+                 r.world_.Prefs().SetString(key, v);
+             return {};
+         }},
+        {"expect-setting", "KEY VALUE", 2,
+         [](R& r, L l) -> std::string {
+             const std::string& key = l.words[1];
+             auto& prefs = r.world_.Prefs();
+             auto kind = prefs.KindOf(key);
+             if (!kind) return "no stored setting \"" + key + "\"";
+             std::string have = *kind == "int"     ? std::to_string(prefs.GetInt(key))
+                                : *kind == "float" ? std::to_string(prefs.GetFloat(key))
+                                                   : prefs.GetString(key);
+             std::string want = Join(l.words, 2);
+             if (have != want) return "stored \"" + key + "\" is \"" + have + "\", not \"" + want + "\"";
+             return {};
+         }},
+        {"file-exists", "/NAME", 1,
+         [](R& r, L l) -> std::string {
+             std::string name = DataFileName(l.words[1]);
+             if (!FileExists(r.world_.DataPath(name))) return "no file " + name + " in the app data folder";
+             return {};
+         }},
+        {"file-missing", "/NAME", 1,
+         [](R& r, L l) -> std::string {
+             std::string name = DataFileName(l.words[1]);
+             if (FileExists(r.world_.DataPath(name)))
+                 return "the file " + name + " exists in the app data folder";
+             return {};
+         }},
+        {"write-file", "/NAME [TEXT]", 1,
+         [](R& r, L l) -> std::string {
+             std::string name = DataFileName(l.words[1]);
+             if (!WriteTextFile(r.world_.DataPath(name), Join(l.words, 2))) return "cannot write " + name;
+             return {};
+         }},
+        {"screenshot", "FILE", 1,
+         [](R& r, L l) -> std::string {
+             const std::string& file = l.words[1];
+             if (!r.world_.GetDevice().HasWindow()) {
+                 std::fprintf(stderr, "screenshot %s skipped: no window (headless)\n", file.c_str());
+                 return {};
+             }
+             if (!r.world_.GetDevice().Screenshot(file)) return "could not write the screenshot " + file;
+             return {};
+         }},
+        {"seed", "N", 1,
+         [](R& r, L l) -> std::string {
+             auto n = ParseInt32(l.words[1]);
+             if (!n) return r.Misused();
+             r.world_.Rng().Seed(static_cast<std::uint32_t>(*n));
+             return {};
+         }},
+        {"echo", "[TEXT]", 0,
+         [](R&, L l) -> std::string {
+             std::printf("%s\n", Join(l.words, 1).c_str());
+             return {};
+         }},
+        {"quit", "", 0,
+         [](R& r, L) -> std::string {
+             r.world_.Quit();
+             return {};
+         }},
+    };
+    return table;
 }
 
 ScriptResult ScriptRunner::Run(const std::vector<ScriptLine>& lines, const std::string& scriptName) {
@@ -295,7 +340,8 @@ ScriptResult ScriptRunner::Run(const std::vector<ScriptLine>& lines, const std::
         std::string failure = Execute(line);
         if (!failure.empty()) {
             std::string text;
-            for (auto& word : line.words) text += (text.empty() ? "" : " ") + word;
+            for (auto& word : line.words)
+                text += (text.empty() ? "" : " ") + word;
             return {false, syntaxError_ ? 2 : 1,
                     scriptName + ":" + std::to_string(line.number) + ": " + text + ": " + failure};
         }

@@ -70,110 +70,117 @@ bool ScriptRunner::WaitFor(const std::function<bool()>& done, double seconds) {
     return false;
 }
 
-std::string ScriptRunner::ExecuteTwoPlayer(const ScriptLine& line, bool& handled) {
-    const auto& w = line.words;
-    const std::string& cmd = w[0];
-    handled = true;
-    auto usage = [&](const char* text) {
-        syntaxError_ = true;
-        return std::string("usage: ") + text;
+std::span<const ScriptCommand> ScriptRunner::TwoPlayerCommands() {
+    using R = ScriptRunner;
+    using L = const ScriptLine&;
+    static const ScriptCommand table[] = {
+        {"save-text", "NAME FILE", 2,
+         [](R& r, L l) -> std::string {
+             const auto& w = l.words;
+             GameObject* o = r.world_.Find(w[1]);
+             if (!o) return "no active object named \"" + w[1] + "\"";
+             auto text = TextOf(*o);
+             if (!text) return "\"" + w[1] + "\" shows no text";
+             if (text->empty()) return "\"" + w[1] + "\" shows an empty text";
+             if (!WriteFileAtomically(w[2], *text)) return "cannot write " + w[2];
+             return {};
+         }},
+        {"type-file", "NAME FILE", 2,
+         [](R& r, L l) -> std::string {
+             const auto& w = l.words;
+             auto text = ReadTextFile(w[2]);
+             if (!text) return "cannot read " + w[2];
+             GameObject* o = r.world_.Find(w[1]);
+             if (!o || !o->GetComponent<InputField>() || !o->GetComponent<UiRect>())
+                 return "\"" + w[1] + "\" is not an active input field";
+             o->GetComponent<InputField>()->SetText(""); // the file's text replaces what the field held
+             Rect at = o->GetComponent<UiRect>()->ScreenRect();
+             r.world_.Tap(at.CenterX(), at.CenterY());
+             r.world_.TypeText(*text);
+             r.Frames(1);
+             return {};
+         }},
+        {"touch-file", "FILE", 1,
+         [](R&, L l) -> std::string {
+             if (!WriteFileAtomically(l.words[1], "")) return "cannot write " + l.words[1];
+             return {};
+         }},
+        {"wait-for-file", "FILE TIMEOUT", 2,
+         [](R& r, L l) -> std::string {
+             const auto& w = l.words;
+             auto s = ParseDouble(w[2]);
+             if (!s) return r.Misused();
+             if (!r.WaitFor([&] { return FileExists(w[1]); }, *s))
+                 return "no file " + w[1] + " within " + w[2] + " s";
+             return {};
+         }},
+        {"wait-scene", "NAME TIMEOUT", 2,
+         [](R& r, L l) -> std::string {
+             const auto& w = l.words;
+             auto s = ParseDouble(w[2]);
+             if (!s) return r.Misused();
+             if (!r.WaitFor([&] { return r.world_.ActiveSceneName() == w[1]; }, *s))
+                 return "still in \"" + r.world_.ActiveSceneName() + "\" after " + w[2] + " s";
+             r.Frames(2); // the new scene's components start and run their first frame
+             return {};
+         }},
+        {"wait-active", "NAME TIMEOUT", 2,
+         [](R& r, L l) -> std::string {
+             const auto& w = l.words;
+             auto s = ParseDouble(w[2]);
+             if (!s) return r.Misused();
+             if (!r.WaitFor([&] { return r.world_.Find(w[1]) != nullptr; }, *s))
+                 return "no active \"" + w[1] + "\" after " + w[2] + " s";
+             return {};
+         }},
+        {"wait-presentation", "MOMENT TIMEOUT", 2,
+         [](R& r, L l) -> std::string {
+             // Until the online dice have played MOMENT seconds of a recording, and
+             // no more than a second past it: a presentation that ended long ago
+             // does not count, the next one does.
+             const auto& w = l.words;
+             auto m = ParseDouble(w[1]);
+             auto s = ParseDouble(w[2]);
+             if (!m || !s) return r.Misused();
+             auto reached = [&] {
+                 GameObject* parent = r.world_.Find("QuiltoParent");
+                 Animator* a = parent ? parent->GetComponent<Animator>() : nullptr;
+                 return a && a->controller && a->CurrentState() != a->controller->entry &&
+                        a->StateTime() >= *m && a->StateTime() < *m + 1;
+             };
+             if (!r.WaitFor(reached, *s))
+                 return "the recording did not reach " + w[1] + " s within " + w[2] + " s";
+             return {};
+         }},
+        {"dump-dice", "FILE", 1,
+         [](R& r, L l) -> std::string {
+             std::ofstream out(l.words[1], std::ios::app);
+             out << DiceLine(r.world_) << "\n";
+             if (!out) return "cannot write " + l.words[1];
+             return {};
+         }},
+        {"expect-sprite", "NAME PICTURE", 2,
+         [](R& r, L l) -> std::string {
+             const auto& w = l.words;
+             GameObject* o = r.world_.Find(w[1]);
+             auto* img = o ? o->GetComponent<Image>() : nullptr;
+             if (!img) return "no active image named \"" + w[1] + "\"";
+             if (img->sprite != w[2])
+                 return "\"" + w[1] + "\" shows \"" + img->sprite + "\", not \"" + w[2] + "\"";
+             return {};
+         }},
+        {"online-throw", "", 0,
+         [](R& r, L) -> std::string {
+             // A throw request whatever the controls say, as a tampered client
+             // would send it: the game server decides.
+             auto* m = r.world_.FindObjectOfType<AnlineManager>();
+             if (!m) return "no online table in scene \"" + r.world_.ActiveSceneName() + "\"";
+             m->OnlineButton();
+             r.Frames(1);
+             return {};
+         }},
     };
-    auto timeout = [&](std::size_t i) { return w.size() > i ? ParseDouble(w[i]) : std::nullopt; };
-
-    if (cmd == "save-text") {
-        if (w.size() < 3) return usage("save-text NAME FILE");
-        GameObject* o = world_.Find(w[1]);
-        if (!o) return "no active object named \"" + w[1] + "\"";
-        auto text = TextOf(*o);
-        if (!text) return "\"" + w[1] + "\" shows no text";
-        if (text->empty()) return "\"" + w[1] + "\" shows an empty text";
-        if (!WriteFileAtomically(w[2], *text)) return "cannot write " + w[2];
-        return {};
-    }
-    if (cmd == "type-file") {
-        if (w.size() < 3) return usage("type-file NAME FILE");
-        auto text = ReadTextFile(w[2]);
-        if (!text) return "cannot read " + w[2];
-        GameObject* o = world_.Find(w[1]);
-        if (!o || !o->GetComponent<InputField>() || !o->GetComponent<UiRect>())
-            return "\"" + w[1] + "\" is not an active input field";
-        o->GetComponent<InputField>()->SetText(""); // the file's text replaces what the field held
-        Rect r = o->GetComponent<UiRect>()->ScreenRect();
-        world_.Tap(r.CenterX(), r.CenterY());
-        world_.TypeText(*text);
-        Frames(1);
-        return {};
-    }
-    if (cmd == "touch-file") {
-        if (w.size() < 2) return usage("touch-file FILE");
-        if (!WriteFileAtomically(w[1], "")) return "cannot write " + w[1];
-        return {};
-    }
-    if (cmd == "wait-for-file") {
-        auto s = timeout(2);
-        if (w.size() < 3 || !s) return usage("wait-for-file FILE TIMEOUT");
-        if (!WaitFor([&] { return FileExists(w[1]); }, *s))
-            return "no file " + w[1] + " within " + w[2] + " s";
-        return {};
-    }
-    if (cmd == "wait-scene") {
-        auto s = timeout(2);
-        if (w.size() < 3 || !s) return usage("wait-scene NAME TIMEOUT");
-        if (!WaitFor([&] { return world_.ActiveSceneName() == w[1]; }, *s))
-            return "still in \"" + world_.ActiveSceneName() + "\" after " + w[2] + " s";
-        Frames(2); // the new scene's components start and run their first frame
-        return {};
-    }
-    if (cmd == "wait-active") {
-        auto s = timeout(2);
-        if (w.size() < 3 || !s) return usage("wait-active NAME TIMEOUT");
-        if (!WaitFor([&] { return world_.Find(w[1]) != nullptr; }, *s))
-            return "no active \"" + w[1] + "\" after " + w[2] + " s";
-        return {};
-    }
-    if (cmd == "wait-presentation") {
-        // Until the online dice have played MOMENT seconds of a recording, and
-        // no more than a second past it: a presentation that ended long ago
-        // does not count, the next one does.
-        auto m = timeout(1);
-        auto s = timeout(2);
-        if (w.size() < 3 || !m || !s) return usage("wait-presentation MOMENT TIMEOUT");
-        auto reached = [&] {
-            GameObject* parent = world_.Find("QuiltoParent");
-            Animator* a = parent ? parent->GetComponent<Animator>() : nullptr;
-            return a && a->controller && a->CurrentState() != a->controller->entry && a->StateTime() >= *m &&
-                   a->StateTime() < *m + 1;
-        };
-        if (!WaitFor(reached, *s)) return "the recording did not reach " + w[1] + " s within " + w[2] + " s";
-        return {};
-    }
-    if (cmd == "expect-sprite") {
-        if (w.size() < 3) return usage("expect-sprite NAME PICTURE");
-        GameObject* o = world_.Find(w[1]);
-        auto* img = o ? o->GetComponent<Image>() : nullptr;
-        if (!img) return "no active image named \"" + w[1] + "\"";
-        if (img->sprite != w[2])
-            return "\"" + w[1] + "\" shows \"" + img->sprite + "\", not \"" + w[2] + "\"";
-        return {};
-    }
-    if (cmd == "online-throw") {
-        // A throw request whatever the controls say, as a tampered client
-        // would send it: the game server decides.
-        auto* m = world_.FindObjectOfType<AnlineManager>();
-        if (!m) return "no online table in scene \"" + world_.ActiveSceneName() + "\"";
-        m->OnlineButton();
-        Frames(1);
-        return {};
-    }
-    if (cmd == "dump-dice") {
-        if (w.size() < 2) return usage("dump-dice FILE");
-        std::ofstream out(w[1], std::ios::app);
-        out << DiceLine(world_) << "\n";
-        if (!out) return "cannot write " + w[1];
-        return {};
-    }
-    handled = false;
-    return {};
+    return table;
 }
 
 } // namespace velkoda

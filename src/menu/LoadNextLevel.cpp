@@ -19,10 +19,10 @@ void SetActive(GameObject* o, bool on) {
 
 void LoadNextLevel::Start() {
     World& w = GetWorld();
-    // 1. The envelope: the key from the password, the all-zero iv.
+    // The envelope: the key from the password, the all-zero iv.
     envelope_.emplace(password);
 
-    // 2. The container: the survivor of an earlier visit when it carries a mode.
+    // The container: the survivor of an earlier visit when it carries a mode.
     ObjectContainer* own = objectContainer;
     objectContainer = ChooseMenuContainer(w, own);
     auto tagged = w.FindGameObjectsWithTag(ObjectContainer::kName);
@@ -30,10 +30,10 @@ void LoadNextLevel::Start() {
         if (objectContainer && tagged[i] == &objectContainer->Object())
             ObjectContainerIndex = static_cast<int>(i);
 
-    // 3. The version checker lives on the object the splash keeps.
+    // The version checker lives on the object the splash keeps.
     if (GameObject* o = w.FindWithTag("SkoorBitObject")) SkoorBitObject = o->GetComponent<SkoorBit>();
 
-    // 4. The profile.
+    // The profile: its picture and name on every profile image and label.
     MyInfo = w.Prefs().GetString("ACInfo");
     ProfileView p = ReadProfile(MyInfo);
     static const std::string kNoPicture;
@@ -43,7 +43,7 @@ void LoadNextLevel::Start() {
     for (Label* l : MyAccountNameTextList)
         if (l) l->text = p.name;
 
-    // 5. Online play only when the phone reports a network.
+    // Online play only when the phone reports a network.
     if (IsInternetAvailable()) {
         reference = "RoomCode";
         SetActive(OnlineBtn, true);
@@ -52,7 +52,7 @@ void LoadNextLevel::Start() {
         SetActive(OnlineBtn, false);
     }
 
-    // 6. The opening animation: from the splash (2) or from a table (1).
+    // The opening animation: from the splash (2) or from a table (1).
     if (w.Prefs().HasKey("StartPack")) {
         int v = w.Prefs().GetInt("StartPack");
         if (v == 1 || v == 2)
@@ -63,11 +63,11 @@ void LoadNextLevel::Start() {
         SetPanel("ShowStartingAniamtion", 2);
     }
 
-    // 7. The version check's outcome, polled until it is there.
+    // The version check's outcome, polled until it is there.
     Checking = SkoorBitObject ? SkoorBitObject->Checking : 0;
     if (Checking == 0) versionRoutine_ = StartRoutine(VersionTimer());
 
-    // 8, 9.
+    // The stored settings are written, and the store and coin panel shows.
     w.Prefs().Save();
     SetActive(StoreAndCoinItem, true);
 

@@ -16,13 +16,14 @@ namespace velkoda {
 
 void AnlineManager::Start() {
     World& w = GetWorld();
-    // 1. The cross-scene record from the menu.
+    // The cross-scene record from the menu: the room code, this phone's role, both profiles.
     if (GameObject* o = w.Find(ObjectContainer::kName)) Details = o->GetComponent<ObjectContainer>();
     if (!Details) return; // the table cannot run without its room
     envelope_ = std::make_shared<online::Envelope>(password);
     if (http) client_ = std::make_shared<online::GameServerClient>(*http, *envelope_, gameServerUrl);
 
-    // 2-4. The room record: deleted by the service when this phone goes away.
+    // The room record: the service deletes it when this phone goes away, and
+    // its listener hears of the other phone's writes.
     // Without a room code the path would be every room at once: such a table
     // never touches the database and goes back to the menu.
     reference = "RoomCode/" + Details->RoomCode;
@@ -36,21 +37,21 @@ void AnlineManager::Start() {
             database->Listen(reference, [this](const net::DbSnapshot& s) { HandleValueChanged(s); }));
     }
 
-    // 5. The table needs a signed-in phone.
-    // The user id stays out of the log, as every secret-like value does.
+    // The table needs a signed-in phone; without one the game ends. The user
+    // id stays out of the log, as every secret-like value does.
     auto user = auth ? auth->CurrentUser() : std::nullopt;
     if (user)
         Log::Info("User ALready Exists");
     else
         w.Quit();
 
-    // 7. The room status record.
+    // The room status record, where each phone marks that it is still at the table.
     Onlinereference = "Status/" + Details->RoomCode;
     if (database)
         subscriptions_.push_back(
             database->Listen(Onlinereference, [this](const net::DbSnapshot& s) { HandleValueChanged2(s); }));
 
-    // 8, 9. Both players.
+    // Both players' pictures and names, and this phone's role for the throw controller.
     if (buttonHandler) buttonHandler->MyState = Details->Type;
     static const std::string kNoPicture;
     ProfileView me = ReadProfile(Details->MyProfile);
@@ -60,14 +61,14 @@ void AnlineManager::Start() {
     if (Player1Name) Player1Name->text = me.name;
     if (Player2Name) Player2Name->text = other.name;
 
-    // 10.
+    // The match-making animation starts.
     if (MatchMakingAnimation) MatchMakingAnimation->SetBool("Runit", true);
 
-    // 11. The room goes on the list the next menu start cleans up.
+    // The room goes on the list the next menu start cleans up.
     const std::string list = w.DataPath(kRoomCodeListFile);
     if (FileExists(list)) WriteTextFile(list, ReadTextFile(list).value_or("") + "," + Details->RoomCode);
 
-    // 12. Player 2 chooses first.
+    // Player 2 chooses first: its symbol choice control shows.
     if (Details->Type == 2 && ClientQuiltoButton) ClientQuiltoButton->SetActive(true);
 }
 

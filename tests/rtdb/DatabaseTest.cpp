@@ -128,6 +128,11 @@ TEST_F(DatabaseTest, RoomsBelongToTheirFirstTwoWriters) {
     EXPECT_EQ(c.Status("g", {{"p", "/RoomCode/5"}}), "permission_denied");
     EXPECT_EQ(c.Status("p", Set("/Status/5", {{"p1", "x"}})), "permission_denied");
     EXPECT_EQ(c.Status("m", {{"p", "/"}, {"d", {{"RoomCode/5/EncString", "evil"}}}}), "permission_denied");
+    // A transaction from outside is refused before its hash is compared:
+    // the answer tells nothing of the stored value.
+    json guess = Set("/RoomCode/5/EncString", "evil");
+    guess["h"] = "";
+    EXPECT_EQ(c.Status("p", guess), "permission_denied");
     EXPECT_EQ(db.Read(*Path::Parse("/RoomCode/5/EncString")), "n2");
     EXPECT_EQ(a.Status("p", Set("/Status/5", {{"p1", "x"}})), "ok");
     EXPECT_EQ(b.Status("g", {{"p", "/Status/5"}}), "ok");

@@ -83,6 +83,11 @@ void AnlineManager::Update() {
         StopRoutine(connectionLostRoutine_);
         if (ConnectionLost) ConnectionLost->SetActive(false);
     }
+}
+
+// At the end of the frame, after the routines: the frame in which a
+// presentation starts or ends already shows the pass-turn control right.
+void AnlineManager::EndOfFrame() {
     if (PassTurnControl && buttonHandler) PassTurnControl->SetActive(buttonHandler->Performer() == 1);
 }
 

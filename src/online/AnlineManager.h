@@ -72,6 +72,7 @@ class AnlineManager : public Behaviour<AnlineManager>, public OnlineRoomControl 
 
     void Start() override;
     void Update() override;
+    void EndOfFrame() override;
     void OnDestroy() override;
 
     // How long the table waits for a lost connection to come back before it

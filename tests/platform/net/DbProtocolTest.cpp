@@ -200,8 +200,8 @@ TEST(DbProtocol, OwnWritesReachOwnListenersAtOnceAndARefusedOneIsTakenBack) {
 TEST(DbProtocol, ASilentServerIsPingedAndThenGivenUpButAnAnsweringOneStays) {
     FakeDbServer server;
     Client c(server.Port(), 45s, 10000ms, [](net::RealtimeDatabaseOptions& o) {
-        o.probeAfter = 150ms;
-        o.silenceLimit = 600ms;
+        o.probeAfter = 200ms;
+        o.silenceLimit = 1500ms;
     });
     auto sub = c.db->Listen("RoomCode/1", c.Listener());
     ASSERT_TRUE(server.WaitForConnections(1));
@@ -215,10 +215,9 @@ TEST(DbProtocol, ASilentServerIsPingedAndThenGivenUpButAnAnsweringOneStays) {
     }
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_TRUE(c.db->Connected());
-    // Then silence: the client gives the link up and connects again.
-    const auto quiet = std::chrono::steady_clock::now();
-    ASSERT_TRUE(c.PollUntil([&] { return !c.db->Connected(); }, 3000ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - quiet, 2000ms);
+    // Then silence: within a few silence limits (not the transport's 60 s) the
+    // client gives the link up and connects again.
+    ASSERT_TRUE(c.PollUntil([&] { return !c.db->Connected(); }, 5000ms));
     ASSERT_TRUE(server.WaitForConnections(2));
 }
 

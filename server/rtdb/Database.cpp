@@ -324,4 +324,19 @@ nlohmann::json Database::Read(const Path& path) const {
     return tree_.Get(path);
 }
 
+std::vector<std::string> Database::SeatsOf(const std::string& code) const {
+    std::lock_guard lock(mutex_);
+    return members_.Of(code);
+}
+
+nlohmann::json Database::AllSeats() const {
+    std::lock_guard lock(mutex_);
+    return members_.ToJson();
+}
+
+void Database::SetSeatListener(SeatListener listener) {
+    std::lock_guard lock(mutex_);
+    seatListener_ = std::move(listener);
+}
+
 } // namespace velkoda::rtdb

@@ -82,6 +82,15 @@ class Database {
     void CountDroppedClient();
     nlohmann::json Read(const Path& path) const;
 
+    // The room's members in seat order (the game endpoint's players 1 and 2).
+    std::vector<std::string> SeatsOf(const std::string& code) const;
+    // Every room's members, {code: [uids]}.
+    nlohmann::json AllSeats() const;
+    // Called, with the database lock held, whenever a room's members change
+    // (empty: the room is over). It must only hand the change on, never block.
+    using SeatListener = std::function<void(const std::string& code, const std::vector<std::string>& uids)>;
+    void SetSeatListener(SeatListener listener);
+
   private:
     struct PendingWrite;
     struct Client;
@@ -134,6 +143,7 @@ class Database {
     mutable std::mutex mutex_;
     DataTree tree_;
     RoomMembers members_;
+    SeatListener seatListener_;
     ListenRegistry listens_;
     Metrics metrics_;
     std::map<ClientId, std::unique_ptr<Client>> clients_;

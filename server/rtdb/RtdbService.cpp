@@ -3,8 +3,10 @@
 #include "auth/AuthService.h"
 #include "auth/SecretFile.h"
 #include "rtdb/Database.h"
+#include "server/Server.h"
 #include "server/core/Log.h"
 #include "server/core/Router.h"
+#include "server/game/TurnStore.h"
 #include "store/JournalStore.h"
 #include "store/MemoryStore.h"
 
@@ -20,7 +22,53 @@ std::int64_t NowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The game endpoint's view of the room members.
+class DatabaseSeats : public server::game::SeatDirectory {
+  public:
+    explicit DatabaseSeats(const Database& db) : db_(db) {}
+    std::optional<std::vector<std::string>> Seats(const std::string& room) override {
+        return db_.SeatsOf(room);
+    }
+
+  private:
+    const Database& db_;
+};
+
 } // namespace
+
+std::function<std::optional<std::string>(std::string_view, std::string&)>
+RtdbService::TokenCheck(const auth::AuthService& auth, bool acceptUnsignedTokens) {
+    return [&auth, acceptUnsignedTokens](std::string_view token,
+                                         std::string& why) -> std::optional<std::string> {
+        const auto v = auth.VerifyIdToken(token, NowMs() / 1000, acceptUnsignedTokens);
+        if (!v.ok) {
+            why = v.error;
+            return std::nullopt;
+        }
+        for (const char* claim : {"sub", "user_id"})
+            if (const auto it = v.claims.find(claim);
+                it != v.claims.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+                return it->get<std::string>();
+        why = "token names no user";
+        return std::nullopt;
+    };
+}
+
+server::game::PlayerCheck RtdbService::GameCheck() const {
+    server::game::PlayerCheck check;
+    check.uidOf = TokenCheck(*auth_, options_.testMode);
+    check.seats = std::make_shared<DatabaseSeats>(*db_);
+    return check;
+}
+
+void RtdbService::ConnectGame(server::Server& server, std::shared_ptr<server::game::TurnStore> localTurns) {
+    server.SetPlayerCheck(GameCheck());
+    server.SetTurnStore(localTurns);
+    db_->SetSeatListener(
+        [turns = std::move(localTurns)](const std::string& code, const std::vector<std::string>& uids) {
+            if (uids.size() < RoomMembers::kSeats) turns->Forget(code);
+        });
+}
 
 int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
     std::string_view arg = argv[i];

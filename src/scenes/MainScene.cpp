@@ -48,7 +48,8 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
         AnimationClip{"Open",
                       0.2f,
                       false,
-                      {{"", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}}},
+                      {{"", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}},
+                       {"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.2f, {}, {}, 1}}}},
                       {}};
     c->states["Close"] =
         AnimationClip{"Close",
@@ -57,6 +58,8 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
                       {{"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 1}, {0.25f, {}, {}, 0}}}},
                       {}};
     c->transitions.push_back({"Open", "Close", {{"Close Update", Op::IsTrue, 0}}, false});
+    // Opened again in the same visit: back from the closed look.
+    c->transitions.push_back({"Close", "Open", {{"Close Update", Op::IsFalse, 0}}, false});
     c->boolDefaults["Close Update"] = false;
     return c;
 }

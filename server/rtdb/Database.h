@@ -92,6 +92,8 @@ class Database {
     // Signs every connection of uid out (the user was revoked): each gets
     // the protocol's auth-revoked notice. Returns how many there were.
     std::size_t SignOutUser(const std::string& uid);
+    // Returns once a compaction in progress has written its snapshot.
+    void WaitForCompaction();
 
     Stats GetStats() const;
     void CountDroppedClient();

@@ -44,12 +44,15 @@ std::shared_ptr<AnimatorController> PanelAnimation() {
 std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
     auto c = std::make_shared<AnimatorController>();
     c->entry = "Open";
-    c->states["Open"] =
-        AnimationClip{"Open",
-                      0.2f,
-                      false,
-                      {{"", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}}},
-                      {}};
+    // Opening brings the alpha back too: a panel closed before would
+    // otherwise open at the closing clip's last alpha, 0.
+    c->states["Open"] = AnimationClip{
+        "Open",
+        0.2f,
+        false,
+        {{"UpdateCard", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}},
+         {"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.2f, {}, {}, 1}}}},
+        {}};
     c->states["Close"] =
         AnimationClip{"Close",
                       0.25f,
@@ -57,6 +60,7 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
                       {{"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 1}, {0.25f, {}, {}, 0}}}},
                       {}};
     c->transitions.push_back({"Open", "Close", {{"Close Update", Op::IsTrue, 0}}, false});
+    c->transitions.push_back({"Close", "Open", {{"Close Update", Op::IsFalse, 0}}, false});
     c->boolDefaults["Close Update"] = false;
     return c;
 }
@@ -171,14 +175,18 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     m.RoomCodeInvalidObj =
         &Notice(w, "RoomCodeInvalid", 1, -200, "No room has this code", ui::colors::kWarning);
 
-    GameObject& update = ui::Card(w, "UpdatePanel", nullptr, 0.5f, 0.5f, 0, 0, 492, 360);
+    // The update panel dims the menu behind it and takes its taps.
+    GameObject& update = ui::FillBox(w, "UpdatePanel", nullptr);
+    ui::AddImage(update, "", Color{0, 0, 0, 0.55f}).raycastTarget = true;
     update.AddComponent<Animator>().controller = UpdatePanelAnimation();
-    ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &update, 0.5f, 0, 0, 90, 440, 110),
+    GameObject& updateCard = ui::Card(w, "UpdateCard", &update, 0.5f, 0.5f, 0, 0, 492, 360);
+    updateCard.GetComponent<Image>()->color = Color::Rgba(28, 22, 19, 250); // nothing shows through
+    ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &updateCard, 0.5f, 0, 0, 90, 440, 110),
              "Velkoda " + ctx.appVersion + "\nA newer version may be waiting in the store.", ui::kBodySize,
              false);
-    ui::MakeButton(w, "UpdateApp", &update, 0.5f, 1, 0, -150, 400, ui::kTouch, "Open the store",
+    ui::MakeButton(w, "UpdateApp", &updateCard, 0.5f, 1, 0, -150, 400, ui::kTouch, "Open the store",
                    ui::Style::Primary, [&m] { m.UpdateApp(); });
-    ui::MakeButton(w, "CloseUpdate", &update, 0.5f, 1, 0, -56, 240, 72, "Close", ui::Style::Plain,
+    ui::MakeButton(w, "CloseUpdate", &updateCard, 0.5f, 1, 0, -56, 240, 72, "Close", ui::Style::Plain,
                    [&m] { m.CloseUpdateMenu(); });
     update.SetActive(false);
     m.UpdateMenuObject = &update;

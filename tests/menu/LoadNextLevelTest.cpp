@@ -155,5 +155,31 @@ TEST(LoadNextLevel, UpdatePanelOpensAndClosesWithTheOnlineControlShown) {
     EXPECT_TRUE(p.h.Active("Online"));
 }
 
+TEST(LoadNextLevel, UpdatePanelOpenedAgainIsSeenWholeAndWorks) {
+    // Reopened after it closed, and reopened while it was still closing.
+    for (double closedFor : {0.5, 0.1}) {
+        MemoryDatabase db;
+        Phone p(db, "M,1,Zovu");
+        p.StartMenu();
+        p.h.Click("CheckUpdate");
+        p.h.Click("CloseUpdate");
+        p.Advance(closedFor);
+        if (closedFor > 0.25)
+            p.h.Click("CheckUpdate");
+        else
+            p.Menu().SetupforVersionCheck(); // the closing panel still covers the menu
+        p.Advance(0.5);
+        ASSERT_TRUE(p.h.Active("UpdatePanel")) << closedFor;
+        EXPECT_FLOAT_EQ(p.h.world->Find("UpdatePanel")->GetComponent<UiRect>()->EffectiveAlpha(), 1)
+            << closedFor;
+        p.h.Click("UpdateApp");
+        EXPECT_EQ(p.h.device.openedUrls.size(), 1u) << closedFor;
+        p.h.Click("CloseUpdate");
+        p.Advance(0.5);
+        EXPECT_FALSE(p.h.Active("UpdatePanel")) << closedFor;
+        EXPECT_TRUE(p.h.Active("Play")) << closedFor;
+    }
+}
+
 } // namespace
 } // namespace velkoda::testing

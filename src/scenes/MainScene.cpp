@@ -65,8 +65,9 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
     return c;
 }
 
+// A notice floats over the menu: opaque, so nothing behind shows through.
 GameObject& Notice(World& w, const std::string& name, float ay, float cy, const std::string& text,
-                   Color color = ui::colors::kCard) {
+                   Color color = Color::Rgba(28, 22, 19, 250)) {
     GameObject& o = ui::Box(w, name, nullptr, 0.5f, ay, 0, cy, 460, 96);
     ui::AddImage(o, "", color, 24);
     ui::Text(w, name + " Text", &o, text, ui::kBodySize, true);
@@ -172,8 +173,11 @@ void BuildMainScene(World& w, const GameContext& ctx) {
                    [&m] { m.ShowMainScreen(); });
 
     // Overlays, topmost last.
+    // Notices sit in the gap between the player's card and the panels, where
+    // they cover no control of any panel.
+    constexpr float kNoticeY = 300;
     m.RoomCodeInvalidObj =
-        &Notice(w, "RoomCodeInvalid", 1, -200, "No room has this code", ui::colors::kWarning);
+        &Notice(w, "RoomCodeInvalid", 0, kNoticeY, "No room has this code", ui::colors::kWarning);
 
     // The update panel dims the menu behind it and takes its taps.
     GameObject& update = ui::FillBox(w, "UpdatePanel", nullptr);
@@ -198,7 +202,7 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     m.ToastObject = &toast;
 
     auto& popup = menu.AddComponent<PopupMessage>();
-    GameObject& popupPanel = Notice(w, "PopupMessage", 1, -300, "");
+    GameObject& popupPanel = Notice(w, "PopupMessage", 0, kNoticeY, "");
     popup.PopupMessageObject = &popupPanel;
     popup.PopUpText = popupPanel.GetComponentsInChildren<Label>(true).front();
     share.popupMessage = &popup;

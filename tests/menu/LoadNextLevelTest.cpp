@@ -181,5 +181,52 @@ TEST(LoadNextLevel, UpdatePanelOpenedAgainIsSeenWholeAndWorks) {
     }
 }
 
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The names of the controls a player can use that `notice` lies over.
+std::vector<std::string> ControlsUnder(World& w, const std::string& notice) {
+    std::vector<std::string> covered;
+    GameObject* n = w.Find(notice);
+    if (!n) return {"(" + notice + " is not shown)"};
+    const Rect over = n->GetComponent<UiRect>()->ScreenRect();
+    for (GameObject* o : w.AllObjects()) {
+        if (!o->ActiveInHierarchy() || !o->GetComponent<UiRect>()) continue;
+        const Button* b = o->GetComponent<Button>();
+        const bool control =
+            (b && b->interactable) || o->GetComponent<InputField>() || o->GetComponent<Toggle>();
+        if (control && Overlap(over, o->GetComponent<UiRect>()->ScreenRect())) covered.push_back(o->Name());
+    }
+    return covered;
+}
+
+TEST(LoadNextLevel, NoticesCoverNoControlOfThePanelTheyAreAbout) {
+    struct Case {
+        const char* notice;
+        std::vector<const char*> taps;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"RoomCodeInvalid", {"Online", "JoinRoom"}, "98765432"},          // an unknown code
+        {"PopupMessage", {"Online", "CreateRoom", "ShareCode"}, nullptr}, // no messaging app
+        {"Toast", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        MemoryDatabase db;
+        Phone p(db, "F,2,Rure");
+        p.StartMenu();
+        for (const char* t : c.taps)
+            p.h.Click(t);
+        if (c.typed) {
+            p.h.Type("RoomCodeInput", c.typed);
+            p.h.Click("Join");
+        }
+        if (std::string(c.notice) == "Toast") p.Menu().ShowToastMessage("Coming Soon...");
+        p.Frames(2);
+        EXPECT_EQ(ControlsUnder(*p.h.world, c.notice), std::vector<std::string>{}) << c.notice;
+    }
+}
+
 } // namespace
 } // namespace velkoda::testing

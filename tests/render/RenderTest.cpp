@@ -159,6 +159,13 @@ TEST(Render, RequestedOrientationTurnsTheWindow) {
     EXPECT_EQ(w.device->ScreenHeight(), 540);
     EXPECT_EQ(w.device->Orientation(), ScreenOrientation::LandscapeLeft);
     EXPECT_FLOAT_EQ(w.world->CanvasWidth(), 960);
+    ScreenArea window, display;
+    ASSERT_TRUE(WindowPlace(*w.device, window, display));
+    EXPECT_GE(window.x, display.x);
+    EXPECT_GE(window.y, display.y);
+    EXPECT_LE(window.x + window.width, display.x + display.width)
+        << "the turned window reaches past the screen";
+    EXPECT_LE(window.y + window.height, display.y + display.height);
     Picture p = w.Shot("landscape");
     EXPECT_EQ(p.width, 960);
     EXPECT_EQ(p.height, 540);

@@ -1,5 +1,6 @@
 #include "platform/device/AudioPlayer.h"
 
+#include "platform/device/QuietStderr.h"
 #include "platform/engine/Log.h"
 
 #include <SDL.h>
@@ -26,12 +27,20 @@ AudioPlayer::~AudioPlayer() {
 }
 
 bool AudioPlayer::Open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    // Without a sound card the sound library prints many lines of its own;
+    // the one line below says it instead.
+    int started = 0, opened = 0;
+    {
+        QuietStderr quiet;
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+        if (started == 0) opened = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024);
+    }
+    if (started != 0) {
         Log::Engine(LogLevel::Warning,
                     std::string("no audio (") + SDL_GetError() + "); the game runs silently");
         return false;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (opened != 0) {
         Log::Engine(LogLevel::Warning,
                     std::string("no audio device (") + Mix_GetError() + "); the game runs silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

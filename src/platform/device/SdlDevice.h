@@ -6,6 +6,7 @@
 #include "platform/device/DeviceInput.h"
 #include "platform/device/Renderer.h"
 #include "platform/device/WindowDevice.h"
+#include "platform/device/WindowPlacement.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,8 @@ class SdlDevice : public Device {
     void OpenUrl(const std::string& url) override;
     void SetTextInput(bool on) override;
     bool HasWindow() const override { return true; }
+    // The window's place and its display's usable area, in screen pixels.
+    bool Frame(PixelRect& window, PixelRect& display) const;
 
   private:
     explicit SdlDevice(const WindowOptions& options);
@@ -52,6 +55,7 @@ class SdlDevice : public Device {
     std::uint64_t lastFrameEnd_ = 0; // SDL performance counter
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioPlayer> audio_;
+    std::unique_ptr<WindowSlot> slot_; // held while the window is open
     DeviceInput input_;
     ScreenOrientation requested_ = ScreenOrientation::Unknown;
 };

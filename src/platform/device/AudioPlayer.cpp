@@ -13,7 +13,9 @@ namespace velkoda::gfx {
 
 namespace {
 constexpr int kMixChannels = 16; // six dice knocking at once, clicks, and room to spare
-}
+// What the sounds playing at once may reach together, of full scale.
+constexpr float kCeiling = 0.97f;
+} // namespace
 
 AudioPlayer::AudioPlayer(std::string assetDir) : assetDir_(std::move(assetDir)) {}
 
@@ -77,6 +79,41 @@ std::vector<std::int16_t> AudioPlayer::Resample(const std::int16_t* samples, std
     return out;
 }
 
+std::vector<float> AudioPlayer::ShareHeadroom(const std::vector<float>& volumes,
+                                              const std::vector<float>& peaks, float ceiling) {
+    float sum = 0;
+    for (std::size_t i = 0; i < volumes.size() && i < peaks.size(); ++i)
+        sum += volumes[i] * peaks[i];
+    std::vector<float> out = volumes;
+    if (sum > ceiling)
+        for (float& v : out)
+            v *= ceiling / sum;
+    return out;
+}
+
+namespace {
+float PeakOf(const Mix_Chunk* c) {
+    if (!c) return 0;
+    const auto* s = reinterpret_cast<const std::int16_t*>(c->abuf);
+    int peak = 0;
+    for (Uint32 i = 0; i < c->alen / 2; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+    return static_cast<float>(peak) / 32768.0f;
+}
+} // namespace
+
+AudioPlayer::Clip* AudioPlayer::Find(const std::string& clip, int pitchStep) {
+    void* chunk = Chunk(clip, pitchStep);
+    if (!chunk) return nullptr;
+    Clip& c = clips_[std::make_pair(clip, pitchStep)];
+    if (!c.measured) {
+        // Another sample format than 16 bits counts as reaching full scale.
+        c.peak = s16_ ? PeakOf(static_cast<const Mix_Chunk*>(chunk)) : 1.0f;
+        c.measured = true;
+    }
+    return &c;
+}
+
 void* AudioPlayer::Chunk(const std::string& clip, int pitchStep) {
     auto key = std::make_pair(clip, pitchStep);
     if (auto it = clips_.find(key); it != clips_.end()) return it->second.chunk;
@@ -102,12 +139,40 @@ void* AudioPlayer::Chunk(const std::string& clip, int pitchStep) {
 void AudioPlayer::Play(const std::string& clip, float volume, float pitch) {
     if (!open_ || clip.empty() || volume <= 0) return;
     pitch = std::clamp(pitch, 0.25f, 4.0f);
-    auto* chunk = static_cast<Mix_Chunk*>(Chunk(clip, static_cast<int>(std::lround(pitch / kPitchStep))));
-    if (!chunk) return;
+    Clip* entry = Find(clip, static_cast<int>(std::lround(pitch / kPitchStep)));
+    if (!entry) return;
+    auto* chunk = static_cast<Mix_Chunk*>(entry->chunk);
     int channel = Mix_GroupAvailable(-1);
     if (channel < 0) channel = Mix_GroupOldest(-1); // all busy: the oldest knock gives way
     if (channel < 0) return;
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    voices_.resize(static_cast<std::size_t>(Mix_AllocateChannels(-1)));
+    if (static_cast<std::size_t>(channel) >= voices_.size()) return;
+
+    // The new sound and the ones still playing share the headroom.
+    std::vector<int> playing;
+    std::vector<float> volumes, peaks;
+    for (int c = 0; c < static_cast<int>(voices_.size()); ++c) {
+        if (c == channel || !Mix_Playing(c) || Mix_GetChunk(c) != voices_[static_cast<std::size_t>(c)].chunk)
+            continue;
+        playing.push_back(c);
+        volumes.push_back(voices_[static_cast<std::size_t>(c)].volume);
+        peaks.push_back(voices_[static_cast<std::size_t>(c)].peak);
+    }
+    volumes.push_back(std::clamp(volume, 0.0f, 1.0f));
+    peaks.push_back(entry->peak);
+    const std::vector<float> shared = ShareHeadroom(volumes, peaks, kCeiling);
+    // Down before the new sound starts: whenever the mixer runs in between,
+    // the sum stays below full scale.
+    for (std::size_t i = 0; i < playing.size(); ++i) {
+        Voice& v = voices_[static_cast<std::size_t>(playing[i])];
+        if (shared[i] < v.volume) {
+            v.volume = shared[i];
+            Mix_Volume(playing[i], static_cast<int>(std::floor(v.volume * MIX_MAX_VOLUME)));
+        }
+    }
+    Voice& v = voices_[static_cast<std::size_t>(channel)];
+    v = {chunk, shared.back(), entry->peak};
+    Mix_Volume(channel, static_cast<int>(std::floor(v.volume * MIX_MAX_VOLUME)));
     Mix_PlayChannel(channel, chunk, 0);
 }
 

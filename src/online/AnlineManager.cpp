@@ -20,7 +20,7 @@ void AnlineManager::Start() {
     if (GameObject* o = w.Find(ObjectContainer::kName)) Details = o->GetComponent<ObjectContainer>();
     if (!Details) return; // the table cannot run without its room
     envelope_ = std::make_shared<online::Envelope>(password);
-    if (http) client_ = std::make_shared<online::GameServerClient>(*http, *envelope_, gameServerUrl);
+    if (http) client_ = std::make_shared<online::GameServerClient>(*http, *envelope_, gameServerUrl, auth);
 
     // The room record: the service deletes it when this phone goes away, and
     // its listener hears of the other phone's writes.

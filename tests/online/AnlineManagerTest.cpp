@@ -21,6 +21,7 @@ class OnlineTable : public ::testing::Test {
     void SetUp() override {
         server::ServerConfig cfg;
         cfg.port = 0;
+        cfg.game.allowUnsigned = true; // the phones' sign-in is a stand-in with no ID token
         port = srv.Start(cfg);
         db.values[kPath] = online::WrapRecord(kEnvelope, "{\"n2\":\"F,3,Rure\"}");
         p1 = std::make_unique<TablePhone>(db, http, port, 1, kRoom, "M,2,Zovu", "F,3,Rure", 21);

@@ -300,6 +300,12 @@ std::optional<AuthUser> AuthClient::CurrentUser() const {
     return state_->Public();
 }
 
+std::optional<std::string> AuthClient::IdToken() const {
+    if (!state_->user || state_->user->idToken.empty() || state_->user->expiresAt <= SystemClock::now())
+        return std::nullopt;
+    return state_->user->idToken;
+}
+
 std::shared_ptr<SignInTask> AuthClient::SignInAnonymously() {
     if (state_->user) {
         // Already signed in: the same anonymous user, as the service would answer.

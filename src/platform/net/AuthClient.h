@@ -39,6 +39,7 @@ class AuthClient final : public Auth {
 
     std::optional<AuthUser> CurrentUser() const override;
     std::shared_ptr<SignInTask> SignInAnonymously() override;
+    std::optional<std::string> IdToken() const override;
 
     // --- the database's side ---
     // Called now with the current ID token (if any) and after every change.

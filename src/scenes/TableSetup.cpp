@@ -12,6 +12,7 @@
 #include "table/JoinedDiceBurst.h"
 #include "table/ReturnGreatestValue.h"
 #include "table/TablePhysics.h"
+#include "table/ThrowControlLook.h"
 #include "table/shakeDetection.h"
 
 namespace velkoda::scenes {
@@ -229,6 +230,9 @@ ButtonHandler& AddTableController(World&, GameObject& owner, const TableParts& p
 
     auto& press = owner.AddComponent<ButtonTransparencyOption>();
     press.ParentObject = &parts.throwControl->Object();
+    auto& look = owner.AddComponent<ThrowControlLook>();
+    look.table = &bh;
+    look.control = &parts.throwControl->Object();
 
     ButtonHandler* h = &bh;
     ButtonTransparencyOption* p = &press;

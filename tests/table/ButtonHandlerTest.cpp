@@ -5,6 +5,7 @@
 #include "platform/engine/Scene3D.h"
 #include "table/ButtonHandler.h"
 #include "table/JoinedDiceBurst.h"
+#include "table/ThrowControlLook.h"
 
 #include <chrono>
 #include <vector>
@@ -87,6 +88,23 @@ TEST_F(Lawkal, TheGuardTurnsRequestsWithinTwoSecondsIntoNothing) {
     for (GameObject* o : t.world.AllObjects())
         named += o->Name().rfind("Dice ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(named, 6) << "the old six vanish as the new six appear";
+}
+
+TEST_F(Lawkal, TheThrowControlLooksUnusableExactlyWhileATapWouldNotThrow) {
+    auto& control = t.Get("ThrowControl");
+    auto& ring = *t.Get("ThrowRing").GetComponent<Image>();
+    const Color usableRing = ring.color;
+    auto looksUsable = [&] { return control.GetComponent<UiRect>()->alpha == 1 && ring.color == usableRing; };
+    t.Tick();
+    EXPECT_TRUE(looksUsable());
+    Tap();
+    t.Tick();
+    EXPECT_TRUE(bh->GuardActive());
+    EXPECT_FALSE(looksUsable()) << "grey while the guard drops taps";
+    EXPECT_NE(ring.color, usableRing);
+    t.world.Advance(2.1);
+    EXPECT_FALSE(bh->GuardActive());
+    EXPECT_TRUE(looksUsable());
 }
 
 TEST_F(Lawkal, AShakeBurstIsOneThrowAndAStillPhoneNeverThrows) {
@@ -190,6 +208,7 @@ TEST(TableScenes, TheSameSeedThrowsTheSameDiceToTheSamePoses) {
         EXPECT_EQ(a[i].rotation, b[i].rotation) << i;
     }
     bool differs = false;
-    for (std::size_t i = 0; i < a.size(); ++i) differs = differs || !(a[i].position == c[i].position);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        differs = differs || !(a[i].position == c[i].position);
     EXPECT_TRUE(differs) << "another seed, other throws";
 }

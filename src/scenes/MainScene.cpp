@@ -60,6 +60,7 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
                       {{"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 1}, {0.25f, {}, {}, 0}}}},
                       {}};
     c->transitions.push_back({"Open", "Close", {{"Close Update", Op::IsTrue, 0}}, false});
+    // Opened again in the same visit: back from the closed look.
     c->transitions.push_back({"Close", "Open", {{"Close Update", Op::IsFalse, 0}}, false});
     c->boolDefaults["Close Update"] = false;
     return c;
@@ -67,7 +68,7 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
 
 // A notice floats over the menu: opaque, so nothing behind shows through.
 GameObject& Notice(World& w, const std::string& name, float ay, float cy, const std::string& text,
-                   Color color = Color::Rgba(28, 22, 19, 250)) {
+                   Color color = Color::Rgba(16, 13, 11, 250)) {
     GameObject& o = ui::Box(w, name, nullptr, 0.5f, ay, 0, cy, 460, 96);
     ui::AddImage(o, "", color, 24);
     ui::Text(w, name + " Text", &o, text, ui::kBodySize, true);
@@ -184,7 +185,7 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     ui::AddImage(update, "", Color{0, 0, 0, 0.55f}).raycastTarget = true;
     update.AddComponent<Animator>().controller = UpdatePanelAnimation();
     GameObject& updateCard = ui::Card(w, "UpdateCard", &update, 0.5f, 0.5f, 0, 0, 492, 360);
-    updateCard.GetComponent<Image>()->color = Color::Rgba(28, 22, 19, 250); // nothing shows through
+    updateCard.GetComponent<Image>()->color = Color::Rgba(16, 13, 11, 250); // nothing shows through
     ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &updateCard, 0.5f, 0, 0, 90, 440, 110),
              "Velkoda " + ctx.appVersion + "\nA newer version may be waiting in the store.", ui::kBodySize,
              false);

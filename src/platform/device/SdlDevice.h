@@ -37,6 +37,7 @@ class SdlDevice : public Device {
     bool HasWindow() const override { return true; }
     // The window's place and its display's usable area, in screen pixels.
     bool Frame(PixelRect& window, PixelRect& display) const;
+    std::uint64_t FramesDrawn() const override { return renderer_->FramesDrawn(); }
 
   private:
     explicit SdlDevice(const WindowOptions& options);
@@ -53,6 +54,7 @@ class SdlDevice : public Device {
     bool mouseDown_ = false;
     bool textInput_ = false;
     std::uint64_t lastFrameEnd_ = 0; // SDL performance counter
+    World* lastWorld_ = nullptr;     // what the last frame showed, for screenshots
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioPlayer> audio_;
     std::unique_ptr<WindowSlot> slot_; // held while the window is open

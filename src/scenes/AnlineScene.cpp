@@ -161,8 +161,8 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
         std::string number = std::to_string(i + 1);
         b.AddComponent<Button>().AddListener([&symbols, number] { symbols.CustomButtonFunction(number); });
     }
-    ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, -50, 300, 72, "Ready", ui::Style::Primary,
-                   [&am] { am.ReadyButton(); });
+    symbols.confirmButton = &ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, -50, 300, 72, "Ready",
+                                            ui::Style::Primary, [&am] { am.ReadyButton(); });
     choice.SetActive(false);
     adjuster.ClientQuiltoButtonOption = &choice;
     bh.quiltoOnlineMethodAdjuster = &adjuster;

@@ -2,6 +2,8 @@
 // animation, back steps and the double-press exit, links and the toast.
 #include "MenuFixture.h"
 
+#include <functional>
+
 #include "common/RoomCode.h"
 #include "platform/engine/Files.h"
 
@@ -205,12 +207,21 @@ TEST(LoadNextLevel, NoticesCoverNoControlOfThePanelTheyAreAbout) {
     struct Case {
         const char* notice;
         std::vector<const char*> taps;
-        const char* typed;
+        const char* typed;                        // then Join
+        std::function<void(LoadNextLevel&)> show; // else shown by the taps
     };
     const Case cases[] = {
-        {"RoomCodeInvalid", {"Online", "JoinRoom"}, "98765432"},          // an unknown code
-        {"PopupMessage", {"Online", "CreateRoom", "ShareCode"}, nullptr}, // no messaging app
-        {"Toast", {}, nullptr},
+        {"RoomCodeInvalid", {"Online", "JoinRoom"}, "98765432", {}},          // an unknown code
+        {"PopupMessage", {"Online", "CreateRoom", "ShareCode"}, nullptr, {}}, // no messaging app
+        {"LobbyNotice",
+         {"Online", "JoinRoom"},
+         nullptr,
+         [](LoadNextLevel& m) { m.ShowLobbyNotice(LoadNextLevel::kNoAnswer); }},
+        {"LobbyNotice",
+         {"Online", "CreateRoom"},
+         nullptr,
+         [](LoadNextLevel& m) { m.ShowLobbyNotice(LoadNextLevel::kOwnRoom); }},
+        {"Toast", {}, nullptr, [](LoadNextLevel& m) { m.ShowToastMessage("Coming Soon..."); }},
     };
     for (const Case& c : cases) {
         MemoryDatabase db;
@@ -222,7 +233,7 @@ TEST(LoadNextLevel, NoticesCoverNoControlOfThePanelTheyAreAbout) {
             p.h.Type("RoomCodeInput", c.typed);
             p.h.Click("Join");
         }
-        if (std::string(c.notice) == "Toast") p.Menu().ShowToastMessage("Coming Soon...");
+        if (c.show) c.show(p.Menu());
         p.Frames(2);
         EXPECT_EQ(ControlsUnder(*p.h.world, c.notice), std::vector<std::string>{}) << c.notice;
     }

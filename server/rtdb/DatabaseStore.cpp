@@ -85,7 +85,8 @@ std::string Database::ApplyRecord(nlohmann::json& record) {
         tree_.Set(ch.path, std::move(ch.value));
         if (auto code = AccessRules::RoomOf(ch.path)) {
             // A seat is taken by writing something, not by deleting.
-            if (written && members_.Claim(*code, uid) && seatListener_) seatListener_(*code, members_.Of(*code));
+            if (written && members_.Claim(*code, uid) && seatListener_)
+                seatListener_(*code, members_.Of(*code));
             codes.insert(*code);
         } else {
             sweep = true; // an admin write above the rooms
@@ -98,8 +99,14 @@ std::string Database::ApplyRecord(nlohmann::json& record) {
     }
     // A room whose record is gone is over: its code is free for a new pair.
     for (const auto& code : codes)
-        if (!tree_.Has(Path({"RoomCode", code})) && members_.Release(code) && seatListener_) seatListener_(code, {});
+        if (!tree_.Has(Path({"RoomCode", code})) && members_.Release(code) && seatListener_)
+            seatListener_(code, {});
     return "";
+}
+
+void Database::WaitForCompaction() {
+    std::lock_guard lock(mutex_); // no new one starts meanwhile
+    if (compactor_.joinable()) compactor_.join();
 }
 
 void Database::StartCompaction() {

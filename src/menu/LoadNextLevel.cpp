@@ -72,6 +72,12 @@ void LoadNextLevel::Start() {
     w.Prefs().Save();
     SetActive(StoreAndCoinItem, true);
 
+    // Why the last online table ended, when it did not end by itself.
+    if (objectContainer && !objectContainer->LeaveNotice.empty()) {
+        ShowLobbyNotice(objectContainer->LeaveNotice);
+        objectContainer->LeaveNotice.clear();
+    }
+
     // A start-up invitation waits for a menu that can go online.
     if (invitation && invitation->Pending() && IsInternetAvailable()) OpenInvitation(invitation->Take());
 }
@@ -111,6 +117,7 @@ void LoadNextLevel::OnDestroy() {
     for (auto& s : subscriptions_)
         if (s) s->Cancel();
     subscriptions_.clear();
+    if (createdListen_) createdListen_->Cancel();
 }
 
 void LoadNextLevel::LoadLocalGame() {
@@ -202,7 +209,9 @@ void LoadNextLevel::SetupforVersionCheck() {
 }
 
 void LoadNextLevel::UpdateMenu() {
-    // A panel closed before opens afresh, not straight into its closing look.
+    // A panel closed before opens afresh, not straight into its closing look;
+    // one reopened while it is still closing stays open.
+    if (UpdatePanelRoutine) StopRoutine(UpdatePanelRoutine);
     if (UpdateMenuObject)
         if (auto* a = UpdateMenuObject->GetComponent<Animator>()) a->SetBool("Close Update", false);
     SetActive(UpdateMenuObject, true);

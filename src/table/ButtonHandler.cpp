@@ -3,6 +3,7 @@
 #include "common/ObjectContainer.h"
 #include "platform/engine/World.h"
 #include "settings/ThemeManager.h"
+#include "table/DiceFadeOut.h"
 #include "table/JoinedDiceBurst.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
 
@@ -37,11 +38,16 @@ void ButtonHandler::Start() {
     } else {
         SetActive(WaitingforOpponentOption, false);
         if (PlayBtn) PlayBtn->Object().SetActive(false);
+        // The friend throws first: the opponent-turn indicator, which holds
+        // the red screen a tap brings up, shows from the start.
+        if (AnimatorRedOpponentScreen) SetActive(AnimatorRedOpponentScreen->Parent(), true);
     }
 }
 
+// The tutorial's table always plays locally: the container it finds may be
+// the menu's survivor, still set for the last online game.
 bool ButtonHandler::Online() const {
-    return Details && Details->MyType == "Anline";
+    return Details && Details->MyType == "Anline" && SceneName != "Tutorial";
 }
 
 void ButtonHandler::ButtonClicked() {
@@ -60,7 +66,10 @@ void ButtonHandler::LocalThrow() {
     World& world = GetWorld();
     if (TempObj[0]) {
         for (GameObject*& die : TempObj) {
-            if (die) world.Destroy(*die);
+            if (die) {
+                DiceFadeOut::Leave(world, *die); // seen fading, gone for the game
+                world.Destroy(*die);
+            }
             die = nullptr;
         }
     }

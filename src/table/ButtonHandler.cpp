@@ -38,6 +38,7 @@ void ButtonHandler::Start() {
         SetActive(WaitingforOpponentOption, false);
         if (PlayBtn) PlayBtn->Object().SetActive(false);
     }
+    ShowThrowState();
 }
 
 bool ButtonHandler::Online() const {

@@ -18,7 +18,8 @@ void SetActive(GameObject* o, bool on) {
 
 void DiceTableController::MoveTo(GameObject* o, const GameObject* at) {
     if (o && at)
-        o->GetTransform().SetPositionAndRotation(at->GetTransform().Position(), at->GetTransform().Rotation());
+        o->GetTransform().SetPositionAndRotation(at->GetTransform().Position(),
+                                                 at->GetTransform().Rotation());
 }
 
 void DiceTableController::ShuffleForDie() {
@@ -36,7 +37,9 @@ void DiceTableController::Launch(std::size_t i, GameObject& die) {
     if (auto* burst = die.GetComponent<JoinedDiceBurst>()) burst->MuteGame = IsMute;
 }
 
-void DiceTableController::Shuffle(std::span<int> dlist) { table::ShuffleInPlace(dlist, GetWorld().Rng()); }
+void DiceTableController::Shuffle(std::span<int> dlist) {
+    table::ShuffleInPlace(dlist, GetWorld().Rng());
+}
 
 Routine DiceTableController::WaitforSomeTime() {
     SetActive(Cover, false);
@@ -74,6 +77,12 @@ void DiceTableController::CheckButtonState() {
         if (PlayBtn) PlayBtn->Object().SetActive(false);
         SetActive(indicator, true);
     }
+    ShowThrowState();
+}
+
+void DiceTableController::ShowThrowState() {
+    if (!PlayBtn || !ScreenClickBtn) return;
+    if (auto* b = PlayBtn->Object().GetComponent<Button>()) b->interactable = ScreenClickBtn->interactable;
 }
 
 void DiceTableController::PlayButton(int index) {
@@ -84,9 +93,12 @@ void DiceTableController::PlayButton(int index) {
         if (ScreenClickBtn) ScreenClickBtn->interactable = false;
         if (PlayBtn) PlayBtn->Object().SetActive(false);
     }
+    ShowThrowState();
 }
 
-bool DiceTableController::StateGetter() const { return MyState == OnlineAdmin && performer == 1; }
+bool DiceTableController::StateGetter() const {
+    return MyState == OnlineAdmin && performer == 1;
+}
 
 void DiceTableController::ShowRedScreen() {
     if (redScreen.IsRunning()) {

@@ -105,6 +105,9 @@ class DiceTableController : public Component {
     // Puts `o` at the world pose of `at`.
     static void MoveTo(GameObject* o, const GameObject* at);
     void ShuffleForDie();
+    // The throw control looks usable exactly when the screen button reacts
+    // (online, it waits greyed out for the opponent's symbol).
+    void ShowThrowState();
 };
 
 } // namespace velkoda

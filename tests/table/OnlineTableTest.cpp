@@ -24,6 +24,7 @@ struct OnlineTable {
     }()};
     ButtonHandler* bh = nullptr;
     GameObject *waiting, *play, *indicator, *red, *parent, *choice;
+    Button* throwButton = nullptr; // the visible throw control
     Button* screen = nullptr;
     Animator* anim = nullptr;
     ThemeManager* theme = nullptr;
@@ -51,6 +52,7 @@ struct OnlineTable {
         bh->ScreenClickBtn = screen;
         bh->WaitingforOpponentOption = waiting;
         bh->PlayBtn = &play->AddComponent<Image>();
+        throwButton = &play->AddComponent<Button>();
         bh->AnimatorRedOpponentScreen = red;
         bh->QuiltoParent = parent;
         bh->themeManager = theme;
@@ -72,6 +74,7 @@ TEST(OnlineTable, TheCreatorWaitsForTheChoiceAndTheJoinerSeesNothingToPress) {
     EXPECT_TRUE(creator.waiting->ActiveSelf());
     EXPECT_TRUE(creator.play->ActiveSelf());
     EXPECT_FALSE(creator.screen->interactable) << "shown, but the screen does not react yet";
+    EXPECT_FALSE(creator.throwButton->interactable) << "and the throw control looks it";
     EXPECT_FALSE(creator.parent->ActiveSelf()) << "the recorded throw is hidden until the first throw";
     EXPECT_EQ(creator.theme->OnlineOrOffline, 1);
     EXPECT_EQ(creator.bh->QuiltoDice[3]->GetTransform().Position(), Vec3(3, 1.5f, 0));
@@ -79,8 +82,10 @@ TEST(OnlineTable, TheCreatorWaitsForTheChoiceAndTheJoinerSeesNothingToPress) {
     creator.bh->PlayButton(1);
     EXPECT_FALSE(creator.waiting->ActiveSelf());
     EXPECT_TRUE(creator.screen->interactable);
+    EXPECT_TRUE(creator.throwButton->interactable);
     creator.bh->PlayButton(0);
     EXPECT_FALSE(creator.screen->interactable);
+    EXPECT_FALSE(creator.throwButton->interactable);
     EXPECT_FALSE(creator.play->ActiveSelf());
 
     OnlineTable joiner(2);

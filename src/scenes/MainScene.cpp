@@ -64,6 +64,8 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
     return c;
 }
 
+constexpr float kNoticeY = -64; // from the screen's bottom
+
 GameObject& Notice(World& w, const std::string& name, float ay, float cy, const std::string& text,
                    Color color = ui::colors::kCard) {
     GameObject& o = ui::Box(w, name, nullptr, 0.5f, ay, 0, cy, 460, 96);
@@ -171,8 +173,10 @@ void BuildMainScene(World& w, const GameContext& ctx) {
                    [&m] { m.ShowMainScreen(); });
 
     // Overlays, topmost last.
+    // Notices sit below the room panels, over nothing the player needs (the
+    // panels end 355 units below the middle; 9:16 leaves 125 below them).
     m.RoomCodeInvalidObj =
-        &Notice(w, "RoomCodeInvalid", 1, -200, "No room has this code", ui::colors::kWarning);
+        &Notice(w, "RoomCodeInvalid", 1, kNoticeY, "No room has this code", ui::colors::kWarning);
 
     GameObject& update = ui::Card(w, "UpdatePanel", nullptr, 0.5f, 0.5f, 0, 0, 492, 360);
     update.AddComponent<Animator>().controller = UpdatePanelAnimation();
@@ -193,7 +197,7 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     m.ToastObject = &toast;
 
     auto& popup = menu.AddComponent<PopupMessage>();
-    GameObject& popupPanel = Notice(w, "PopupMessage", 1, -300, "");
+    GameObject& popupPanel = Notice(w, "PopupMessage", 1, kNoticeY, "");
     popup.PopupMessageObject = &popupPanel;
     popup.PopUpText = popupPanel.GetComponentsInChildren<Label>(true).front();
     share.popupMessage = &popup;

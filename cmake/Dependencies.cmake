@@ -12,6 +12,9 @@ find_package(OpenSSL 3 REQUIRED)
 # Networking: Boost.Beast / Asio are header-only (asking for COMPONENTS system fails).
 find_package(Boost 1.74 REQUIRED)
 
+# The shared turn store of several servers (libhiredis-dev; only the server links it).
+pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
+
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(tomlplusplus 3 REQUIRED)
 

@@ -5,6 +5,7 @@
 #include "server/core/Log.h"
 #include "server/game/GameEndpoint.h"
 #include "server/game/InMemoryTurnStore.h"
+#include "server/game/PlayerCheck.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -14,6 +15,7 @@ namespace velkoda::server {
 struct Server::Impl {
     Router router;
     std::shared_ptr<game::TurnStore> store;
+    game::PlayerCheck check;
     std::shared_ptr<game::GameEndpoint> game; // replaced on each Start
     std::mutex gameMutex;
     std::unique_ptr<HttpService> http;
@@ -35,29 +37,43 @@ void Server::SetTurnStore(std::shared_ptr<game::TurnStore> store) {
     impl_->store = std::move(store);
 }
 
+void Server::SetPlayerCheck(const game::PlayerCheck& check) {
+    impl_->check = check;
+}
+
 std::uint16_t Server::Start(const ServerConfig& config) {
     if (impl_->http) throw std::runtime_error("server already started");
     if (!impl_->builtinsAdded) {
         impl_->router.AddRoute("GET", "/healthz",
                                [](const HttpRequest&) { return HttpResponse::Text(200, "ok\n"); });
         Impl* impl = impl_.get();
-        impl_->router.AddRoute("POST", std::string(online::kGameServerPath),
-                               [impl](const HttpRequest& request) {
-                                   std::shared_ptr<game::GameEndpoint> endpoint;
-                                   {
-                                       std::lock_guard lock(impl->gameMutex);
-                                       endpoint = impl->game;
-                                   }
-                                   if (!endpoint)
-                                       return HttpResponse::Text(503, "game endpoint not running\n");
-                                   return endpoint->Handle(request);
-                               });
+        if (config.serveGame)
+            impl_->router.AddRoute("POST", std::string(online::kGameServerPath),
+                                   [impl](const HttpRequest& request) {
+                                       std::shared_ptr<game::GameEndpoint> endpoint;
+                                       {
+                                           std::lock_guard lock(impl->gameMutex);
+                                           endpoint = impl->game;
+                                       }
+                                       if (!endpoint)
+                                           return HttpResponse::Text(503, "game endpoint not running\n");
+                                       return endpoint->Handle(request);
+                                   });
         impl_->builtinsAdded = true;
     }
-    if (!impl_->store) impl_->store = std::make_shared<game::InMemoryTurnStore>(config.game.maxRooms);
-    {
+    if (config.serveGame) {
+        if (!impl_->store) {
+            if (config.game.redis)
+                throw std::runtime_error("[game] turn_store redis://" + config.game.redis->ToString() +
+                                         " is served by velkoda-server, not by this program");
+            impl_->store = std::make_shared<game::InMemoryTurnStore>(config.game.maxRooms);
+        }
         std::lock_guard lock(impl_->gameMutex);
-        impl_->game = std::make_shared<game::GameEndpoint>(config.game, impl_->store);
+        impl_->game = std::make_shared<game::GameEndpoint>(config.game, impl_->store, impl_->check);
+        Log(LogLevel::Info, "game endpoint: turns in " + impl_->store->Describe() +
+                                (impl_->check.Usable() ? "; players checked by ID token and seat"
+                                                       : "; no ID token checks here") +
+                                (config.game.allowUnsigned ? "; unsigned requests allowed (old games)" : ""));
     }
     auto http = std::make_unique<HttpService>(impl_->router, config.http);
     impl_->port = http->Start(config.host, config.port);

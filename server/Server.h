@@ -8,7 +8,8 @@
 //   ...
 //   server.Stop();
 //
-// Built-in routes: GET /healthz, POST /Velkoda/default.php (the game endpoint).
+// Built-in routes: GET /healthz, POST /Velkoda/default.php (the game endpoint,
+// unless config.serveGame is off).
 #include "server/ServerConfig.h"
 #include "server/core/Router.h"
 
@@ -19,7 +20,8 @@ namespace velkoda::server {
 
 namespace game {
 class TurnStore;
-}
+struct PlayerCheck;
+} // namespace game
 
 class Server {
   public:
@@ -34,6 +36,10 @@ class Server {
     // The store of the rooms' turn state; several servers may share one.
     // Default: a private in-memory store made at Start.
     void SetTurnStore(std::shared_ptr<game::TurnStore> store);
+
+    // How the game endpoint tells who asks (ID tokens, seats). Without it only
+    // unsigned requests can be served, and only with [game] allow_unsigned.
+    void SetPlayerCheck(const game::PlayerCheck& check);
 
     // Binds, starts serving and returns the bound port. Throws
     // std::runtime_error (cannot bind, already started).

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -74,6 +75,14 @@ std::int64_t GetInteger(const toml::table& t, std::string_view table, std::strin
     return i->get();
 }
 
+bool GetBool(const toml::table& t, std::string_view table, std::string_view key, const std::string& source,
+             bool fallback) {
+    const toml::node* node = t.get(key);
+    if (!node) return fallback;
+    if (const auto* b = node->as_boolean()) return b->get();
+    Fail(source, "[" + std::string(table) + "] " + std::string(key) + " must be true or false");
+}
+
 void CheckKeys(const toml::table& t, std::string_view table, std::initializer_list<std::string_view> known,
                const std::string& source) {
     for (const auto& [key, value] : t) {
@@ -85,6 +94,39 @@ void CheckKeys(const toml::table& t, std::string_view table, std::initializer_li
 }
 
 } // namespace
+
+std::optional<RedisAddress> ParseRedisUrl(std::string_view url) {
+    constexpr std::string_view kScheme = "redis://";
+    if (url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+    url.remove_prefix(kScheme.size());
+    RedisAddress a;
+    const auto slash = url.find('/');
+    std::string_view hostPort = url.substr(0, slash);
+    if (slash != std::string_view::npos) {
+        const auto db = url.substr(slash + 1);
+        if (!db.empty()) {
+            const auto [end, ec] = std::from_chars(db.data(), db.data() + db.size(), a.db);
+            if (ec != std::errc{} || end != db.data() + db.size() || a.db < 0 || a.db > 15)
+                return std::nullopt;
+        }
+    }
+    const auto colon = hostPort.rfind(':');
+    if (colon != std::string_view::npos) {
+        const auto port = hostPort.substr(colon + 1);
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+        if (ec != std::errc{} || end != port.data() + port.size() || value == 0 || value > 65535)
+            return std::nullopt;
+        a.port = static_cast<std::uint16_t>(value);
+        hostPort = hostPort.substr(0, colon);
+    }
+    // A host name or an IPv4 address; no user, password or query in the URL.
+    if (hostPort.empty() || hostPort.size() > 253) return std::nullopt;
+    for (char c : hostPort)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return std::nullopt;
+    a.host = std::string(hostPort);
+    return a;
+}
 
 bool IsDecimalVersion(std::string_view text) {
     const auto dot = text.find('.');
@@ -170,7 +212,10 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
     if (const toml::node* node = root.get("game")) {
         const auto* t = node->as_table();
         if (!t) Fail(source, "[game] must be a table");
-        CheckKeys(*t, "game", {"password", "latest_version", "max_rooms"}, source);
+        CheckKeys(
+            *t, "game",
+            {"password", "latest_version", "max_rooms", "turn_store", "room_idle_seconds", "allow_unsigned"},
+            source);
         config.game.password = GetString(*t, "game", "password", source, config.game.password);
         if (config.game.password.empty()) Fail(source, "[game] password must not be empty");
         for (char c : config.game.password)
@@ -183,6 +228,17 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
                              config.game.latestVersion + "\"");
         config.game.maxRooms =
             static_cast<std::size_t>(GetInteger(*t, "game", "max_rooms", source, 100000, 1, 100000000));
+        const std::string turnStore = GetString(*t, "game", "turn_store", source, "memory");
+        if (turnStore != "memory") {
+            config.game.redis = ParseRedisUrl(turnStore);
+            if (!config.game.redis)
+                // The value is not echoed: a URL may carry a password.
+                Fail(source, "[game] turn_store must be \"memory\" or \"redis://HOST:PORT/DB\" (DB 0 to 15, "
+                             "no user or password in it)");
+        }
+        config.game.roomIdle =
+            std::chrono::seconds(GetInteger(*t, "game", "room_idle_seconds", source, 86400, 60, 30 * 86400));
+        config.game.allowUnsigned = GetBool(*t, "game", "allow_unsigned", source, false);
     }
     return config;
 }

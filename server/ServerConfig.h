@@ -13,6 +13,9 @@
 //   password = "..."               # envelope password, equal on every phone
 //   latest_version = "1.0"         # the app version the version query reports
 //   max_rooms = 100000             # rooms whose turn state is kept in memory
+//   turn_store = "memory"          # or "redis://HOST:PORT/DB": shared by several servers
+//   room_idle_seconds = 86400      # a shared store forgets a room idle this long
+//   allow_unsigned = false         # serve throws and turn changes without an ID token
 //
 // Every key is optional. Other tables belong to other modules and are left alone.
 #include "server/core/HttpService.h"
@@ -30,10 +33,23 @@ namespace velkoda::server {
 // here and in the game's settings together.
 inline constexpr std::string_view kDefaultEnvelopePassword = "Q7kLm2pX9vRt4wZb8nHc3dJ";
 
+// Where a shared turn store lives: "redis://HOST:PORT/DB" (HOST a name or an
+// address, PORT default 6379, DB default 0).
+struct RedisAddress {
+    std::string host;
+    std::uint16_t port = 6379;
+    int db = 0;
+    std::string ToString() const { return host + ":" + std::to_string(port) + "/" + std::to_string(db); }
+};
+std::optional<RedisAddress> ParseRedisUrl(std::string_view url);
+
 struct GameSettings {
     std::string password{kDefaultEnvelopePassword};
     std::string latestVersion = "1.0";
     std::size_t maxRooms = 100000;
+    std::optional<RedisAddress> redis; // turn_store; empty: "memory"
+    std::chrono::seconds roomIdle{86400};
+    bool allowUnsigned = false;
 };
 
 struct ServerConfig {
@@ -42,6 +58,7 @@ struct ServerConfig {
     std::string dataDir;
     HttpLimits http;
     GameSettings game;
+    bool serveGame = true; // the game endpoint's route (off for a database-only role)
 };
 
 class ConfigError : public std::runtime_error {

@@ -1,8 +1,8 @@
 // velkoda-server: the online backend on one port.
-#include "server/Server.h"
-#include "server/ServerConfig.h"
-#include "server/core/Log.h"
 #include "rtdb/RtdbService.h"
+#include "server/ServerConfig.h"
+#include "server/ServerRoles.h"
+#include "server/core/Log.h"
 
 #include <csignal>
 #include <cstdio>
@@ -28,6 +28,12 @@ Options:
                        port 0 = any free port)
   --config FILE        settings file (TOML); options given here win over it
   --data-dir DIR       directory for stored state (created when missing)
+  --role all|game|database
+                       what this process runs (default all): game = the game
+                       endpoint alone (turns and seats in the Redis turn store,
+                       the database's auth-secret.key in --data-dir);
+                       database = the database and sign-in, publishing seats
+                       to the Redis turn store when one is set
   --help               show this text
   --version            show the version
 
@@ -44,7 +50,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace velkoda::server;
-    std::optional<std::string> listen, configFile, dataDir;
+    std::optional<std::string> listen, configFile, dataDir, roleText;
     velkoda::rtdb::RtdbOptions rtdbOptions;
     std::string rtdbError;
     for (int i = 1; i < argc; ++i) {
@@ -66,6 +72,9 @@ int main(int argc, char** argv) {
             if (!value(configFile)) return UsageError("--config needs a file");
         } else if (arg == "--data-dir") {
             if (!value(dataDir)) return UsageError("--data-dir needs a directory");
+        } else if (arg == "--role") {
+            if (!value(roleText) || !ParseRole(*roleText))
+                return UsageError("--role needs all, game or database");
         } else if (const int used = rtdbOptions.ParseArg(argc, argv, i, rtdbError); used != 0) {
             if (used < 0) return UsageError(rtdbError);
         } else {
@@ -110,12 +119,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::unique_ptr<velkoda::rtdb::RtdbService> rtdb;
-    Server server;
+    std::unique_ptr<Deployment> deployment;
     try {
-        rtdb = std::make_unique<velkoda::rtdb::RtdbService>(rtdbOptions, config.dataDir);
-        rtdb->Register(server.Routes());
-        const auto port = server.Start(config);
+        deployment =
+            std::make_unique<Deployment>(roleText ? *ParseRole(*roleText) : Role::All, config, rtdbOptions);
+        const auto port = deployment->Start();
         // One line on stdout for scripts that start the server on port 0.
         std::cout << "velkoda-server listening on " << config.host << ":" << port << std::endl;
     } catch (const std::exception& e) {
@@ -127,7 +135,6 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &received);
     Log(LogLevel::Info,
         std::string("received ") + (received == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
-    rtdb->Shutdown();
-    server.Stop();
+    deployment->Stop();
     return 0;
 }

@@ -4,12 +4,12 @@
 #include "protocol/RecordJson.h"
 #include "server/core/Log.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace velkoda::server::game {
 
 namespace {
-
-// Concurrent changes of one room retry their compare-and-swap this often.
-constexpr int kMaxAttempts = 32;
 
 // The reason goes to the log only. The client sees one fixed text per status:
 // were "cannot open the envelope" and "opened, but not a request" told apart,
@@ -17,7 +17,9 @@ constexpr int kMaxAttempts = 32;
 HttpResponse Refuse(int status, const std::string& remote, const std::string& why) {
     Log(LogLevel::Warning,
         "game request from " + (remote.empty() ? std::string("?") : remote) + " refused: " + why);
-    const char* text = status == 409   ? "refused: not your turn\n"
+    const char* text = status == 401   ? "refused: sign in\n"
+                       : status == 403 ? "refused: not seated in this room\n"
+                       : status == 409 ? "refused: not your turn\n"
                        : status == 503 ? "refused: busy\n"
                                        : "refused\n";
     return HttpResponse::Text(status, text);
@@ -46,10 +48,31 @@ std::string FormDecode(std::string_view s) {
     return out;
 }
 
+// "Bearer <token>" (the scheme in any case); empty when the header is anything else.
+std::optional<std::string> BearerToken(std::string_view header) {
+    constexpr std::string_view kScheme = "bearer ";
+    if (header.size() <= kScheme.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(header[i])) != kScheme[i]) return std::nullopt;
+    auto token = header.substr(kScheme.size());
+    while (!token.empty() && token.front() == ' ')
+        token.remove_prefix(1);
+    while (!token.empty() && token.back() == ' ')
+        token.remove_suffix(1);
+    if (token.empty()) return std::nullopt;
+    return std::string(token);
+}
+
+bool IsLobby(GameRequestKind kind) {
+    return kind == GameRequestKind::VersionQuery || kind == GameRequestKind::RoomList;
+}
+
 } // namespace
 
-GameEndpoint::GameEndpoint(const GameSettings& settings, std::shared_ptr<TurnStore> store, ClockSource clock)
-    : envelope_(settings.password), latestVersion_(settings.latestVersion), store_(std::move(store)),
+GameEndpoint::GameEndpoint(const GameSettings& settings, std::shared_ptr<TurnStore> store, PlayerCheck check,
+                           ClockSource clock)
+    : envelope_(settings.password), latestVersion_(settings.latestVersion),
+      allowUnsigned_(settings.allowUnsigned), store_(std::move(store)), check_(std::move(check)),
       clock_(std::move(clock)), rng_(std::random_device{}()) {}
 
 std::vector<std::pair<std::string, std::string>> GameEndpoint::ParseForm(std::string_view body) {
@@ -84,69 +107,123 @@ HttpResponse GameEndpoint::Handle(const HttpRequest& request) {
     if (opened == online::Envelope::kFailure)
         return Refuse(400, remote,
                       "field is not an envelope of this server (bad Base64, cut, or another password)");
-    return Answer(ParseGameRequest(opened), remote);
+    const GameRequest game = ParseGameRequest(opened);
+    if (game.kind == GameRequestKind::Malformed) return Refuse(400, remote, "unknown request: " + game.error);
+
+    // The version check runs before sign-in: a lobby request may come
+    // unsigned, or with a token that expired while the game was closed.
+    const bool lobby = IsLobby(game.kind);
+    std::optional<std::string> uid;
+    const std::string_view authorization = request.Header("Authorization");
+    if (!authorization.empty()) {
+        std::string why;
+        if (const auto token = BearerToken(authorization); !token)
+            why = "Authorization is not \"Bearer <token>\"";
+        else if (!check_.Usable())
+            why = "this server cannot check ID tokens";
+        else
+            uid = check_.uidOf(*token, why);
+        if (!uid && !lobby) return Refuse(401, remote, "ID token refused: " + why);
+    } else if (!lobby && !allowUnsigned_) {
+        return Refuse(401, remote, "request without an ID token ([game] allow_unsigned lets old games in)");
+    }
+    return Answer(game, remote, uid);
 }
 
-HttpResponse GameEndpoint::Answer(const GameRequest& request, const std::string& remote) {
+HttpResponse GameEndpoint::Answer(const GameRequest& request, const std::string& remote,
+                                  const std::optional<std::string>& uid) {
     switch (request.kind) {
     case GameRequestKind::Throw:
-        return Throw(request, remote);
     case GameRequestKind::TurnChange:
-        return ChangeTurn(request, false);
     case GameRequestKind::ForcedTurnChange:
-        return ChangeTurn(request, true);
+        return Turn(request, remote, uid);
     case GameRequestKind::VersionQuery:
         return Version();
     case GameRequestKind::RoomList:
-        for (const auto& room : request.rooms)
-            store_->Forget(room);
-        Log(LogLevel::Info, "room list: forgot " + std::to_string(request.rooms.size()) + " room(s)");
-        return Version();
+        return ForgetRooms(request, uid);
     case GameRequestKind::Malformed:
         break;
     }
     return Refuse(400, remote, "unknown request: " + request.error);
 }
 
-HttpResponse GameEndpoint::Throw(const GameRequest& request, const std::string& remote) {
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        const auto current = store_->Load(request.room);
-        if (current.state.holder != request.player)
-            return Refuse(409, remote,
-                          "room " + request.room + ": player " + std::to_string(request.player) +
-                              " asked to throw, player " + std::to_string(current.state.holder) +
-                              " holds the throw");
-        RoomTurnState next = current.state;
-        next.thrown = true;
-        next.lastNumber = Draw();
-        if (!store_->CompareAndSwap(request.room, current.version, next)) continue;
-        Log(LogLevel::Debug, "room " + request.room + ": player " + std::to_string(request.player) +
-                                 " threw " + std::to_string(next.lastNumber));
-        return Sealed("{\"version\":" + online::JsonQuote(latestVersion_) +
-                      ",\"Turn\":" + std::to_string(next.holder) +
-                      ",\"number\":" + std::to_string(next.lastNumber) + "}," + Stamp());
+HttpResponse GameEndpoint::Turn(const GameRequest& request, const std::string& remote,
+                                const std::optional<std::string>& uid) {
+    const std::string& room = request.room;
+    const TurnAction action = request.kind == GameRequestKind::Throw        ? TurnAction::Throw
+                              : request.kind == GameRequestKind::TurnChange ? TurnAction::Change
+                                                                            : TurnAction::ForcedChange;
+    const int drawn = action == TurnAction::Throw ? Draw() : 0;
+    int player = request.player;
+    std::optional<TurnStep> step;
+    if (uid && check_.seatedTurns) {
+        const auto outcome = check_.seatedTurns->ApplySeated(room, *uid, action, drawn);
+        if (!outcome) return Refuse(503, remote, "room " + room + ": the turn store cannot be reached");
+        player = outcome->player;
+        if (player != 0) step = outcome->step;
+    } else if (uid) {
+        const auto seats = check_.seats ? check_.seats->Seats(room) : std::nullopt;
+        if (!seats) return Refuse(503, remote, "room " + room + ": the seats cannot be read now");
+        player = 0;
+        for (std::size_t i = 0; i < seats->size() && i < 2; ++i)
+            if ((*seats)[i] == *uid) player = static_cast<int>(i) + 1;
     }
-    return Refuse(503, remote, "room " + request.room + " is changing too fast; try again");
+    if (uid && player == 0) return Refuse(403, remote, "user " + *uid + " is not seated in room " + room);
+    if (uid && player != request.player)
+        Log(LogLevel::Info, "room " + room + ": user " + *uid + " sent player " +
+                                std::to_string(request.player) + " but sits in seat " +
+                                std::to_string(player) + "; the seat counts");
+    if (!step) {
+        step = store_->Apply(room, action, player, drawn);
+        if (!step) return Refuse(503, remote, "room " + room + ": the turn store cannot be reached");
+    }
+
+    using Result = TurnStep::Result;
+    const RoomTurnState& now = step->state;
+    switch (step->result) {
+    case Result::NotHolder:
+        return Refuse(409, remote,
+                      "room " + room + ": player " + std::to_string(player) + " asked to throw, player " +
+                          std::to_string(now.holder) + " holds the throw");
+    case Result::Changed:
+        Log(LogLevel::Debug, "room " + room + ": turn passes to player " + std::to_string(now.holder) +
+                                 (action == TurnAction::ForcedChange ? " (forced)" : ""));
+        return Sealed("{\"ChangedTurn\":" + std::to_string(now.holder) + "}," + Stamp());
+    case Result::Threw:
+        Log(LogLevel::Debug, "room " + room + ": player " + std::to_string(player) + " threw " +
+                                 std::to_string(now.lastNumber));
+        break;
+    case Result::Repeated:
+        Log(LogLevel::Info, "room " + room + ": player " + std::to_string(player) +
+                                " asked to throw again this turn; same number");
+        break;
+    case Result::Unchanged:
+        break;
+    }
+    // A throw, a repeated throw, or a change with nothing thrown since: the
+    // holder as it stands and the last number.
+    return Sealed("{\"version\":" + online::JsonQuote(latestVersion_) +
+                  ",\"Turn\":" + std::to_string(now.holder) +
+                  ",\"number\":" + std::to_string(now.lastNumber) + "}," + Stamp());
 }
 
-HttpResponse GameEndpoint::ChangeTurn(const GameRequest& request, bool forced) {
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        const auto current = store_->Load(request.room);
-        if (!forced && !current.state.thrown) {
-            // Nothing was thrown since the last change: name the holder as it stands.
-            return Sealed("{\"version\":" + online::JsonQuote(latestVersion_) +
-                          ",\"Turn\":" + std::to_string(current.state.holder) +
-                          ",\"number\":" + std::to_string(current.state.lastNumber) + "}," + Stamp());
+HttpResponse GameEndpoint::ForgetRooms(const GameRequest& request, const std::optional<std::string>& uid) {
+    // A room is forgotten when it is over (nobody seated) or the asker sits in
+    // it; an unsigned old game, when let in, forgets what it names.
+    std::size_t forgotten = 0;
+    for (const auto& room : request.rooms) {
+        bool mayForget = !uid && allowUnsigned_;
+        if (!mayForget) {
+            const auto seats = check_.seats ? check_.seats->Seats(room)
+                                            : std::optional<std::vector<std::string>>(std::in_place);
+            mayForget = seats && (seats->empty() ||
+                                  (uid && std::find(seats->begin(), seats->end(), *uid) != seats->end()));
         }
-        RoomTurnState next = current.state;
-        next.holder = current.state.holder == 1 ? 2 : 1;
-        next.thrown = false;
-        if (!store_->CompareAndSwap(request.room, current.version, next)) continue;
-        Log(LogLevel::Debug, "room " + request.room + ": turn passes to player " +
-                                 std::to_string(next.holder) + (forced ? " (forced)" : ""));
-        return Sealed("{\"ChangedTurn\":" + std::to_string(next.holder) + "}," + Stamp());
+        if (mayForget && store_->Forget(room)) ++forgotten;
     }
-    return Refuse(503, "", "room " + request.room + " is changing too fast; try again");
+    Log(LogLevel::Info, "room list: forgot " + std::to_string(forgotten) + " of " +
+                            std::to_string(request.rooms.size()) + " room(s)");
+    return Version();
 }
 
 HttpResponse GameEndpoint::Version() const {

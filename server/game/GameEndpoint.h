@@ -3,13 +3,21 @@
 // turns. Per room it knows who holds the throw, whether a throw happened since
 // the last turn change and the last number.
 //
+// Who asks: throws and turn changes carry the user's ID token
+// ("Authorization: Bearer ..."); the player is the user's seat in the room,
+// whatever the request text says. A user not seated there is refused.
+// Unsigned requests are refused unless allow_unsigned is set (old games),
+// and then the text's player number stands.
+//
 //   throw (holder)         -> {"version":V,"Turn":holder,"number":0..99},HH:mm-dd
+//   throw again, same turn -> the same answer: the same number (one throw per turn)
 //   throw (not the holder) -> refused: a body without "~" (no data for the game)
 //   turn change after a throw     -> {"ChangedTurn":next},HH:mm-dd
 //   turn change, no throw since   -> {"version":V,"Turn":holder,"number":last},HH:mm-dd
 //   forced turn change            -> {"ChangedTurn":next},HH:mm-dd (always passes)
 //   version query / room list     -> "version:V" (the room list also forgets
-//                                    those rooms' turn state)
+//                                    the turn state of those rooms that are
+//                                    over or where the asker sits)
 // Answers travel as "~" envelope "~". Every refusal or malformed request gets a
 // plain body without "~" and a log line; none touches any room.
 #include "protocol/Envelope.h"
@@ -17,6 +25,7 @@
 #include "server/ServerConfig.h"
 #include "server/core/HttpMessage.h"
 #include "server/game/GameRequest.h"
+#include "server/game/PlayerCheck.h"
 #include "server/game/TurnStore.h"
 
 #include <memory>
@@ -30,13 +39,15 @@ namespace velkoda::server::game {
 
 class GameEndpoint {
   public:
-    GameEndpoint(const GameSettings& settings, std::shared_ptr<TurnStore> store, ClockSource clock = {});
+    GameEndpoint(const GameSettings& settings, std::shared_ptr<TurnStore> store, PlayerCheck check = {},
+                 ClockSource clock = {});
 
     HttpResponse Handle(const HttpRequest& request);
 
-    // The answer to one opened request text (the plain reply before the
-    // envelope, or a refusal), for tests and for other transports.
-    HttpResponse Answer(const GameRequest& request, const std::string& remote);
+    // The answer to one opened request: uid is the checked user, or empty for
+    // a request taken as it stands (unsigned, already let through).
+    HttpResponse Answer(const GameRequest& request, const std::string& remote,
+                        const std::optional<std::string>& uid = std::nullopt);
 
     // Form fields of an application/x-www-form-urlencoded body, decoded
     // ("+" is a blank, %XX a byte).
@@ -44,15 +55,18 @@ class GameEndpoint {
 
   private:
     HttpResponse Sealed(const std::string& plain) const;
-    HttpResponse Throw(const GameRequest& request, const std::string& remote);
-    HttpResponse ChangeTurn(const GameRequest& request, bool forced);
+    HttpResponse Turn(const GameRequest& request, const std::string& remote,
+                      const std::optional<std::string>& uid);
+    HttpResponse ForgetRooms(const GameRequest& request, const std::optional<std::string>& uid);
     HttpResponse Version() const;
     int Draw();
     std::string Stamp() const;
 
     online::Envelope envelope_;
     std::string latestVersion_;
+    bool allowUnsigned_;
     std::shared_ptr<TurnStore> store_;
+    PlayerCheck check_;
     ClockSource clock_;
     std::mutex rngMutex_;
     std::mt19937 rng_;

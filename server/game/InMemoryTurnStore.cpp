@@ -4,39 +4,36 @@ namespace velkoda::server::game {
 
 InMemoryTurnStore::InMemoryTurnStore(std::size_t maxRooms) : maxRooms_(maxRooms ? maxRooms : 1) {}
 
-TurnStore::Versioned InMemoryTurnStore::Load(const std::string& room) {
-    std::lock_guard lock(mutex_);
-    const auto it = rooms_.find(room);
-    if (it == rooms_.end()) return {};
-    return it->second.value;
-}
-
-bool InMemoryTurnStore::CompareAndSwap(const std::string& room, std::uint64_t expectedVersion,
-                                       const RoomTurnState& next) {
+std::optional<TurnStep> InMemoryTurnStore::Apply(const std::string& room, TurnAction action, int player,
+                                                 int drawn) {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find(room);
     if (it == rooms_.end()) {
-        if (expectedVersion != 0) return false;
         if (rooms_.size() >= maxRooms_) {
             rooms_.erase(recency_.back());
             recency_.pop_back();
         }
         recency_.push_front(room);
-        rooms_.emplace(room, Entry{{next, nextVersion_++}, recency_.begin()});
-        return true;
+        it = rooms_.emplace(room, Entry{RoomTurnState{}, recency_.begin()}).first;
+    } else {
+        recency_.splice(recency_.begin(), recency_, it->second.recency);
     }
-    if (it->second.value.version != expectedVersion) return false;
-    it->second.value = {next, nextVersion_++};
-    recency_.splice(recency_.begin(), recency_, it->second.recency);
+    const TurnStep step = ApplyTurnRule(it->second.state, action, player, drawn);
+    it->second.state = step.state;
+    return step;
+}
+
+bool InMemoryTurnStore::Forget(const std::string& room) {
+    std::lock_guard lock(mutex_);
+    const auto it = rooms_.find(room);
+    if (it == rooms_.end()) return true;
+    recency_.erase(it->second.recency);
+    rooms_.erase(it);
     return true;
 }
 
-void InMemoryTurnStore::Forget(const std::string& room) {
-    std::lock_guard lock(mutex_);
-    const auto it = rooms_.find(room);
-    if (it == rooms_.end()) return;
-    recency_.erase(it->second.recency);
-    rooms_.erase(it);
+std::string InMemoryTurnStore::Describe() const {
+    return "memory (up to " + std::to_string(maxRooms_) + " rooms, this process only)";
 }
 
 std::size_t InMemoryTurnStore::Size() const {

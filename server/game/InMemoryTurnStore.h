@@ -14,16 +14,15 @@ class InMemoryTurnStore : public TurnStore {
   public:
     explicit InMemoryTurnStore(std::size_t maxRooms = 100000);
 
-    Versioned Load(const std::string& room) override;
-    bool CompareAndSwap(const std::string& room, std::uint64_t expectedVersion,
-                        const RoomTurnState& next) override;
-    void Forget(const std::string& room) override;
+    std::optional<TurnStep> Apply(const std::string& room, TurnAction action, int player, int drawn) override;
+    bool Forget(const std::string& room) override;
+    std::string Describe() const override;
 
     std::size_t Size() const;
 
   private:
     struct Entry {
-        Versioned value;
+        RoomTurnState state;
         std::list<std::string>::iterator recency;
     };
 
@@ -31,7 +30,6 @@ class InMemoryTurnStore : public TurnStore {
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Entry> rooms_;
     std::list<std::string> recency_; // front: touched last
-    std::uint64_t nextVersion_ = 1;  // store-wide, so a forgotten room never reuses one
 };
 
 } // namespace velkoda::server::game

@@ -1,9 +1,10 @@
 #pragma once
-// Where the game endpoint keeps each room's turn. An interface so that several
-// game endpoints (one per machine) can later share one store: every change is
-// a compare-and-swap on a version, which a shared store (a database row, a
-// key-value server) can offer as one atomic step.
-#include <cstdint>
+// Where the game endpoint keeps each room's turn: who holds the throw, whether
+// it was thrown since the last change, and the last number. Every step of a
+// room is one atomic operation of the store (a lock in memory, one script on
+// a shared store), so several game endpoints in several processes can share
+// one store with no read-modify-write race between them.
+#include <optional>
 #include <string>
 
 namespace velkoda::server::game {
@@ -14,24 +15,39 @@ struct RoomTurnState {
     int lastNumber = 0;  // the last number drawn in this room
 };
 
+enum class TurnAction { Throw, Change, ForcedChange };
+
+struct TurnStep {
+    // The numbers are part of the shared store's script: keep them.
+    enum class Result { NotHolder = 0, Threw = 1, Repeated = 2, Changed = 3, Unchanged = 4 };
+    Result result = Result::NotHolder;
+    RoomTurnState state; // after the step
+};
+
+// The turn rule, the one statement of it (the shared store's script mirrors
+// it, and a test runs one table of cases through both):
+//   throw by the holder, not thrown yet  -> Threw: thrown, lastNumber = drawn
+//   throw by the holder, thrown already  -> Repeated: unchanged (one throw per turn)
+//   throw by the other player            -> NotHolder: unchanged
+//   change after a throw, forced change  -> Changed: the other player holds, not thrown
+//   change with no throw since           -> Unchanged
+TurnStep ApplyTurnRule(const RoomTurnState& state, TurnAction action, int player, int drawn);
+
 class TurnStore {
   public:
-    struct Versioned {
-        RoomTurnState state;
-        std::uint64_t version = 0; // 0: the store has no state for this room
-    };
-
     virtual ~TurnStore() = default;
 
-    // The room's state, or a fresh one with version 0.
-    virtual Versioned Load(const std::string& room) = 0;
+    // One step of the room's turn (a room the store does not know starts as
+    // RoomTurnState{}). drawn is the number a throw stores. Empty when the
+    // store cannot be reached: then the step did not happen.
+    virtual std::optional<TurnStep> Apply(const std::string& room, TurnAction action, int player,
+                                          int drawn) = 0;
 
-    // Stores next when the room's version is still expectedVersion (0: the room
-    // must be absent). False when someone else changed it first.
-    virtual bool CompareAndSwap(const std::string& room, std::uint64_t expectedVersion,
-                                const RoomTurnState& next) = 0;
+    // The room starts again from RoomTurnState{}. False when the store cannot be reached.
+    virtual bool Forget(const std::string& room) = 0;
 
-    virtual void Forget(const std::string& room) = 0;
+    // For the start-up log line: "memory (up to 100000 rooms)", "redis 10.0.0.5:6379/0".
+    virtual std::string Describe() const = 0;
 };
 
 } // namespace velkoda::server::game

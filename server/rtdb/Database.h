@@ -15,6 +15,7 @@
 #include "rtdb/Metrics.h"
 #include "rtdb/RoomMembers.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -59,7 +60,8 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Loads the snapshot and journal and compacts them. Throws if unreadable.
+    // Loads the snapshot and journal and compacts them. Throws if they are
+    // unreadable or damaged (store::DamagedStore says where).
     void Open();
 
     // Registers a connection and sends its handshake.
@@ -73,9 +75,21 @@ class Database {
     // on-disconnect writes (the clients reconnect and register them again).
     void DetachAll();
 
+    // Returns once a compaction in progress has written its snapshot.
+    void WaitForCompaction();
+
     Stats GetStats() const;
     void CountDroppedClient();
     nlohmann::json Read(const Path& path) const;
+
+    // The room's members in seat order (the game endpoint's players 1 and 2).
+    std::vector<std::string> SeatsOf(const std::string& code) const;
+    // Every room's members, {code: [uids]}.
+    nlohmann::json AllSeats() const;
+    // Called, with the database lock held, whenever a room's members change
+    // (empty: the room is over). It must only hand the change on, never block.
+    using SeatListener = std::function<void(const std::string& code, const std::vector<std::string>& uids)>;
+    void SetSeatListener(SeatListener listener);
 
   private:
     struct PendingWrite;
@@ -106,7 +120,12 @@ class Database {
                         std::vector<Change>& changes, const std::string* expectedHash = nullptr);
     // Journals, applies and notifies.
     WriteStatus Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
-    void ApplyRecord(const nlohmann::json& record);
+    // A stored record or snapshot state, checked before anything of it is
+    // applied; returns "" or what is wrong with it.
+    std::string ApplyRecord(nlohmann::json& record);
+    std::string LoadSnapshot(nlohmann::json& state);
+    // Hands the tree as it is now to a thread that writes it as the snapshot.
+    void StartCompaction();
     void Notify(const Path& path, bool merge, const std::vector<Change>& changes);
     void Deliver(ClientId id, std::string message);
     void Acknowledge(Client& c, std::int64_t r);
@@ -124,6 +143,7 @@ class Database {
     mutable std::mutex mutex_;
     DataTree tree_;
     RoomMembers members_;
+    SeatListener seatListener_;
     ListenRegistry listens_;
     Metrics metrics_;
     std::map<ClientId, std::unique_ptr<Client>> clients_;
@@ -136,6 +156,8 @@ class Database {
     std::vector<PendingAck> pendingAcks_;
     std::condition_variable flushWake_;
     bool stopping_ = false;
+    std::atomic<bool> compacting_{false};
+    std::thread compactor_;
     std::thread flusher_; // last: started when the store needs syncing, joined first
 };
 

@@ -3,8 +3,10 @@
 #include "auth/AuthService.h"
 #include "auth/SecretFile.h"
 #include "rtdb/Database.h"
+#include "server/Server.h"
 #include "server/core/Log.h"
 #include "server/core/Router.h"
+#include "server/game/TurnStore.h"
 #include "store/JournalStore.h"
 #include "store/MemoryStore.h"
 
@@ -20,7 +22,53 @@ std::int64_t NowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The game endpoint's view of the room members.
+class DatabaseSeats : public server::game::SeatDirectory {
+  public:
+    explicit DatabaseSeats(const Database& db) : db_(db) {}
+    std::optional<std::vector<std::string>> Seats(const std::string& room) override {
+        return db_.SeatsOf(room);
+    }
+
+  private:
+    const Database& db_;
+};
+
 } // namespace
+
+std::function<std::optional<std::string>(std::string_view, std::string&)>
+RtdbService::TokenCheck(const auth::AuthService& auth, bool acceptUnsignedTokens) {
+    return [&auth, acceptUnsignedTokens](std::string_view token,
+                                         std::string& why) -> std::optional<std::string> {
+        const auto v = auth.VerifyIdToken(token, NowMs() / 1000, acceptUnsignedTokens);
+        if (!v.ok) {
+            why = v.error;
+            return std::nullopt;
+        }
+        for (const char* claim : {"sub", "user_id"})
+            if (const auto it = v.claims.find(claim);
+                it != v.claims.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+                return it->get<std::string>();
+        why = "token names no user";
+        return std::nullopt;
+    };
+}
+
+server::game::PlayerCheck RtdbService::GameCheck() const {
+    server::game::PlayerCheck check;
+    check.uidOf = TokenCheck(*auth_, options_.testMode);
+    check.seats = std::make_shared<DatabaseSeats>(*db_);
+    return check;
+}
+
+void RtdbService::ConnectGame(server::Server& server, std::shared_ptr<server::game::TurnStore> localTurns) {
+    server.SetPlayerCheck(GameCheck());
+    server.SetTurnStore(localTurns);
+    db_->SetSeatListener(
+        [turns = std::move(localTurns)](const std::string& code, const std::vector<std::string>& uids) {
+            if (uids.size() < RoomMembers::kSeats) turns->Forget(code);
+        });
+}
 
 int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
     std::string_view arg = argv[i];
@@ -58,6 +106,10 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
         testMode = true;
         return 1;
     }
+    if (arg == "--recover-damaged") {
+        recoverDamaged = true;
+        return 1;
+    }
     return 0;
 }
 
@@ -80,12 +132,23 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
                 throw std::runtime_error("no random bytes for the signing secret");
         }
     } else {
-        store_ = std::make_unique<store::JournalStore>(dir);
+        store::JournalOptions journal;
+        journal.recoverDamaged = options_.recoverDamaged;
+        journal.warn = [](std::string_view m) { server::Log(server::LogLevel::Warning, m); };
+        journal.info = [](std::string_view m) { server::Log(server::LogLevel::Info, m); };
+        store_ = std::make_unique<store::JournalStore>(dir, std::move(journal));
     }
     if (secret.empty()) secret = auth::SecretFile::LoadOrCreate(dir);
     auth_ = std::make_unique<auth::AuthService>(secret, options_.projectId);
     db_ = std::make_unique<Database>(*store_, *auth_, DatabaseOptions{options_.testMode, {}});
-    db_->Open();
+    try {
+        db_->Open();
+    } catch (const store::DamagedStore& e) {
+        throw std::runtime_error(
+            std::string(e.what()) +
+            ". Nothing was changed. To start anyway with every readable record, keeping a "
+            "copy of the damaged file, start with --recover-damaged.");
+    }
     server::Log(server::LogLevel::Info,
                 "database store: " + store_->Describe() +
                     (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));

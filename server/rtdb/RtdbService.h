@@ -8,6 +8,7 @@
 // on the server's router. Declare it before the Server and call Shutdown
 // before stopping the server.
 #include "rtdb/SocketSession.h"
+#include "server/game/PlayerCheck.h"
 
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,11 @@
 
 namespace velkoda::server {
 class Router;
+class Server;
+namespace game {
+class TurnStore;
 }
+} // namespace velkoda::server
 namespace velkoda::auth {
 class AuthService;
 }
@@ -32,7 +37,8 @@ struct RtdbOptions {
     // "journal" or "memory"; unset means journal when there is a data folder,
     // and memory (with a warning) when the server keeps nothing on disk.
     std::string store;
-    bool testMode = false; // accept unsigned tokens and "owner"
+    bool testMode = false;       // accept unsigned tokens and "owner"
+    bool recoverDamaged = false; // start despite damaged stored files, keeping copies of them
     std::string projectId = "velkoda";
     SessionLimits limits;
 
@@ -45,7 +51,9 @@ struct RtdbOptions {
         "                          without a data dir, memory)\n"
         "  --rtdb-idle-seconds N   drop a database connection silent for N seconds (default 60)\n"
         "  --rtdb-max-connections N  refuse database connections beyond N (default 20000)\n"
-        "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n";
+        "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n"
+        "  --recover-damaged       start even if the journal or snapshot is damaged: every readable\n"
+        "                          record is used and the damaged files are kept as <name>.damaged-<time>\n";
 };
 
 class RtdbService {
@@ -58,6 +66,18 @@ class RtdbService {
     void Register(server::Router& router);
     void Shutdown();
     Database& Db() { return *db_; }
+
+    // The game endpoint's check of who asks, on this process's sign-in and
+    // room members. The service must outlive the server that uses it.
+    server::game::PlayerCheck GameCheck() const;
+    // Runs the server's game endpoint on this process's sign-in and room
+    // members, with turns in a store of this process: a room's turn state is
+    // forgotten when the room begins (its first seat is taken) and when it ends.
+    void ConnectGame(server::Server& server, std::shared_ptr<server::game::TurnStore> localTurns);
+    // The ID token check alone, for a game endpoint that runs apart from the
+    // database (it holds the same signing secret).
+    static std::function<std::optional<std::string>(std::string_view, std::string&)>
+    TokenCheck(const auth::AuthService& auth, bool acceptUnsignedTokens);
 
   private:
     RtdbOptions options_;

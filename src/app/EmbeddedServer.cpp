@@ -4,6 +4,7 @@
 #include "rtdb/RtdbService.h"
 #include "server/Server.h"
 #include "server/core/Log.h"
+#include "server/game/InMemoryTurnStore.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -82,6 +83,7 @@ bool EmbeddedServer::StartIfNeeded(const std::string& databaseUrl, const std::st
         config.port = url->port;
         config.dataDir = dir.string();
         config.game.password = envelopePassword;
+        rtdb_->ConnectGame(*server_, std::make_shared<server::game::InMemoryTurnStore>(config.game.maxRooms));
         server_->Start(config);
         note = "started the built-in server on " + url->HostHeader();
         return true;

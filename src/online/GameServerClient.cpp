@@ -4,8 +4,24 @@
 
 namespace velkoda::online {
 
-GameServerClient::GameServerClient(net::HttpClient& http, const Envelope& envelope, std::string serverUrl)
-    : http_(http), envelope_(envelope), endpoint_(std::move(serverUrl)) {
+namespace {
+
+// A token goes into a header only when it is plain token text: nothing from a
+// stored file can add a header line of its own.
+bool IsHeaderSafe(const std::string& token) {
+    for (char c : token) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_' || c == '.' || c == '~' || c == '+' || c == '/' || c == '=';
+        if (!ok) return false;
+    }
+    return !token.empty();
+}
+
+} // namespace
+
+GameServerClient::GameServerClient(net::HttpClient& http, const Envelope& envelope, std::string serverUrl,
+                                   const net::Auth* auth)
+    : http_(http), envelope_(envelope), endpoint_(std::move(serverUrl)), auth_(auth) {
     const std::string_view path = kGameServerPath;
     const bool hasPath = endpoint_.size() >= path.size() &&
                          endpoint_.compare(endpoint_.size() - path.size(), path.size(), path) == 0;
@@ -17,8 +33,13 @@ GameServerClient::GameServerClient(net::HttpClient& http, const Envelope& envelo
 }
 
 std::shared_ptr<GameServerCall> GameServerClient::Send(std::string_view requestText) {
+    net::HeaderFields headers;
+    if (auth_)
+        if (auto token = auth_->IdToken(); token && IsHeaderSafe(*token))
+            headers.emplace_back("Authorization", "Bearer " + *token);
     auto request =
-        http_.PostForm(endpoint_, {{std::string(kGameServerField), envelope_.EncryptString(requestText)}});
+        http_.PostForm(endpoint_, {{std::string(kGameServerField), envelope_.EncryptString(requestText)}},
+                       std::move(headers));
     return std::make_shared<GameServerCall>(std::move(request), envelope_);
 }
 

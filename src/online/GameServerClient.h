@@ -8,7 +8,11 @@
 //
 // A call posts the envelope of its request text in the form field "gsko68gju"
 // and, when done, opens the text between the first and second "~" of the reply.
+// With a signed-in user the call also carries its ID token
+// ("Authorization: Bearer ..."): the server takes the player from the user's
+// seat in the room.
 #include "online/GameServerCall.h"
+#include "platform/net/Database.h"
 #include "platform/net/HttpClient.h"
 #include "protocol/Envelope.h"
 
@@ -23,8 +27,10 @@ class GameServerClient {
   public:
     // serverUrl: the game server setting, e.g. "https://host" or
     // "http://127.0.0.1:8765"; "/Velkoda/default.php" is added unless the
-    // setting already ends with it. The envelope must outlive the client.
-    GameServerClient(net::HttpClient& http, const Envelope& envelope, std::string serverUrl);
+    // setting already ends with it. The envelope (and auth, when given) must
+    // outlive the client.
+    GameServerClient(net::HttpClient& http, const Envelope& envelope, std::string serverUrl,
+                     const net::Auth* auth = nullptr);
 
     std::shared_ptr<GameServerCall> Send(std::string_view requestText);
 
@@ -40,6 +46,7 @@ class GameServerClient {
     net::HttpClient& http_;
     const Envelope& envelope_;
     std::string endpoint_;
+    const net::Auth* auth_;
 };
 
 } // namespace velkoda::online

@@ -76,6 +76,9 @@ void DiceTableController::CheckButtonState() {
         SetActive(WaitingforOpponentOption, false);
         if (PlayBtn) PlayBtn->Object().SetActive(false);
         SetActive(indicator, true);
+        // Taps on the table reach the game on the other player's turn too:
+        // they show the red opponent screen instead of throwing.
+        if (ScreenClickBtn) ScreenClickBtn->interactable = true;
     }
     ShowThrowState();
 }

@@ -1,5 +1,6 @@
 // The game endpoint through real HTTP on loopback, read back with the game's
-// own reply parsing.
+// own reply parsing. These requests come unsigned, as an old game's do (the
+// server lets them in here); GameIdentityTest has the signed ones.
 #include "LoopbackHttp.h"
 
 #include "protocol/Envelope.h"
@@ -24,6 +25,7 @@ class GameEndpointTest : public ::testing::Test {
         config.port = 0;
         config.game.latestVersion = "1.25";
         config.http.maxBodyBytes = 4096;
+        config.game.allowUnsigned = true;
         port = srv.Start(config);
     }
 

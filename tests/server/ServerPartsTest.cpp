@@ -1,4 +1,5 @@
 // Config, request texts and the turn store, without the network.
+#include "TurnRuleCases.h"
 #include "server/ServerConfig.h"
 #include "server/core/Log.h"
 #include "server/game/GameEndpoint.h"
@@ -26,6 +27,9 @@ max_connections = 10
 password = "abcDEF123"
 latest_version = "2.10"
 max_rooms = 50
+turn_store = "redis://cache.internal:6380/2"
+room_idle_seconds = 600
+allow_unsigned = true
 [database]
 anything = "belongs to another module"
 )",
@@ -40,11 +44,17 @@ anything = "belongs to another module"
     EXPECT_EQ(c.game.password, "abcDEF123");
     EXPECT_EQ(c.game.latestVersion, "2.10");
     EXPECT_EQ(c.game.maxRooms, 50u);
+    ASSERT_TRUE(c.game.redis);
+    EXPECT_EQ(c.game.redis->ToString(), "cache.internal:6380/2");
+    EXPECT_EQ(c.game.roomIdle, std::chrono::seconds(600));
+    EXPECT_TRUE(c.game.allowUnsigned);
 
     const auto defaults = ParseServerConfig("", "empty.toml");
     EXPECT_EQ(defaults.port, 8765);
     EXPECT_EQ(defaults.game.password, "Q7kLm2pX9vRt4wZb8nHc3dJ");
     EXPECT_EQ(defaults.game.latestVersion, "1.0");
+    EXPECT_FALSE(defaults.game.redis) << "memory by default";
+    EXPECT_FALSE(defaults.game.allowUnsigned) << "unsigned requests are off by default";
 }
 
 TEST(ServerConfig, BadFilesGiveClearErrors) {
@@ -57,6 +67,12 @@ TEST(ServerConfig, BadFilesGiveClearErrors) {
         {"[game]\nlatest_version = 1.1", "latest_version must be a quoted text"},
         {"[game]\nlatest_version = \"v1\"", "latest_version must be a decimal number"},
         {"[game]\npassword = \"\"", "password must not be empty"},
+        {"[game]\nturn_store = \"redis://\"", "turn_store must be"},
+        {"[game]\nturn_store = \"redis://u:secret@h:1/0\"", "turn_store must be"},
+        {"[game]\nturn_store = \"redis://h:0\"", "turn_store must be"},
+        {"[game]\nturn_store = \"redis://h:6379/99\"", "turn_store must be"},
+        {"[game]\nturn_store = \"mongodb://h\"", "turn_store must be"},
+        {"[game]\nallow_unsigned = 1", "allow_unsigned must be true or false"},
         {"[game]\npassword = \"caf\xC3\xA9\"", "password must be printable ASCII"},
         {"game = 3", "[game] must be a table"},
         {"[server\n", "line 1"},
@@ -120,26 +136,30 @@ TEST(GameRequest, Texts) {
     EXPECT_EQ(t.player, 2);
 }
 
-TEST(InMemoryTurnStore, CompareAndSwapAndEviction) {
+TEST(TurnRule, OneGameThroughTheRuleAndTheMemoryStore) {
+    RoomTurnState state;
+    for (const auto& c : velkoda::testing::kTurnRuleCases) {
+        const auto step = ApplyTurnRule(state, c.action, c.player, c.drawn);
+        EXPECT_EQ(step.result, c.result) << c.what;
+        state = step.state;
+    }
+    InMemoryTurnStore store;
+    velkoda::testing::ExpectTurnRule(store, "12345678");
+    EXPECT_TRUE(store.Forget("12345678"));
+    EXPECT_EQ(store.Apply("12345678", TurnAction::Throw, 1, 3)->result, TurnStep::Result::Threw)
+        << "a forgotten room starts again with player 1";
+}
+
+TEST(InMemoryTurnStore, ForgetsTheRoomTouchedLongestAgo) {
     InMemoryTurnStore store(2);
-    EXPECT_EQ(store.Load("a").version, 0u);
-    EXPECT_FALSE(store.CompareAndSwap("a", 5, {}));
-    ASSERT_TRUE(store.CompareAndSwap("a", 0, {2, true, 9}));
-    const auto a = store.Load("a");
-    EXPECT_EQ(a.state.holder, 2);
-    EXPECT_FALSE(store.CompareAndSwap("a", 0, {})) << "someone else created it first";
-    EXPECT_FALSE(store.CompareAndSwap("a", a.version + 1, {}));
-    ASSERT_TRUE(store.CompareAndSwap("a", a.version, {1, false, 9}));
-
-    ASSERT_TRUE(store.CompareAndSwap("b", 0, {}));
-    ASSERT_TRUE(store.CompareAndSwap("a", store.Load("a").version, {2, false, 1})); // a is now the newest
-    ASSERT_TRUE(store.CompareAndSwap("c", 0, {}));                                  // evicts b
+    store.Apply("a", TurnAction::Throw, 1, 1);
+    store.Apply("b", TurnAction::Throw, 1, 2);
+    store.Apply("a", TurnAction::Throw, 1, 3); // a is now the newest
+    store.Apply("c", TurnAction::Throw, 1, 4); // evicts b
     EXPECT_EQ(store.Size(), 2u);
-    EXPECT_EQ(store.Load("b").version, 0u);
-    EXPECT_EQ(store.Load("a").state.holder, 2);
-
-    store.Forget("a");
-    EXPECT_EQ(store.Load("a").version, 0u);
+    EXPECT_EQ(store.Apply("a", TurnAction::Throw, 1, 5)->state.lastNumber, 1) << "a kept its throw";
+    EXPECT_EQ(store.Apply("b", TurnAction::Throw, 1, 6)->result, TurnStep::Result::Threw)
+        << "b starts afresh";
 }
 
 TEST(GameEndpoint, ConcurrentTurnChangesOfOneRoomAreNotLost) {
@@ -161,7 +181,7 @@ TEST(GameEndpoint, ConcurrentTurnChangesOfOneRoomAreNotLost) {
         t.join();
     // Every change answered is one pass of the turn: 804, an even count, ends with player 1.
     EXPECT_EQ(passed.load(), 804);
-    EXPECT_EQ(store->Load("42").state.holder, 1);
+    EXPECT_EQ(store->Apply("42", TurnAction::Change, 1, 0)->state.holder, 1);
 }
 
 TEST(GameEndpoint, FormDecoding) {

@@ -23,8 +23,21 @@ set -e
 [ "$rc" -eq 2 ] || { echo "bad config: exit $rc, want 2"; exit 1; }
 grep -q 'latest_version' "$WORK/err" || { echo "bad config message:"; cat "$WORK/err"; exit 1; }
 
+# A game-only process needs the shared store and the database's signing secret.
+printf '[game]\nturn_store = "redis://127.0.0.1:1/0"\n' > "$WORK/shared.toml"
+mkdir -p "$WORK/nosecret"
+for run in "--role game" "--role game --config $WORK/shared.toml --data-dir $WORK/nosecret" "--role chess"; do
+    set +e
+    # shellcheck disable=SC2086
+    "$SERVER" $run --listen 127.0.0.1:0 > /dev/null 2> "$WORK/err"; rc=$?
+    set -e
+    [ "$rc" -ne 0 ] || { echo "$run started"; exit 1; }
+    grep -Eq 'turn_store|auth-secret.key|--role needs' "$WORK/err" || { echo "$run:"; cat "$WORK/err"; exit 1; }
+done
+
 PASSWORD='Q7kLm2pX9vRt4wZb8nHc3dJ'
-printf '[game]\npassword = "%s"\nlatest_version = "1.3"\n' "$PASSWORD" > "$WORK/good.toml"
+# curl plays an old game here: unsigned requests, let in by the operator setting.
+printf '[game]\npassword = "%s"\nlatest_version = "1.3"\nallow_unsigned = true\n' "$PASSWORD" > "$WORK/good.toml"
 "$SERVER" --config "$WORK/good.toml" --listen 127.0.0.1:0 --data-dir "$WORK/data" > "$WORK/out" 2> "$WORK/log" &
 PID=$!
 i=0

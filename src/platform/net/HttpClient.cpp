@@ -83,7 +83,8 @@ asio::awaitable<void> Exchange(Stream& stream, http::request<http::string_body>&
 
 struct RunAccess {
     static asio::awaitable<void> Go(std::shared_ptr<HttpClient::Impl> impl, Url url, std::string contentType,
-                                    std::string body, std::shared_ptr<HttpRequest> handle) {
+                                    std::string body, HeaderFields headers,
+                                    std::shared_ptr<HttpRequest> handle) {
         Outcome out;
         try {
             auto executor = co_await asio::this_coro::executor;
@@ -106,6 +107,8 @@ struct RunAccess {
             request.set(http::field::host, url.HostHeader());
             request.set(http::field::user_agent, "velkoda");
             request.set(http::field::content_type, contentType);
+            for (const auto& [name, value] : headers)
+                request.set(name, value);
             request.keep_alive(false);
             request.body() = std::move(body);
             request.prepare_payload();
@@ -180,21 +183,23 @@ std::string HttpClient::EncodeForm(const FormFields& fields) {
     return body;
 }
 
-std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const FormFields& fields) {
-    return Post(url, "application/x-www-form-urlencoded", EncodeForm(fields));
+std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const FormFields& fields,
+                                                  HeaderFields headers) {
+    return Post(url, "application/x-www-form-urlencoded", EncodeForm(fields), std::move(headers));
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::string contentType,
-                                              std::string body) {
+                                              std::string body, HeaderFields headers) {
     auto handle = std::make_shared<HttpRequest>();
     const auto parsed = Url::Parse(url);
     if (!parsed) {
         impl_->service.Complete([handle] { handle->Finish(0, {}, "not an http:// or https:// URL"); });
         return handle;
     }
-    asio::co_spawn(impl_->service.GetImpl().ioc,
-                   RunAccess::Go(impl_, *parsed, std::move(contentType), std::move(body), handle),
-                   asio::detached);
+    asio::co_spawn(
+        impl_->service.GetImpl().ioc,
+        RunAccess::Go(impl_, *parsed, std::move(contentType), std::move(body), std::move(headers), handle),
+        asio::detached);
     return handle;
 }
 

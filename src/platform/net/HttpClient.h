@@ -29,6 +29,7 @@ struct HttpClientOptions {
 };
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
+using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 
 class HttpClient {
   public:
@@ -39,9 +40,12 @@ class HttpClient {
 
     // POST an application/x-www-form-urlencoded body made of fields (names and
     // values percent-encoded, so "+", "/" and "=" arrive as they are).
-    std::shared_ptr<HttpRequest> PostForm(const std::string& url, const FormFields& fields);
+    // headers go out beside Host, User-Agent and Content-Type (e.g. Authorization).
+    std::shared_ptr<HttpRequest> PostForm(const std::string& url, const FormFields& fields,
+                                          HeaderFields headers = {});
 
-    std::shared_ptr<HttpRequest> Post(const std::string& url, std::string contentType, std::string body);
+    std::shared_ptr<HttpRequest> Post(const std::string& url, std::string contentType, std::string body,
+                                      HeaderFields headers = {});
 
     // "a=1&b=x%2By"
     static std::string EncodeForm(const FormFields& fields);

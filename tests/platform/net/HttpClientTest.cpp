@@ -47,6 +47,7 @@ class LoopbackServer : public ::testing::Test {
         server::ServerConfig config;
         config.port = 0;
         config.game.latestVersion = "2.5";
+        config.game.allowUnsigned = true; // the client's signed calls are tested with the whole online stack
         port = server.Start(config);
         base = "http://127.0.0.1:" + std::to_string(port);
     }

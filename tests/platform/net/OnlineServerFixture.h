@@ -5,6 +5,7 @@
 #include "rtdb/RtdbService.h"
 #include "server/Server.h"
 #include "server/core/Log.h"
+#include "server/game/InMemoryTurnStore.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ class OnlineServerTest : public ::testing::Test {
         options.store = "memory";
         rtdbService = std::make_unique<rtdb::RtdbService>(options, "");
         rtdbService->Register(server.Routes());
+        rtdbService->ConnectGame(server, std::make_shared<server::game::InMemoryTurnStore>());
         server::ServerConfig config;
         config.port = 0;
         port = server.Start(config);

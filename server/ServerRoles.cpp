@@ -1,0 +1,102 @@
+#include "server/ServerRoles.h"
+
+#include "auth/AuthService.h"
+#include "auth/SecretFile.h"
+#include "rtdb/Database.h"
+#include "server/core/Log.h"
+#include "server/game/InMemoryTurnStore.h"
+#include "server/redis/RedisSeatDirectory.h"
+#include "server/redis/RedisSeatPublisher.h"
+#include "server/redis/RedisTurnStore.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace velkoda::server {
+
+std::optional<Role> ParseRole(std::string_view text) {
+    if (text == "all") return Role::All;
+    if (text == "game") return Role::Game;
+    if (text == "database") return Role::Database;
+    return std::nullopt;
+}
+
+Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOptions& options)
+    : role_(role), config_(config) {
+    const auto& redisAt = config_.game.redis;
+    std::shared_ptr<redis::RedisClient> turns;
+    if (redisAt && role_ != Role::Database)
+        turns = std::make_shared<redis::RedisClient>(*redisAt, config_.http.threads + 1);
+
+    if (role_ == Role::Game) {
+        if (!redisAt)
+            throw std::runtime_error(
+                "--role game needs [game] turn_store = \"redis://HOST:PORT/DB\": the turns "
+                "and the seats it checks live there");
+        const std::filesystem::path dir = config_.dataDir;
+        if (dir.empty() || !std::filesystem::exists(dir / auth::SecretFile::kFileName))
+            throw std::runtime_error(
+                std::string("--role game checks ID tokens with the database role's signing "
+                            "secret: copy its ") +
+                auth::SecretFile::kFileName + " into --data-dir");
+        auth_ = std::make_unique<auth::AuthService>(auth::SecretFile::LoadOrCreate(dir), options.projectId);
+        auto store = std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle);
+        game::PlayerCheck check;
+        check.uidOf = rtdb::RtdbService::TokenCheck(*auth_, options.testMode);
+        check.seats = std::make_shared<redis::RedisSeatDirectory>(turns);
+        check.seatedTurns = store; // seats and turns side by side: one step checks both
+        server_.SetPlayerCheck(check);
+        server_.SetTurnStore(store);
+        return;
+    }
+
+    rtdb_ = std::make_unique<rtdb::RtdbService>(options, config_.dataDir);
+    rtdb_->Register(server_.Routes());
+    if (role_ == Role::Database) config_.serveGame = false;
+    if (!redisAt) {
+        if (role_ == Role::All)
+            rtdb_->ConnectGame(server_, std::make_shared<game::InMemoryTurnStore>(config_.game.maxRooms));
+        else
+            Log(LogLevel::Warning,
+                "--role database without a Redis turn store: no game endpoint can check seats");
+        return;
+    }
+    // Seats go to Redis for game processes elsewhere; this process's own game
+    // endpoint reads them here, where they are made.
+    rtdb::Database& db = rtdb_->Db();
+    publisher_ = std::make_unique<redis::RedisSeatPublisher>(
+        std::make_shared<redis::RedisClient>(*redisAt, 1), config_.game.roomIdle, [&db] {
+            redis::RedisSeatPublisher::Seats all;
+            const auto json = db.AllSeats();
+            for (auto it = json.begin(); it != json.end(); ++it)
+                if (it.value().is_array()) all[it.key()] = it.value().get<std::vector<std::string>>();
+            return all;
+        });
+    db.SetSeatListener([p = publisher_.get()](const std::string& code, const std::vector<std::string>& uids) {
+        p->Changed(code, uids);
+    });
+    if (role_ == Role::All) {
+        server_.SetPlayerCheck(rtdb_->GameCheck());
+        server_.SetTurnStore(std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle));
+    }
+}
+
+Deployment::~Deployment() {
+    Stop();
+    if (rtdb_) rtdb_->Db().SetSeatListener({});
+}
+
+std::uint16_t Deployment::Start() {
+    const char* names[] = {"all", "game", "database"};
+    const auto port = server_.Start(config_);
+    Log(LogLevel::Info, std::string("role ") + names[static_cast<int>(role_)]);
+    return port;
+}
+
+void Deployment::Stop() {
+    if (rtdb_) rtdb_->Shutdown();
+    server_.Stop();
+    if (publisher_) publisher_->Flush(std::chrono::seconds(2));
+}
+
+} // namespace velkoda::server

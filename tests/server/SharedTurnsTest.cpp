@@ -1,0 +1,272 @@
+// Several velkoda-server processes share the turns in one Redis: a database
+// process publishes the seats, two game processes answer the phones' game
+// requests, whichever of them a request reaches. Everything runs on loopback
+// as separate programs; redis-server is started here with a throwaway folder.
+#include "GameAsk.h"
+#include "Processes.h"
+#include "TurnRuleCases.h"
+
+#include "platform/net/OnlineStack.h"
+#include "server/core/Log.h"
+#include "server/redis/RedisClient.h"
+#include "server/redis/RedisKeys.h"
+#include "server/redis/RedisTurnStore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+using namespace velkoda;
+using namespace velkoda::online;
+using velkoda::testing::AskGame;
+using velkoda::testing::ChildProcess;
+using velkoda::testing::OpenedReply;
+using velkoda::testing::RawReply;
+
+namespace {
+
+const std::string kRoom = "27182818";
+const Envelope kEnvelope{"Q7kLm2pX9vRt4wZb8nHc3dJ"};
+
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10),
+                const std::function<void()>& between = {}) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (between) between();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+class SharedTurns : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server::SetLogLevel(server::LogLevel::Error);
+        redisBin = velkoda::testing::FindProgram("redis-server");
+        if (redisBin.empty()) GTEST_SKIP() << "redis-server is not installed (Debian package redis-server)";
+        char pattern[] = "/tmp/velkoda-shared-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        redisPort = velkoda::testing::FreeLoopbackPort();
+        StartRedis();
+        redis =
+            std::make_shared<server::redis::RedisClient>(server::RedisAddress{"127.0.0.1", redisPort, 0}, 1);
+
+        {
+            std::ofstream cfg(dir / "server.toml");
+            cfg << "[server]\nthreads = 4\n[game]\nturn_store = \"redis://127.0.0.1:" << redisPort
+                << "/0\"\n";
+        }
+        std::filesystem::create_directories(dir / "db");
+        database = Server("database", dir / "db", "database.out");
+        const auto dbPort = database.ListeningPort();
+        ASSERT_TRUE(dbPort) << database.Output();
+        databasePort = *dbPort;
+        // The game processes check tokens with the database's signing secret.
+        for (const char* g : {"g1", "g2"}) {
+            std::filesystem::create_directories(dir / g);
+            std::filesystem::copy_file(dir / "db" / "auth-secret.key", dir / g / "auth-secret.key");
+        }
+        game[0] = Server("game", dir / "g1", "g1.out");
+        game[1] = Server("game", dir / "g2", "g2.out");
+        for (int i = 0; i < 2; ++i) {
+            const auto p = game[i].ListeningPort();
+            ASSERT_TRUE(p) << game[i].Output();
+            gamePort[i] = *p;
+        }
+
+        // Two phones sign in at the database and take the room's two seats.
+        for (int i = 0; i < 2; ++i) {
+            net::OnlineSettings s;
+            s.databaseUrl = "ws://127.0.0.1:" + std::to_string(databasePort);
+            s.signInUrl = "http://127.0.0.1:" + std::to_string(databasePort);
+            std::filesystem::create_directories(dir / ("phone" + std::to_string(i)));
+            phone[i] = std::make_unique<net::OnlineStack>(s, (dir / ("phone" + std::to_string(i))).string());
+            auto task = phone[i]->SignIn().SignInAnonymously();
+            ASSERT_TRUE(
+                Eventually([&] { return task->IsDone(); }, std::chrono::seconds(10), [&] { Poll(); }));
+            ASSERT_EQ(task->Result(), net::SignInTask::Outcome::Succeeded) << task->Error();
+            uid[i] = task->User()->uid;
+            phone[i]->Db().SetRawJson("RoomCode/" + kRoom, "\"seat " + std::to_string(i + 1) + "\"");
+            ASSERT_TRUE(Eventually([&] { return SeatsInRedis() == i + 1; }, std::chrono::seconds(10),
+                                   [&] { Poll(); }))
+                << "seat " << i + 1 << " never reached Redis\n"
+                << database.Output();
+        }
+    }
+    void TearDown() override {
+        for (auto& p : phone)
+            p.reset();
+        for (auto& g : game)
+            g.Stop();
+        database.Stop();
+        redisServer.Stop();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+
+    void StartRedis() {
+        // Persistence on, in the throwaway folder: a restart keeps the turns.
+        redisServer = ChildProcess({redisBin, "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
+                                    "--dir", dir.string(), "--save", "", "--appendonly", "yes",
+                                    "--protected-mode", "yes", "--daemonize", "no"},
+                                   dir / "redis.out");
+        server::redis::RedisClient probe(server::RedisAddress{"127.0.0.1", redisPort, 0}, 1);
+        ASSERT_TRUE(Eventually([&] { return probe.Run({"PING"}).has_value(); })) << redisServer.Output();
+    }
+    ChildProcess Server(const char* role, const std::filesystem::path& data, const char* out) {
+        return ChildProcess({VELKODA_SERVER_BIN, "--role", role, "--listen", "127.0.0.1:0", "--data-dir",
+                             data.string(), "--store", "memory", "--config", (dir / "server.toml").string()},
+                            dir / out);
+    }
+    void Poll() {
+        for (auto& p : phone)
+            if (p) p->Service().Poll();
+    }
+    int SeatsInRedis() {
+        const auto r = redis->Run({"GET", server::redis::SeatsKey(kRoom)});
+        if (!r || r->type != server::redis::Reply::Type::String) return 0;
+        return 1 + static_cast<int>(std::count(r->text.begin(), r->text.end(), ' '));
+    }
+    std::string Bearer(int i) { return "Bearer " + phone[i]->SignIn().IdToken().value_or(""); }
+
+    // Player p (1 or 2) asks game process g.
+    RawReply Ask(int g, const std::string& text, int p) {
+        return AskGame(gamePort[g], kEnvelope, text, Bearer(p - 1));
+    }
+    std::optional<ThrowReply> Throw(int g, int p) {
+        const auto o = OpenedReply(kEnvelope, Ask(g, ThrowRequestText(kRoom, p), p));
+        return o ? ParseThrowReply(*o) : std::nullopt;
+    }
+    std::optional<TurnChangeReply> Change(int g, int p, bool forced = false) {
+        const auto text = forced ? ForcedTurnChangeRequestText(kRoom, p) : TurnChangeRequestText(kRoom, p);
+        const auto o = OpenedReply(kEnvelope, Ask(g, text, p));
+        return o ? ParseTurnChangeReply(*o) : std::nullopt;
+    }
+    // One whole turn of thrower (player t): it throws at process first, asks
+    // again at second (the same number), and the other player's phone has the
+    // turn changed at first; returns the number.
+    int Turn(int t, int first, int second) {
+        const auto thrown = Throw(first, t);
+        EXPECT_TRUE(thrown) << "player " << t << " at process " << first;
+        if (!thrown) return -1;
+        EXPECT_EQ(thrown->Turn, t);
+        const auto again = Throw(second, t);
+        EXPECT_TRUE(again && again->number == thrown->number)
+            << "one throw per turn, whichever process answers";
+        EXPECT_FALSE(Throw(second, 3 - t)) << "the other player is out of turn";
+        const auto changed = Change(first, 3 - t);
+        EXPECT_TRUE(changed && changed->changed && changed->ChangedTurn == 3 - t);
+        return thrown->number;
+    }
+
+    std::string redisBin;
+    std::filesystem::path dir;
+    std::uint16_t redisPort = 0, databasePort = 0;
+    std::uint16_t gamePort[2] = {0, 0};
+    ChildProcess redisServer, database, game[2];
+    std::shared_ptr<server::redis::RedisClient> redis;
+    std::unique_ptr<net::OnlineStack> phone[2];
+    std::string uid[2];
+};
+
+} // namespace
+
+TEST_F(SharedTurns, AWholeGameAlternatesBetweenTheTwoGameProcesses) {
+    for (int round = 0; round < 6; ++round)
+        Turn(round % 2 + 1, round % 2, 1 - round % 2);
+    // A forged token and no token are refused at either process.
+    auto stranger =
+        AskGame(gamePort[0], kEnvelope, ThrowRequestText(kRoom, 1), "Bearer " + std::string("not-a-token"));
+    EXPECT_EQ(stranger.status, 401);
+    EXPECT_EQ(AskGame(gamePort[1], kEnvelope, ThrowRequestText(kRoom, 1), "").status, 401);
+    // When the room record goes the room is over: its seats leave Redis and its turn starts afresh.
+    phone[0]->Db().SetRawJson("RoomCode/" + kRoom, "null");
+    ASSERT_TRUE(Eventually([&] { return SeatsInRedis() == 0; }, std::chrono::seconds(10), [&] { Poll(); }));
+    EXPECT_EQ(Ask(0, ThrowRequestText(kRoom, 1), 1).status, 403) << "no seat any more";
+}
+
+TEST_F(SharedTurns, ConcurrentForcedChangesSplitAcrossBothAreNoneLost) {
+    const std::string forced = ForcedTurnChangeRequestText(kRoom, 1);
+    const std::string token = Bearer(0);
+    std::atomic<int> answered{0}, toTwo{0}, toOne{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                const auto o =
+                    OpenedReply(kEnvelope, AskGame(gamePort[(t + i) % 2], kEnvelope, forced, token));
+                const auto c = o ? ParseTurnChangeReply(*o) : std::nullopt;
+                if (!c || !c->changed) continue;
+                ++answered;
+                (c->ChangedTurn == 2 ? toTwo : toOne)++;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    // 800 passes of the turn, one after another: they alternate 2, 1, 2, ...
+    // A lost update would answer two requests with the same new holder.
+    EXPECT_EQ(answered.load(), 800);
+    EXPECT_EQ(toTwo.load(), 400);
+    EXPECT_EQ(toOne.load(), 400);
+    const auto now = Change(0, 1);
+    ASSERT_TRUE(now);
+    EXPECT_FALSE(now->changed);
+    EXPECT_EQ(now->Turn, 1) << "an even number of passes ends where it began";
+}
+
+TEST_F(SharedTurns, OneGameProcessKilledMidGameTheOtherCarriesOn) {
+    ASSERT_GE(Turn(1, 0, 1), 0);
+    ASSERT_TRUE(Throw(0, 2)); // player 2 threw at process 0 ...
+    game[0].Stop(SIGKILL);    // ... which dies before the turn change
+    EXPECT_EQ(Ask(0, VersionQueryText(100), 1).status, 0) << "nobody answers there";
+    const auto changed = Change(1, 1);
+    ASSERT_TRUE(changed && changed->changed) << "the throw made at the dead process counts at the other";
+    EXPECT_EQ(changed->ChangedTurn, 1);
+    Turn(1, 1, 1);
+    Turn(2, 1, 1);
+}
+
+TEST_F(SharedTurns, RedisRestartedMidGameRefusesMeanwhileThenServesAgain) {
+    Turn(1, 0, 1);
+    const auto thrown = Throw(1, 2);
+    ASSERT_TRUE(thrown);
+    redisServer.Stop(SIGTERM);
+    for (int g = 0; g < 2; ++g) {
+        const auto refused = Ask(g, ThrowRequestText(kRoom, 2), 2);
+        EXPECT_EQ(refused.status, 503) << "process " << g << ": " << refused.body;
+        EXPECT_EQ(refused.body.find('~'), std::string::npos);
+    }
+    StartRedis();
+    // Served again (each process reconnects at its next request), and the
+    // turn is where it was: player 2 threw, so asking again gives that number.
+    std::optional<ThrowReply> again;
+    ASSERT_TRUE(Eventually([&] { return (again = Throw(0, 2)).has_value(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(again->number, thrown->number);
+    ASSERT_TRUE(Change(1, 1)->changed);
+    Turn(1, 1, 0);
+    EXPECT_TRUE(game[0].Running() && game[1].Running() && database.Running());
+
+    // A Redis that comes back empty gets the seats again from the database
+    // process; the room's turn starts afresh.
+    ASSERT_TRUE(redis->Run({"FLUSHALL"}));
+    ASSERT_TRUE(Eventually([&] { return SeatsInRedis() == 2; }, std::chrono::seconds(10)));
+    Turn(1, 0, 1);
+}
+
+TEST_F(SharedTurns, TheRedisStoreFollowsTheSameRuleAsTheMemoryStore) {
+    server::redis::RedisTurnStore store(redis, std::chrono::seconds(120));
+    velkoda::testing::ExpectTurnRule(store, "11235813");
+    const auto ttl = redis->Run({"TTL", server::redis::TurnKey("11235813")});
+    ASSERT_TRUE(ttl);
+    EXPECT_GT(ttl->integer, 100) << "an idle room expires";
+    EXPECT_LE(ttl->integer, 120);
+    EXPECT_TRUE(store.Forget("11235813"));
+    EXPECT_EQ(store.Apply("11235813", server::game::TurnAction::Throw, 2, 1)->result,
+              server::game::TurnStep::Result::NotHolder)
+        << "forgotten: player 1 holds again";
+}

@@ -17,6 +17,7 @@
 #include "table/QuiltoIconSelector.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
 #include "table/RecordedThrows.h"
+#include "table/TurnBanner.h"
 
 namespace velkoda {
 
@@ -129,6 +130,15 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     red.SetActive(false);
     bh.AnimatorRedOpponentScreen = &red;
     opponentTurn.SetActive(false);
+
+    // The turn banner: a moment over the table whenever the turn changes hands.
+    GameObject& banner = ui::Card(w, "TurnBanner", nullptr, 0.5f, 0.5f, 0, -40, 360, 84);
+    banner.GetComponent<Image>()->raycastTarget = false;
+    auto& turn = banner.AddComponent<TurnBanner>();
+    turn.Text =
+        &ui::Text(w, "TurnBannerText", &banner, "", ui::kTitleSize * 0.8f, true, ui::colors::kPrimary);
+    banner.SetActive(false);
+    bh.turnBanner = &turn;
 
     // The symbol display: the thrower's two displays and the highlight, the
     // chooser's frame, and the choice panel with its six symbols and Ready.

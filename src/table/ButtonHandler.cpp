@@ -1,6 +1,7 @@
 #include "table/ButtonHandler.h"
 
 #include "common/ObjectContainer.h"
+#include "common/ProfileText.h"
 #include "platform/engine/World.h"
 #include "settings/ThemeManager.h"
 #include "table/JoinedDiceBurst.h"
@@ -42,10 +43,15 @@ void ButtonHandler::Start() {
         if (AnimatorRedOpponentScreen) SetActive(AnimatorRedOpponentScreen->Parent(), true);
     }
     ShowThrowState();
+    AnnounceTurn();
 }
 
 // The tutorial's table always plays locally: the container it finds may be
 // the menu's survivor, still set for the last online game.
+std::string ButtonHandler::OpponentName() const {
+    return Details ? ReadProfile(Details->OpponentProfile).name : std::string();
+}
+
 bool ButtonHandler::Online() const {
     return Details && Details->MyType == "Anline" && SceneName != "Tutorial";
 }

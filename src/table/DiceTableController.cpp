@@ -7,6 +7,7 @@
 #include "table/JoinedDiceBurst.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
 #include "table/TableGuide.h"
+#include "table/TurnBanner.h"
 
 namespace velkoda {
 
@@ -81,6 +82,14 @@ void DiceTableController::CheckButtonState() {
         if (ScreenClickBtn) ScreenClickBtn->interactable = true;
     }
     ShowThrowState();
+    AnnounceTurn();
+}
+
+void DiceTableController::AnnounceTurn() {
+    // Not while a throw is being shown: the turn is announced when it ends.
+    if (!turnBanner || performer != 1 || OnlineAdmin == announcedTurn_) return;
+    announcedTurn_ = OnlineAdmin;
+    turnBanner->Show(MyState == OnlineAdmin, OpponentName());
 }
 
 void DiceTableController::ShowThrowState() {
@@ -123,6 +132,7 @@ void DiceTableController::OnCloned(const CloneMap& m) {
     for (auto& p : ThrowPosition)
         p = m.Map(p);
     Cover = m.Map(Cover);
+    turnBanner = m.MapComponent(turnBanner);
     SoundButton = m.MapComponent(SoundButton);
     QuiltoParent = m.Map(QuiltoParent);
     for (auto& d : QuiltoDice)

@@ -15,6 +15,8 @@
 
 namespace velkoda {
 
+class TurnBanner;
+
 class ThemeManager;
 class QuiltoOnlineMethodAdjuster;
 
@@ -45,6 +47,7 @@ class DiceTableController : public Component {
     GameObject* AnimatorRedOpponentScreen = nullptr;
     QuiltoOnlineMethodAdjuster* quiltoOnlineMethodAdjuster = nullptr;
     GameObject* WaitingforOpponentOption = nullptr;
+    TurnBanner* turnBanner = nullptr; // online: "Your turn" / "<name>'s turn" at each change
 
   protected:
     std::array<GameObject*, 6> TempObj{};
@@ -108,6 +111,10 @@ class DiceTableController : public Component {
     // The throw control looks usable exactly when the screen button reacts
     // (online, it waits greyed out for the opponent's symbol).
     void ShowThrowState();
+    // Online: the banner, when whose throw it is has changed since it last said.
+    void AnnounceTurn();
+    int announcedTurn_ = 0; // the player number last announced; 0 = none yet
+    virtual std::string OpponentName() const { return {}; }
 };
 
 } // namespace velkoda

@@ -4,10 +4,16 @@
 #include "platform/engine/World.h"
 
 #include <GLES3/gl3.h>
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 #include <SDL.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,8 +78,19 @@ bool SdlDevice::CreateContext(bool es, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24); // frames without multisampling are drawn straight here
     const Uint32 flags =
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options_.width, options_.height, flags);
+    // The first game window on this machine opens in the middle, a second
+    // one (the other player, when trying online play on one computer) beside it.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect area{};
+    if (const int slot = WindowSlot(); slot > 0 && SDL_GetDisplayUsableBounds(0, &area) == 0) {
+        const int step = options_.width + 24;
+        const int first = area.x + (area.w - options_.width) / 2;
+        x = first + slot * step;
+        if (x + options_.width > area.x + area.w) x = first - slot * step; // no room right: left
+        x = std::clamp(x, area.x, std::max(area.x, area.x + area.w - options_.width));
+        y = area.y + std::max(0, (area.h - options_.height) / 2);
+    }
+    window_ = SDL_CreateWindow(options_.title.c_str(), x, y, options_.width, options_.height, flags);
     if (!window_) {
         error = std::string("SDL_CreateWindow: ") + SDL_GetError();
         return false;
@@ -164,6 +181,9 @@ void SdlDevice::OpenSensor() {
 }
 
 SdlDevice::~SdlDevice() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    if (slotFd_ >= 0) close(slotFd_);
+#endif
     audio_.reset();
     if (sensor_) SDL_SensorClose(static_cast<SDL_Sensor*>(sensor_));
     if (context_) SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
@@ -261,7 +281,45 @@ void SdlDevice::RequestOrientation(ScreenOrientation o) {
                 IsPortrait(o) ? "Portrait PortraitUpsideDown" : "LandscapeLeft LandscapeRight");
     if (IsPhone()) return; // the phone turns the screen itself
     int w = ScreenWidth(), h = ScreenHeight();
-    if (IsPortrait(o) != (h >= w)) SDL_SetWindowSize(window_, h, w);
+    if (IsPortrait(o) == (h >= w)) return;
+    SDL_SetWindowSize(window_, h, w);
+    KeepOnScreen();
+}
+
+int SdlDevice::WindowSlot() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    if (slotFd_ >= 0) return slot_;
+    // Each running game holds a lock on one numbered file; the first free
+    // number is this window's place.
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    const std::string base = std::string(dir && *dir ? dir : "/tmp") + "/velkoda-window-" +
+                             std::to_string(static_cast<long>(getuid())) + "-";
+    for (int n = 0; n < 8; ++n) {
+        const int fd = open((base + std::to_string(n)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return 0;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            slotFd_ = fd;
+            slot_ = n;
+            return n;
+        }
+        close(fd);
+    }
+#endif
+    return 0;
+}
+
+void SdlDevice::KeepOnScreen() {
+    // A portrait window turned to landscape can reach past the screen's edge:
+    // move it back inside the display's usable area.
+    SDL_Rect area{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    const int nx = std::clamp(x, area.x, std::max(area.x, area.x + area.w - w));
+    const int ny = std::clamp(y, area.y, std::max(area.y, area.y + area.h - h));
+    if (nx != x || ny != y) SDL_SetWindowPosition(window_, nx, ny);
 }
 
 void SdlDevice::Render(World& world) {

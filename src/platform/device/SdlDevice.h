@@ -41,7 +41,9 @@ class SdlDevice : public Device {
     bool Open(std::string& error);
     bool CreateContext(bool es, std::string& error);
     void OpenSensor();
-    void SetIcon(); // the sun symbol, or logo/icon.png when the assets have one
+    void KeepOnScreen();
+    int WindowSlot(); // 0 for the first game window on this machine, 1 for a second, ...
+    void SetIcon();   // the sun symbol, or logo/icon.png when the assets have one
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -52,6 +54,7 @@ class SdlDevice : public Device {
     bool textInput_ = false;
     std::uint64_t lastFrameEnd_ = 0; // SDL performance counter
     World* lastWorld_ = nullptr;     // what the last frame showed, for screenshots
+    int slotFd_ = -1, slot_ = 0;     // the lock that holds this window's place
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioPlayer> audio_;
     DeviceInput input_;

@@ -1,9 +1,9 @@
 #include "table/ButtonHandler.h"
 
 #include "common/ObjectContainer.h"
-#include "common/ProfileText.h"
 #include "platform/engine/World.h"
 #include "settings/ThemeManager.h"
+#include "table/DiceFadeOut.h"
 #include "table/JoinedDiceBurst.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
 
@@ -42,16 +42,10 @@ void ButtonHandler::Start() {
         // the red screen a tap brings up, shows from the start.
         if (AnimatorRedOpponentScreen) SetActive(AnimatorRedOpponentScreen->Parent(), true);
     }
-    ShowThrowState();
-    AnnounceTurn();
 }
 
 // The tutorial's table always plays locally: the container it finds may be
 // the menu's survivor, still set for the last online game.
-std::string ButtonHandler::OpponentName() const {
-    return Details ? ReadProfile(Details->OpponentProfile).name : std::string();
-}
-
 bool ButtonHandler::Online() const {
     return Details && Details->MyType == "Anline" && SceneName != "Tutorial";
 }
@@ -72,7 +66,10 @@ void ButtonHandler::LocalThrow() {
     World& world = GetWorld();
     if (TempObj[0]) {
         for (GameObject*& die : TempObj) {
-            if (die) world.Destroy(*die);
+            if (die) {
+                DiceFadeOut::Leave(world, *die); // seen fading, gone for the game
+                world.Destroy(*die);
+            }
             die = nullptr;
         }
     }

@@ -26,7 +26,6 @@ class ButtonHandler : public DiceTableController {
     std::unique_ptr<Component> Clone() const override { return std::make_unique<ButtonHandler>(*this); }
 
   private:
-    std::string OpponentName() const override;
     bool Online() const;
     void LocalThrow();
     void OnlineThrow();

@@ -7,7 +7,6 @@
 #include "table/JoinedDiceBurst.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
 #include "table/TableGuide.h"
-#include "table/TurnBanner.h"
 
 namespace velkoda {
 
@@ -81,20 +80,6 @@ void DiceTableController::CheckButtonState() {
         // they show the red opponent screen instead of throwing.
         if (ScreenClickBtn) ScreenClickBtn->interactable = true;
     }
-    ShowThrowState();
-    AnnounceTurn();
-}
-
-void DiceTableController::AnnounceTurn() {
-    // Not while a throw is being shown: the turn is announced when it ends.
-    if (!turnBanner || performer != 1 || OnlineAdmin == announcedTurn_) return;
-    announcedTurn_ = OnlineAdmin;
-    turnBanner->Show(MyState == OnlineAdmin, OpponentName());
-}
-
-void DiceTableController::ShowThrowState() {
-    if (!PlayBtn || !ScreenClickBtn) return;
-    if (auto* b = PlayBtn->Object().GetComponent<Button>()) b->interactable = ScreenClickBtn->interactable;
 }
 
 void DiceTableController::PlayButton(int index) {
@@ -105,7 +90,6 @@ void DiceTableController::PlayButton(int index) {
         if (ScreenClickBtn) ScreenClickBtn->interactable = false;
         if (PlayBtn) PlayBtn->Object().SetActive(false);
     }
-    ShowThrowState();
 }
 
 bool DiceTableController::StateGetter() const {
@@ -132,7 +116,6 @@ void DiceTableController::OnCloned(const CloneMap& m) {
     for (auto& p : ThrowPosition)
         p = m.Map(p);
     Cover = m.Map(Cover);
-    turnBanner = m.MapComponent(turnBanner);
     SoundButton = m.MapComponent(SoundButton);
     QuiltoParent = m.Map(QuiltoParent);
     for (auto& d : QuiltoDice)

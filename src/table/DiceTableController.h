@@ -15,8 +15,6 @@
 
 namespace velkoda {
 
-class TurnBanner;
-
 class ThemeManager;
 class QuiltoOnlineMethodAdjuster;
 
@@ -47,7 +45,6 @@ class DiceTableController : public Component {
     GameObject* AnimatorRedOpponentScreen = nullptr;
     QuiltoOnlineMethodAdjuster* quiltoOnlineMethodAdjuster = nullptr;
     GameObject* WaitingforOpponentOption = nullptr;
-    TurnBanner* turnBanner = nullptr; // online: "Your turn" / "<name>'s turn" at each change
 
   protected:
     std::array<GameObject*, 6> TempObj{};
@@ -108,13 +105,6 @@ class DiceTableController : public Component {
     // Puts `o` at the world pose of `at`.
     static void MoveTo(GameObject* o, const GameObject* at);
     void ShuffleForDie();
-    // The throw control looks usable exactly when the screen button reacts
-    // (online, it waits greyed out for the opponent's symbol).
-    void ShowThrowState();
-    // Online: the banner, when whose throw it is has changed since it last said.
-    void AnnounceTurn();
-    int announcedTurn_ = 0; // the player number last announced; 0 = none yet
-    virtual std::string OpponentName() const { return {}; }
 };
 
 } // namespace velkoda

@@ -7,7 +7,6 @@
 #include "settings/ThemeManager.h"
 #include "table/ButtonHandler.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
-#include "table/TurnBanner.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +24,6 @@ struct OnlineTable {
     }()};
     ButtonHandler* bh = nullptr;
     GameObject *waiting, *play, *indicator, *red, *parent, *choice;
-    Button* throwButton = nullptr; // the visible throw control
-    TurnBanner* banner = nullptr;
     Button* screen = nullptr;
     Animator* anim = nullptr;
     ThemeManager* theme = nullptr;
@@ -36,7 +33,6 @@ struct OnlineTable {
         auto& oc = rec.AddComponent<ObjectContainer>();
         oc.MyType = "Anline";
         oc.Type = type;
-        oc.OpponentProfile = type == 1 ? "F,2,Rure" : "M,3,Zovu";
         auto& o = world.CreateObject("GameManager");
         bh = &o.AddComponent<ButtonHandler>();
         theme = &o.AddComponent<ThemeManager>();
@@ -54,12 +50,7 @@ struct OnlineTable {
         screen = &world.CreateObject("ScreenClickBtn").AddComponent<Button>();
         bh->ScreenClickBtn = screen;
         bh->WaitingforOpponentOption = waiting;
-        banner = &world.CreateObject("TurnBanner").AddComponent<TurnBanner>();
-        banner->Text = &world.CreateObject("TurnBannerText", &banner->Object()).AddComponent<Label>();
-        banner->Object().SetActive(false);
-        bh->turnBanner = banner;
         bh->PlayBtn = &play->AddComponent<Image>();
-        throwButton = &play->AddComponent<Button>();
         bh->AnimatorRedOpponentScreen = red;
         bh->QuiltoParent = parent;
         bh->themeManager = theme;
@@ -81,7 +72,6 @@ TEST(OnlineTable, TheCreatorWaitsForTheChoiceAndTheJoinerSeesNothingToPress) {
     EXPECT_TRUE(creator.waiting->ActiveSelf());
     EXPECT_TRUE(creator.play->ActiveSelf());
     EXPECT_FALSE(creator.screen->interactable) << "shown, but the screen does not react yet";
-    EXPECT_FALSE(creator.throwButton->interactable) << "and the throw control looks it";
     EXPECT_FALSE(creator.parent->ActiveSelf()) << "the recorded throw is hidden until the first throw";
     EXPECT_EQ(creator.theme->OnlineOrOffline, 1);
     EXPECT_EQ(creator.bh->QuiltoDice[3]->GetTransform().Position(), Vec3(3, 1.5f, 0));
@@ -89,10 +79,8 @@ TEST(OnlineTable, TheCreatorWaitsForTheChoiceAndTheJoinerSeesNothingToPress) {
     creator.bh->PlayButton(1);
     EXPECT_FALSE(creator.waiting->ActiveSelf());
     EXPECT_TRUE(creator.screen->interactable);
-    EXPECT_TRUE(creator.throwButton->interactable);
     creator.bh->PlayButton(0);
     EXPECT_FALSE(creator.screen->interactable);
-    EXPECT_FALSE(creator.throwButton->interactable);
     EXPECT_FALSE(creator.play->ActiveSelf());
 
     OnlineTable joiner(2);
@@ -143,23 +131,4 @@ TEST(OnlineTable, TheRedScreenStaysOneSecondAfterTheLastCall) {
     EXPECT_TRUE(t.red->ActiveSelf());
     t.world.Advance(0.3);
     EXPECT_FALSE(t.red->ActiveSelf());
-}
-
-// The banner says whose throw it is at the start and at each change of
-// hands, not again while the turn stays, and goes after its 1.5 s.
-TEST(OnlineTable, TheTurnBannerSaysWhoseTurnItIsAtEachChange) {
-    OnlineTable creator(1);
-    ASSERT_TRUE(creator.banner->Object().ActiveSelf());
-    EXPECT_EQ(creator.banner->Text->text, "Your turn");
-    creator.world.Advance(1.6);
-    EXPECT_FALSE(creator.banner->Object().ActiveSelf());
-    creator.bh->CheckButtonState(); // the same turn: nothing new to say
-    EXPECT_FALSE(creator.banner->Object().ActiveSelf());
-    creator.bh->OnlineAdmin = 2;
-    creator.bh->CheckButtonState();
-    EXPECT_TRUE(creator.banner->Object().ActiveSelf());
-    EXPECT_EQ(creator.banner->Text->text, "Rure's turn");
-
-    OnlineTable joiner(2);
-    EXPECT_EQ(joiner.banner->Text->text, "Zovu's turn");
 }

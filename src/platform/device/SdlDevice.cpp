@@ -1,19 +1,14 @@
 #include "platform/device/SdlDevice.h"
 
+#include "platform/device/QuietStderr.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/World.h"
 
 #include <GLES3/gl3.h>
-#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
 #include <SDL.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,17 +73,11 @@ bool SdlDevice::CreateContext(bool es, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24); // frames without multisampling are drawn straight here
     const Uint32 flags =
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
-    // The first game window on this machine opens in the middle, a second
-    // one (the other player, when trying online play on one computer) beside it.
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    SDL_Rect area{};
-    if (const int slot = WindowSlot(); slot > 0 && SDL_GetDisplayUsableBounds(0, &area) == 0) {
-        const int step = options_.width + 24;
-        const int first = area.x + (area.w - options_.width) / 2;
-        x = first + slot * step;
-        if (x + options_.width > area.x + area.w) x = first - slot * step; // no room right: left
-        x = std::clamp(x, area.x, std::max(area.x, area.x + area.w - options_.width));
-        y = area.y + std::max(0, (area.h - options_.height) / 2);
+    if (SDL_Rect usable; slot_ && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        PixelRect at = PlaceInSlot({usable.x, usable.y, usable.w, usable.h}, options_.width, options_.height,
+                                   slot_->Index());
+        x = at.x, y = at.y;
     }
     window_ = SDL_CreateWindow(options_.title.c_str(), x, y, options_.width, options_.height, flags);
     if (!window_) {
@@ -113,7 +102,12 @@ bool SdlDevice::Open(std::string& error) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    int started = 0;
+    {
+        QuietStderr quiet; // the display libraries' own complaints while SDL looks for a display
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (started != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
         return false;
     }
@@ -127,6 +121,7 @@ bool SdlDevice::Open(std::string& error) {
         SDL_Quit();
         return false;
     }
+    if (!IsPhone()) slot_ = std::make_unique<WindowSlot>();
     // VELKODA_GL=core skips GL ES (to try the desktop path where ES exists too).
     const char* wanted = std::getenv("VELKODA_GL");
     const bool tryEs = !(wanted && std::string_view(wanted) == "core");
@@ -181,9 +176,6 @@ void SdlDevice::OpenSensor() {
 }
 
 SdlDevice::~SdlDevice() {
-#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
-    if (slotFd_ >= 0) close(slotFd_);
-#endif
     audio_.reset();
     if (sensor_) SDL_SensorClose(static_cast<SDL_Sensor*>(sensor_));
     if (context_) SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
@@ -283,43 +275,26 @@ void SdlDevice::RequestOrientation(ScreenOrientation o) {
     int w = ScreenWidth(), h = ScreenHeight();
     if (IsPortrait(o) == (h >= w)) return;
     SDL_SetWindowSize(window_, h, w);
-    KeepOnScreen();
+    // The turned window stays on its display (a portrait window near the
+    // right edge would otherwise reach past it in landscape).
+    SDL_Rect usable;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
+    PixelRect now{};
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    SDL_GetWindowSize(window_, &now.w, &now.h);
+    PixelRect kept = KeepOnScreen({usable.x, usable.y, usable.w, usable.h}, now);
+    if (kept.x != now.x || kept.y != now.y) SDL_SetWindowPosition(window_, kept.x, kept.y);
 }
 
-int SdlDevice::WindowSlot() {
-#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
-    if (slotFd_ >= 0) return slot_;
-    // Each running game holds a lock on one numbered file; the first free
-    // number is this window's place.
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    const std::string base = std::string(dir && *dir ? dir : "/tmp") + "/velkoda-window-" +
-                             std::to_string(static_cast<long>(getuid())) + "-";
-    for (int n = 0; n < 8; ++n) {
-        const int fd = open((base + std::to_string(n)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return 0;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            slotFd_ = fd;
-            slot_ = n;
-            return n;
-        }
-        close(fd);
-    }
-#endif
-    return 0;
-}
-
-void SdlDevice::KeepOnScreen() {
-    // A portrait window turned to landscape can reach past the screen's edge:
-    // move it back inside the display's usable area.
-    SDL_Rect area{};
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return;
-    int x = 0, y = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(window_, &x, &y);
-    SDL_GetWindowSize(window_, &w, &h);
-    const int nx = std::clamp(x, area.x, std::max(area.x, area.x + area.w - w));
-    const int ny = std::clamp(y, area.y, std::max(area.y, area.y + area.h - h));
-    if (nx != x || ny != y) SDL_SetWindowPosition(window_, nx, ny);
+bool SdlDevice::Frame(PixelRect& window, PixelRect& display) const {
+    SDL_Rect usable;
+    int index = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &usable) != 0) return false;
+    display = {usable.x, usable.y, usable.w, usable.h};
+    SDL_GetWindowPosition(window_, &window.x, &window.y);
+    SDL_GetWindowSize(window_, &window.w, &window.h);
+    return true;
 }
 
 void SdlDevice::Render(World& world) {

@@ -6,6 +6,7 @@
 #include "platform/device/DeviceInput.h"
 #include "platform/device/Renderer.h"
 #include "platform/device/WindowDevice.h"
+#include "platform/device/WindowPlacement.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,8 @@ class SdlDevice : public Device {
     void OpenUrl(const std::string& url) override;
     void SetTextInput(bool on) override;
     bool HasWindow() const override { return true; }
+    // The window's place and its display's usable area, in screen pixels.
+    bool Frame(PixelRect& window, PixelRect& display) const;
     std::uint64_t FramesDrawn() const override { return renderer_->FramesDrawn(); }
 
   private:
@@ -41,9 +44,7 @@ class SdlDevice : public Device {
     bool Open(std::string& error);
     bool CreateContext(bool es, std::string& error);
     void OpenSensor();
-    void KeepOnScreen();
-    int WindowSlot(); // 0 for the first game window on this machine, 1 for a second, ...
-    void SetIcon();   // the sun symbol, or logo/icon.png when the assets have one
+    void SetIcon(); // the sun symbol, or logo/icon.png when the assets have one
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -54,9 +55,9 @@ class SdlDevice : public Device {
     bool textInput_ = false;
     std::uint64_t lastFrameEnd_ = 0; // SDL performance counter
     World* lastWorld_ = nullptr;     // what the last frame showed, for screenshots
-    int slotFd_ = -1, slot_ = 0;     // the lock that holds this window's place
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioPlayer> audio_;
+    std::unique_ptr<WindowSlot> slot_; // held while the window is open
     DeviceInput input_;
     ScreenOrientation requested_ = ScreenOrientation::Unknown;
 };

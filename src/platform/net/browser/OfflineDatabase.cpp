@@ -61,6 +61,8 @@ void RealtimeDatabase::ExpectToken() {}
 
 void RealtimeDatabase::SetTokenRejectedHandler(std::function<void()>) {}
 
+void RealtimeDatabase::SetWriteRefusedHandler(WriteRefusedHandler) {} // nothing is ever written
+
 void RealtimeDatabase::DropConnection() {}
 
 int RealtimeDatabase::ConnectionCount() const {

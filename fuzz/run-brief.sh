@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${FUZZ_SECONDS:-20}
 JOBS=${FUZZ_BUILD_JOBS:-6}
-TARGETS="envelope reply game_request rtdb_message rtdb_path"
+TARGETS="envelope reply game_request rtdb_message rtdb_path store_load"
 
 cmake --preset fuzz > /dev/null
 for t in $TARGETS; do set -- "$@" "fuzz_$t"; done

@@ -19,12 +19,26 @@ std::string ReadSecret(const std::filesystem::path& file) {
     // tokens anyone on the machine could forge.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
-    std::string secret(256, '\0');
-    ssize_t n = ::read(fd, secret.data(), secret.size());
+    // Read one byte more than belongs there, to see a longer file.
+    std::string secret(kSecretBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < secret.size()) {
+        ssize_t n = ::read(fd, secret.data() + got, secret.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
     ::close(fd);
-    if (n < static_cast<ssize_t>(kSecretBytes))
-        throw std::runtime_error("secret too short in " + file.string());
-    secret.resize(static_cast<std::size_t>(n));
+    // Any other size means the file was changed (an editor's trailing
+    // newline, a truncated copy): using it would silently change the key and
+    // sign every player out.
+    if (got != kSecretBytes)
+        throw std::runtime_error(
+            file.string() + " is not the " + std::to_string(kSecretBytes) + "-byte secret it was made as (" +
+            (got > kSecretBytes ? "longer" : std::to_string(got) + " bytes") +
+            "): restore it from a backup, or remove it to make a new one (every player is then "
+            "signed out)");
+    secret.resize(kSecretBytes);
     return secret;
 }
 

@@ -9,7 +9,8 @@ namespace velkoda::auth {
 
 class SecretFile {
   public:
-    // Throws std::runtime_error when the file can be neither read nor made.
+    // Throws std::runtime_error when the file can be neither read nor made,
+    // or is not exactly the size it was made with.
     static std::string LoadOrCreate(const std::filesystem::path& dataDir);
     static constexpr const char* kFileName = "auth-secret.key";
 };

@@ -38,6 +38,7 @@ Database::~Database() {
     }
     flushWake_.notify_all();
     if (flusher_.joinable()) flusher_.join();
+    if (compactor_.joinable()) compactor_.join();
 }
 
 void Database::FlushLoop() {
@@ -71,21 +72,6 @@ std::int64_t Database::Now() const {
     if (options_.clock) return options_.clock();
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-void Database::Open() {
-    std::lock_guard lock(mutex_);
-    auto loaded = store_.Load();
-    if (loaded.snapshot.is_object()) {
-        auto data = loaded.snapshot.find("data");
-        auto members = loaded.snapshot.find("members");
-        if (data != loaded.snapshot.end()) tree_.Reset(*data);
-        if (members != loaded.snapshot.end()) members_.FromJson(*members);
-    }
-    for (const auto& record : loaded.records)
-        ApplyRecord(record);
-    store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
-    if (store_.NeedsSync() && !flusher_.joinable()) flusher_ = std::thread([this] { FlushLoop(); });
 }
 
 ClientId Database::Attach(std::shared_ptr<ClientSink> sink, std::string_view host) {
@@ -227,7 +213,7 @@ void Database::HandleListen(Client& c, std::int64_t r, const nlohmann::json& bod
     listens_.Add(key.first, {c.id, key.second});
     c.listens.insert(key);
     // Data first, then ok: ok marks the listen complete with what it has.
-    c.sink->Deliver(wire::DataPush(*path, tree_.Get(*path)));
+    c.sink->Deliver(wire::DataPushText(*path, tree_.Text(*path)));
     Reply(c, r, "ok");
 }
 

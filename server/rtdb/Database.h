@@ -15,6 +15,7 @@
 #include "rtdb/Metrics.h"
 #include "rtdb/RoomMembers.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -59,7 +60,8 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Loads the snapshot and journal and compacts them. Throws if unreadable.
+    // Loads the snapshot and journal and compacts them. Throws if they are
+    // unreadable or damaged (store::DamagedStore says where).
     void Open();
 
     // Registers a connection and sends its handshake.
@@ -115,7 +117,12 @@ class Database {
                         std::vector<Change>& changes, const std::string* expectedHash = nullptr);
     // Journals, applies and notifies.
     WriteStatus Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
-    void ApplyRecord(const nlohmann::json& record);
+    // A stored record or snapshot state, checked before anything of it is
+    // applied; returns "" or what is wrong with it.
+    std::string ApplyRecord(nlohmann::json& record);
+    std::string LoadSnapshot(nlohmann::json& state);
+    // Hands the tree as it is now to a thread that writes it as the snapshot.
+    void StartCompaction();
     void Notify(const Path& path, bool merge, const std::vector<Change>& changes);
     void Deliver(ClientId id, std::string message);
     void Acknowledge(Client& c, std::int64_t r);
@@ -146,6 +153,8 @@ class Database {
     std::vector<PendingAck> pendingAcks_;
     std::condition_variable flushWake_;
     bool stopping_ = false;
+    std::atomic<bool> compacting_{false};
+    std::thread compactor_;
     std::thread flusher_; // last: started when the store needs syncing, joined first
 };
 

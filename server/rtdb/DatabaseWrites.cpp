@@ -10,6 +10,7 @@
 #include "rtdb/Wire.h"
 #include "store/Store.h"
 
+#include <map>
 #include <set>
 
 namespace velkoda::rtdb {
@@ -54,7 +55,9 @@ WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge,
     std::int64_t now = Now();
     if (!merge) {
         if (!AccessRules::MayAccess(who, path, members_)) return WriteStatus::PermissionDenied;
-        const nlohmann::json& stored = tree_.Get(path);
+        // The stored value only when it is needed: a copy of a whole room is not free.
+        const nlohmann::json stored =
+            expectedHash || HasServerValue(value) ? tree_.Get(path) : nlohmann::json();
         if (expectedHash && ValueHash(stored) != *expectedHash) return WriteStatus::Stale;
         auto checked = CheckValue(value, path.Depth(), stored, now);
         if (!checked.ok) return StatusFor(checked);
@@ -67,7 +70,8 @@ WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge,
         if (!rel || rel->IsRoot() || path.Depth() + rel->Depth() > kMaxDepth) return WriteStatus::InvalidArgs;
         Path full = path.Join(*rel);
         if (!AccessRules::MayAccess(who, full, members_)) return WriteStatus::PermissionDenied;
-        auto checked = CheckValue(it.value(), full.Depth(), tree_.Get(full), now);
+        auto checked =
+            CheckValue(it.value(), full.Depth(), HasServerValue(it.value()) ? tree_.Get(full) : nullptr, now);
         if (!checked.ok) return StatusFor(checked);
         changes.push_back({std::move(full), std::move(checked.value)});
     }
@@ -92,51 +96,27 @@ WriteStatus Database::Commit(const Identity& who, const Path& path, bool merge, 
     ApplyRecord(record);
     Notify(path, merge, changes);
     metrics_.CountWrite(Now());
-    if (store_.WantsCompaction()) store_.Compact({{"data", tree_.Root()}, {"members", members_.ToJson()}});
+    if (store_.WantsCompaction()) StartCompaction();
     return WriteStatus::Ok;
-}
-
-void Database::ApplyRecord(const nlohmann::json& record) {
-    auto base = Path::Parse(StringAt(record, "p"));
-    if (!base || !record.contains("d")) return;
-    std::string uid = StringAt(record, "u");
-    std::vector<Change> changes;
-    if (StringAt(record, "o") == "m") {
-        const auto& d = record["d"];
-        if (!d.is_object()) return;
-        for (auto it = d.begin(); it != d.end(); ++it)
-            if (auto rel = Path::Parse(it.key())) changes.push_back({base->Join(*rel), it.value()});
-    } else {
-        changes.push_back({*base, record["d"]});
-    }
-    bool sweep = false;
-    std::set<std::string> codes;
-    for (const auto& ch : changes) {
-        tree_.Set(ch.path, ch.value);
-        if (auto code = AccessRules::RoomOf(ch.path)) {
-            // A seat is taken by writing something, not by deleting.
-            if (!ch.value.is_null() && members_.Claim(*code, uid) && seatListener_)
-                seatListener_(*code, members_.Of(*code));
-            codes.insert(*code);
-        } else {
-            sweep = true; // an admin write above the rooms
-        }
-    }
-    if (sweep) {
-        auto all = members_.ToJson();
-        for (auto it = all.begin(); it != all.end(); ++it)
-            codes.insert(it.key());
-    }
-    // A room whose record is gone is over: its code is free for a new pair.
-    for (const auto& code : codes)
-        if (tree_.Get(Path({"RoomCode", code})).is_null() && members_.Release(code) && seatListener_)
-            seatListener_(code, {});
 }
 
 void Database::Notify(const Path& path, bool merge, const std::vector<Change>& changes) {
     std::vector<std::pair<Path, ListenKey>> hits;
     listens_.ForEachOverlapping(path,
                                 [&](const Path& at, const ListenKey& key) { hits.emplace_back(at, key); });
+    // Each message is made once, however many listeners get it.
+    std::map<Path, std::string> pushes;
+    auto pushOf = [&](const Path& at) -> const std::string& {
+        auto it = pushes.find(at);
+        if (it != pushes.end()) return it->second;
+        if (at == path && merge) {
+            nlohmann::json children = nlohmann::json::object();
+            for (const auto& ch : changes)
+                children[RelativeKey(ch.path, path)] = tree_.Get(ch.path);
+            return pushes.emplace(at, wire::MergePush(path, children)).first->second;
+        }
+        return pushes.emplace(at, wire::DataPushText(at, tree_.Text(at))).first->second;
+    };
     std::set<std::pair<ClientId, Path>> sent;
     for (const auto& [at, key] : hits) {
         auto cit = clients_.find(key.client);
@@ -150,21 +130,13 @@ void Database::Notify(const Path& path, bool merge, const std::vector<Change>& c
             continue;
         }
         if (at.Contains(path)) {
-            if (!sent.insert({c.id, path}).second) continue;
-            if (!merge) {
-                c.sink->Deliver(wire::DataPush(path, tree_.Get(path)));
-            } else {
-                nlohmann::json children = nlohmann::json::object();
-                for (const auto& ch : changes)
-                    children[RelativeKey(ch.path, path)] = tree_.Get(ch.path);
-                c.sink->Deliver(wire::MergePush(path, children));
-            }
+            if (sent.insert({c.id, path}).second) c.sink->Deliver(pushOf(path));
             continue;
         }
         bool touched = !merge;
         for (const auto& ch : changes)
             touched = touched || ch.path.Overlaps(at);
-        if (touched && sent.insert({c.id, at}).second) c.sink->Deliver(wire::DataPush(at, tree_.Get(at)));
+        if (touched && sent.insert({c.id, at}).second) c.sink->Deliver(pushOf(at));
     }
 }
 

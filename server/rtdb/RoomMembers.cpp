@@ -39,11 +39,23 @@ nlohmann::json RoomMembers::ToJson() const {
     return j;
 }
 
-void RoomMembers::FromJson(const nlohmann::json& j) {
-    rooms_.clear();
-    if (!j.is_object()) return;
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.value().is_array()) Set(it.key(), it.value().get<std::vector<std::string>>());
+std::string RoomMembers::FromJson(const nlohmann::json& j) {
+    if (!j.is_object()) return std::string("a JSON ") + j.type_name() + " where an object belongs";
+    std::map<std::string, std::vector<std::string>> rooms;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const auto& uids = it.value();
+        if (!uids.is_array() || uids.size() > kSeats)
+            return "room " + it.key() + ": not a list of at most " + std::to_string(kSeats) + " users";
+        std::vector<std::string> list;
+        for (const auto& uid : uids) {
+            if (!uid.is_string() || uid.get_ref<const std::string&>().empty())
+                return "room " + it.key() + ": a user that is not a name";
+            list.push_back(uid.get<std::string>());
+        }
+        if (!list.empty()) rooms[it.key()] = std::move(list);
+    }
+    rooms_ = std::move(rooms);
+    return "";
 }
 
 } // namespace velkoda::rtdb

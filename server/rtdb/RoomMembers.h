@@ -21,7 +21,9 @@ class RoomMembers {
     void Set(const std::string& code, std::vector<std::string> uids);
 
     nlohmann::json ToJson() const;
-    void FromJson(const nlohmann::json& j);
+    // Replaces every room from j (what ToJson made); on a value of another
+    // shape nothing changes and the answer says what is wrong.
+    std::string FromJson(const nlohmann::json& j);
 
   private:
     std::map<std::string, std::vector<std::string>> rooms_;

@@ -106,6 +106,10 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
         testMode = true;
         return 1;
     }
+    if (arg == "--recover-damaged") {
+        recoverDamaged = true;
+        return 1;
+    }
     return 0;
 }
 
@@ -128,12 +132,23 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
                 throw std::runtime_error("no random bytes for the signing secret");
         }
     } else {
-        store_ = std::make_unique<store::JournalStore>(dir);
+        store::JournalOptions journal;
+        journal.recoverDamaged = options_.recoverDamaged;
+        journal.warn = [](std::string_view m) { server::Log(server::LogLevel::Warning, m); };
+        journal.info = [](std::string_view m) { server::Log(server::LogLevel::Info, m); };
+        store_ = std::make_unique<store::JournalStore>(dir, std::move(journal));
     }
     if (secret.empty()) secret = auth::SecretFile::LoadOrCreate(dir);
     auth_ = std::make_unique<auth::AuthService>(secret, options_.projectId);
     db_ = std::make_unique<Database>(*store_, *auth_, DatabaseOptions{options_.testMode, {}});
-    db_->Open();
+    try {
+        db_->Open();
+    } catch (const store::DamagedStore& e) {
+        throw std::runtime_error(
+            std::string(e.what()) +
+            ". Nothing was changed. To start anyway with every readable record, keeping a "
+            "copy of the damaged file, start with --recover-damaged.");
+    }
     server::Log(server::LogLevel::Info,
                 "database store: " + store_->Describe() +
                     (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));

@@ -37,7 +37,8 @@ struct RtdbOptions {
     // "journal" or "memory"; unset means journal when there is a data folder,
     // and memory (with a warning) when the server keeps nothing on disk.
     std::string store;
-    bool testMode = false; // accept unsigned tokens and "owner"
+    bool testMode = false;       // accept unsigned tokens and "owner"
+    bool recoverDamaged = false; // start despite damaged stored files, keeping copies of them
     std::string projectId = "velkoda";
     SessionLimits limits;
 
@@ -50,7 +51,9 @@ struct RtdbOptions {
         "                          without a data dir, memory)\n"
         "  --rtdb-idle-seconds N   drop a database connection silent for N seconds (default 60)\n"
         "  --rtdb-max-connections N  refuse database connections beyond N (default 20000)\n"
-        "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n";
+        "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n"
+        "  --recover-damaged       start even if the journal or snapshot is damaged: every readable\n"
+        "                          record is used and the damaged files are kept as <name>.damaged-<time>\n";
 };
 
 class RtdbService {

@@ -105,7 +105,49 @@ struct Checker {
     }
 };
 
+std::string StoredError(const nlohmann::json& v, std::size_t depth) {
+    switch (v.type()) {
+    case nlohmann::json::value_t::string:
+        return v.get_ref<const std::string&>().size() > kMaxStringBytes ? "string too long" : "";
+    case nlohmann::json::value_t::number_float:
+        return std::isfinite(v.get<double>()) ? "" : "number not finite";
+    case nlohmann::json::value_t::boolean:
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+        return "";
+    case nlohmann::json::value_t::object:
+        break;
+    default:
+        return std::string("a JSON ") + v.type_name() + " inside the value";
+    }
+    if (v.empty()) return "an empty object inside the value";
+    if (depth + 1 > kMaxDepth) return "too deep";
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!Path::IsValidKey(it.key())) return "invalid key";
+        std::string why = StoredError(it.value(), depth + 1);
+        if (!why.empty()) return why;
+    }
+    return "";
+}
+
 } // namespace
+
+bool HasServerValue(const nlohmann::json& in) {
+    if (in.is_array()) {
+        for (const auto& v : in)
+            if (HasServerValue(v)) return true;
+        return false;
+    }
+    if (!in.is_object()) return false;
+    if (in.contains(".sv")) return true;
+    for (const auto& v : in)
+        if (HasServerValue(v)) return true;
+    return false;
+}
+
+std::string StoredFormError(const nlohmann::json& value, std::size_t depthAbove) {
+    return value.is_null() ? "" : StoredError(value, depthAbove);
+}
 
 CheckedValue CheckValue(const nlohmann::json& in, std::size_t depthAbove, const nlohmann::json& current,
                         std::int64_t nowMs) {

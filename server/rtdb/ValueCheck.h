@@ -25,4 +25,14 @@ struct CheckedValue {
 CheckedValue CheckValue(const nlohmann::json& in, std::size_t depthAbove, const nlohmann::json& current,
                         std::int64_t nowMs);
 
+// True when in holds a server value ({".sv":...}) anywhere: only then does
+// CheckValue need the current value.
+bool HasServerValue(const nlohmann::json& in);
+
+// "" when value is in the stored form at depthAbove (what CheckValue makes:
+// no arrays, nulls or empty objects inside, valid keys, the limits kept;
+// null itself means "deleted"); otherwise what is wrong with it. For values
+// read back from disk.
+std::string StoredFormError(const nlohmann::json& value, std::size_t depthAbove);
+
 } // namespace velkoda::rtdb

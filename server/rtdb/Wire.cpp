@@ -56,8 +56,15 @@ std::string Response(std::int64_t r, std::string_view status, const nlohmann::js
     return Data({{"r", r}, {"b", {{"s", status}, {"d", d}}}});
 }
 
-std::string DataPush(const Path& path, const nlohmann::json& value) {
-    return Data({{"a", "d"}, {"b", {{"p", path.ToString()}, {"d", value}}}});
+std::string DataPushText(const Path& path, std::string_view valueText) {
+    // {"d":{"a":"d","b":{"d":VALUE,"p":PATH}},"t":"d"}: the key order the serializer gives the others
+    std::string out = R"({"d":{"a":"d","b":{"d":)";
+    out.reserve(out.size() + valueText.size() + 64);
+    out += valueText;
+    out += R"(,"p":)";
+    out += nlohmann::json(path.ToString()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += R"(}},"t":"d"})";
+    return out;
 }
 
 std::string MergePush(const Path& path, const nlohmann::json& children) {

@@ -23,7 +23,8 @@ std::optional<nlohmann::json> Parse(std::string_view text);
 std::string Handshake(std::int64_t nowMs, std::string_view host, std::string_view session);
 std::string Pong();
 std::string Response(std::int64_t r, std::string_view status, const nlohmann::json& d);
-std::string DataPush(const Path& path, const nlohmann::json& value);
+// The value at path, given as its JSON text.
+std::string DataPushText(const Path& path, std::string_view valueText);
 std::string MergePush(const Path& path, const nlohmann::json& children);
 std::string CancelPush(const Path& path);
 

@@ -1,53 +1,40 @@
 #include "store/JournalStore.h"
 
+#include "store/FileIo.h"
+#include "store/JournalFormat.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <iostream>
 #include <unistd.h>
 
 namespace velkoda::store {
-namespace {
 
-constexpr const char* kJournal = "rtdb.journal";
-constexpr const char* kSnapshot = "rtdb.snapshot.json";
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool SyncDir(const std::filesystem::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-std::uint64_t SeqOf(const nlohmann::json& j) {
-    auto it = j.find("seq");
-    return it != j.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
-}
-
-} // namespace
-
-JournalStore::JournalStore(std::filesystem::path dir, std::uintmax_t compactAfterBytes)
-    : dir_(std::move(dir)), compactAfter_(compactAfterBytes) {}
+JournalStore::JournalStore(std::filesystem::path dir, JournalOptions options)
+    : dir_(std::move(dir)), options_(std::move(options)) {}
 
 JournalStore::~JournalStore() {
     if (fd_ >= 0) ::close(fd_);
+    for (int fd : retired_)
+        ::close(fd);
 }
 
 std::string JournalStore::Describe() const {
     return "journal in " + dir_.string();
+}
+
+void JournalStore::Warn(std::string_view message) const {
+    if (options_.warn)
+        options_.warn(message);
+    else
+        std::cerr << "store: " << message << "\n";
+}
+
+void JournalStore::Info(std::string_view message) const {
+    if (options_.info) options_.info(message);
 }
 
 bool JournalStore::OpenJournal() {
@@ -56,72 +43,113 @@ bool JournalStore::OpenJournal() {
     return fd_ >= 0;
 }
 
-Loaded JournalStore::Load() {
-    Loaded out;
-    std::error_code ec;
-    std::filesystem::create_directories(dir_, ec);
-    std::uint64_t snapSeq = 0;
-    {
-        std::ifstream in(dir_ / kSnapshot, std::ios::binary);
-        if (in) {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-            // A bad snapshot is never left behind by Compact (rename is atomic);
-            // refusing to start beats silently starting empty.
-            if (j.is_discarded())
-                throw std::runtime_error("unreadable snapshot " + (dir_ / kSnapshot).string());
-            snapSeq = SeqOf(j);
-            out.snapshot = std::move(j);
-        }
-    }
-    seq_ = snapSeq;
-    std::ifstream in(dir_ / kJournal, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) continue; // the torn tail of a crash
-        std::uint64_t s = SeqOf(j);
-        if (s <= snapSeq) continue; // already in the snapshot
-        seq_ = std::max(seq_, s);
-        out.records.push_back(std::move(j));
-    }
-    if (!OpenJournal()) throw std::runtime_error("cannot open journal in " + dir_.string());
-    journalBytes_ = std::filesystem::file_size(dir_ / kJournal, ec);
-    return out;
-}
-
-bool JournalStore::Sync() {
-    int fd = fd_;
-    return fd >= 0 && ::fdatasync(fd) == 0;
-}
-
 bool JournalStore::Write(const nlohmann::json& record) {
     if (fd_ < 0 && !OpenJournal()) return false;
-    nlohmann::json r = record;
-    r["seq"] = seq_ + 1;
-    // A newline first: if a crash tore the previous line, this one still parses.
-    std::string text = "\n" + r.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (!WriteAll(fd_, text)) return false;
+    std::string line = EncodeRecord(seq_ + 1, record);
+    if (!WriteAll(fd_, line)) {
+        int err = errno;
+        // Never leave half a record for the next ones to follow.
+        if (::ftruncate(fd_, static_cast<off_t>(journalBytes_)) != 0) {
+            Warn("cannot cut a failed write off the journal: " + std::string(std::strerror(errno)));
+        }
+        if (!writeFailing_)
+            Warn("journal write failed (" + std::string(std::strerror(err)) +
+                 "): writes are refused until the disk takes them again");
+        writeFailing_ = true;
+        return false;
+    }
+    if (writeFailing_) Warn("journal writes work again");
+    writeFailing_ = false;
     ++seq_;
-    journalBytes_ += text.size();
+    journalBytes_ += line.size();
     return true;
 }
 
-bool JournalStore::Compact(const nlohmann::json& snapshot) {
-    nlohmann::json s = snapshot;
-    s["seq"] = seq_;
+bool JournalStore::Sync() {
+    std::lock_guard serial(syncMutex_);
+    std::vector<int> rotated;
+    bool dir = false;
+    {
+        std::lock_guard lock(fdMutex_);
+        rotated.swap(retired_);
+        dir = dirDirty_;
+        dirDirty_ = false;
+    }
+    bool ok = true;
+    for (int fd : rotated) {
+        ok = ::fdatasync(fd) == 0 && ok;
+        ::close(fd);
+    }
+    if (dir) ok = SyncDir(dir_) && ok;
+    int fd = fd_;
+    return fd >= 0 && ::fdatasync(fd) == 0 && ok;
+}
+
+bool JournalStore::WantsCompaction() const {
+    return journalBytes_ + segmentBytes_ >= options_.compactAfterBytes && journalBytes_ >= retryGap_;
+}
+
+std::optional<std::uint64_t> JournalStore::BeginCompaction() {
+    if (fd_ < 0 || journalBytes_ == 0) return seq_; // nothing to close off
+    auto segment = dir_ / SegmentName(seq_);
+    std::error_code ec;
+    if (std::filesystem::exists(segment, ec)) return std::nullopt;
+    std::filesystem::rename(dir_ / kJournal, segment, ec);
+    if (ec) {
+        Warn("cannot start a compaction: " + ec.message());
+        return std::nullopt;
+    }
+    int fresh = ::open((dir_ / kJournal).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fresh < 0) {
+        Warn("cannot start a compaction: " + std::string(std::strerror(errno)));
+        std::filesystem::rename(segment, dir_ / kJournal, ec);
+        return std::nullopt;
+    }
+    {
+        std::lock_guard lock(fdMutex_);
+        retired_.push_back(fd_);
+        dirDirty_ = true;
+    }
+    fd_ = fresh;
+    segmentBytes_ += journalBytes_;
+    journalBytes_ = 0;
+    Info("compacting up to record " + std::to_string(seq_));
+    return seq_;
+}
+
+bool JournalStore::FinishCompaction(std::uint64_t seq, std::string_view stateText) {
+    auto started = std::chrono::steady_clock::now();
+    std::string text = EncodeSnapshot(seq, stateText);
     auto tmp = dir_ / (std::string(kSnapshot) + ".tmp");
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok =
-        WriteAll(fd, s.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) return false;
+    bool ok = fd >= 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0) ::close(fd);
     std::error_code ec;
-    std::filesystem::rename(tmp, dir_ / kSnapshot, ec);
-    if (ec || !SyncDir(dir_)) return false;
-    if (fd_ >= 0 && ::ftruncate(fd_, 0) == 0 && ::fsync(fd_) == 0) journalBytes_ = 0;
+    if (ok) {
+        std::filesystem::rename(tmp, dir_ / kSnapshot, ec);
+        ok = !ec && SyncDir(dir_);
+        if (ec) err = ec.value();
+    }
+    if (!ok) {
+        std::filesystem::remove(tmp, ec);
+        retryGap_ = std::max<std::uintmax_t>(options_.compactAfterBytes / 16, 1);
+        Warn("snapshot not written (" + std::string(std::strerror(err)) + "): the journal is kept as it is");
+        return false;
+    }
+    retryGap_ = 0;
+    std::uintmax_t freed = 0;
+    for (const auto& s : Segments()) {
+        if (s.seq > seq) continue;
+        freed += std::filesystem::file_size(s.file, ec);
+        std::filesystem::remove(s.file, ec);
+    }
+    SyncDir(dir_);
+    segmentBytes_ -= std::min<std::uintmax_t>(freed, segmentBytes_);
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    Info("compacted: snapshot of " + std::to_string(text.size()) + " bytes up to record " +
+         std::to_string(seq) + " in " + std::to_string(ms.count()) + " ms");
     return true;
 }
 

@@ -6,11 +6,12 @@ namespace velkoda::store {
 
 class MemoryStore final : public Store {
   public:
-    Loaded Load() override { return {}; }
+    void Load(const LoadSink&, const LoadSink&) override {}
     bool Write(const nlohmann::json&) override { return true; }
     bool Sync() override { return true; }
     bool NeedsSync() const override { return false; }
-    bool Compact(const nlohmann::json&) override { return true; }
+    std::optional<std::uint64_t> BeginCompaction() override { return std::nullopt; }
+    bool FinishCompaction(std::uint64_t, std::string_view) override { return true; }
     bool WantsCompaction() const override { return false; }
     std::string Describe() const override { return "memory"; }
 };

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 class GatedStore final : public store::Store {
   public:
-    store::Loaded Load() override { return {}; }
+    void Load(const store::LoadSink&, const store::LoadSink&) override {}
     bool Write(const json&) override {
         ++written;
         return true;
@@ -28,7 +28,8 @@ class GatedStore final : public store::Store {
         return syncOk;
     }
     bool NeedsSync() const override { return true; }
-    bool Compact(const json&) override { return true; }
+    std::optional<std::uint64_t> BeginCompaction() override { return std::nullopt; }
+    bool FinishCompaction(std::uint64_t, std::string_view) override { return true; }
     bool WantsCompaction() const override { return false; }
     std::string Describe() const override { return "gated"; }
 

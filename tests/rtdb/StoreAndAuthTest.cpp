@@ -27,7 +27,7 @@ class TempDir {
 
 struct Server {
     explicit Server(const std::filesystem::path& dir, std::uintmax_t compactAfter = 64u << 20)
-        : store(dir, compactAfter), auth(auth::SecretFile::LoadOrCreate(dir), "demo"), db(store, auth) {
+        : store(dir, {compactAfter}), auth(auth::SecretFile::LoadOrCreate(dir), "demo"), db(store, auth) {
         db.Open();
     }
     std::string Token(const std::string& uid) const {

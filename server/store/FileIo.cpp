@@ -1,0 +1,81 @@
+#include "store/FileIo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velkoda::store {
+namespace {
+
+constexpr std::string_view kSegmentPrefix = "rtdb.journal.";
+constexpr std::size_t kSegmentDigits = 20;
+
+} // namespace
+
+bool WriteAll(int fd, std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool SyncDir(const std::filesystem::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool ReadFile(const std::filesystem::path& file, std::string& out) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    ::fstat(fd, &st);
+    out.assign(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    int err = errno;
+    ::close(fd);
+    if (done != out.size())
+        throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(err));
+    return true;
+}
+
+std::string SegmentName(std::uint64_t seq) {
+    std::string digits = std::to_string(seq);
+    return std::string(kSegmentPrefix) + std::string(kSegmentDigits - digits.size(), '0') + digits;
+}
+
+bool ParseSegmentName(std::string_view name, std::uint64_t& seq) {
+    if (!name.starts_with(kSegmentPrefix) || name.size() != kSegmentPrefix.size() + kSegmentDigits)
+        return false;
+    std::string_view digits = name.substr(kSegmentPrefix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    seq = std::stoull(std::string(digits));
+    return true;
+}
+
+} // namespace velkoda::store

@@ -1,5 +1,6 @@
 #include "DiceTableRig.h"
 
+#include "table/TableLayout.h"
 #include "table/TablePhysics.h"
 
 #include <algorithm>
@@ -19,23 +20,10 @@ constexpr std::uint64_t kZoneBase = 1000;
 constexpr std::uint64_t kDieBase = 10;
 constexpr float kSpeed = 1.2f;
 
-// Launch points: two rows of three near the low-x end, each with its own
-// fixed tilt so the six dice do not start in step.
-struct Launch {
-    Vec3 at;
-    Vec3 euler;
-};
-constexpr std::array<Launch, 6> kLaunch{{
-    {{-2.5f, 1.5f, -1.2f}, {12, 35, -8}},
-    {{-2.5f, 1.6f, 0.0f}, {-20, 110, 15}},
-    {{-2.5f, 1.5f, 1.2f}, {30, 200, 5}},
-    {{-1.3f, 1.7f, -1.2f}, {-10, 290, -25}},
-    {{-1.3f, 1.5f, 0.0f}, {25, 60, 20}},
-    {{-1.3f, 1.6f, 1.2f}, {5, 160, -30}},
-}};
-
+const auto& kLaunch = table::TableLayout::kLaunch;
 // The playing area inside the walls.
-constexpr float kHalfX = 3.2f, kHalfZ = 1.8f, kWallY = 1.53f, kLidY = 6.0f;
+constexpr float kHalfX = table::TableLayout::kHalfX, kHalfZ = table::TableLayout::kHalfZ;
+constexpr float kWallY = table::TableLayout::kWallY, kLidY = table::TableLayout::kLidY;
 
 } // namespace
 
@@ -90,11 +78,11 @@ void DiceTableRig::BuildTable() {
     add(BodyKind::Static, {8, 0.5f, 6}, {0, -0.5f, 0}, tuning_.cloth);             // Floor
     add(BodyKind::Static, {kHalfX, 0.05f, kHalfZ}, {0, -0.05f, 0}, tuning_.cloth); // Sheet
     const float wallHalfY = 4.5f;
-    add(BodyKind::Static, {0.5f, wallHalfY, 3}, {kHalfX + 0.5f, kWallY, 0}, tuning_.wall);   // Top
-    add(BodyKind::Static, {0.5f, wallHalfY, 3}, {-kHalfX - 0.5f, kWallY, 0}, tuning_.wall);  // Bottom
-    add(BodyKind::Static, {5, wallHalfY, 0.5f}, {-1, kWallY, -kHalfZ - 0.5f}, tuning_.wall); // Left
-    add(BodyKind::Static, {5, wallHalfY, 0.5f}, {-1, kWallY, kHalfZ + 0.5f}, tuning_.wall);  // Right
-    add(BodyKind::Static, {5, 0.5f, 3.5f}, {0, kLidY + 0.5f, 0}, tuning_.wall);              // lid
+    add(BodyKind::Static, {0.5f, wallHalfY, 3}, {kHalfX + 0.5f, kWallY, 0}, tuning_.wall);  // Top
+    add(BodyKind::Static, {0.5f, wallHalfY, 3}, {-kHalfX - 0.5f, kWallY, 0}, tuning_.wall); // Bottom
+    add(BodyKind::Static, {5, wallHalfY, 0.5f}, {0, kWallY, -kHalfZ - 0.5f}, tuning_.wall); // Left
+    add(BodyKind::Static, {5, wallHalfY, 0.5f}, {0, kWallY, kHalfZ + 0.5f}, tuning_.wall);  // Right
+    add(BodyKind::Static, {5, 0.5f, 3.5f}, {0, kLidY + 0.5f, 0}, tuning_.wall);             // lid
 
     // Zones along the walls and one in the middle, from the cloth up to 1.5.
     zoneNames_ = {"Top", "Left", "Right", "Center"};

@@ -4,6 +4,7 @@
 //   velkoda-physics-montecarlo [throws=300] [seed=2026] [name=value ...]
 // where name=value overrides one setting (see RigTuning) for tuning runs.
 #include "DiceTableRig.h"
+#include "table/TableLayout.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,8 +25,8 @@ float Quantile(std::vector<float> v, float q) {
 }
 
 void Print(const char* what, const std::vector<float>& v) {
-    std::printf("%-38s median %5.2f  p10 %5.2f  p90 %5.2f  max %5.2f\n", what, Quantile(v, 0.5f),
-                Quantile(v, 0.1f), Quantile(v, 0.9f), Quantile(v, 1.0f));
+    std::printf("%-38s median %5.2f  p10 %5.2f  p90 %5.2f  p99 %5.2f  max %5.2f\n", what, Quantile(v, 0.5f),
+                Quantile(v, 0.1f), Quantile(v, 0.9f), Quantile(v, 0.99f), Quantile(v, 1.0f));
 }
 
 } // namespace
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
             thisThrow += d.relaunches;
             diceLeft += d.leftTable ? 1 : 0;
             reach.push_back(d.maxX);
-            atTopWall += d.maxX > 2.75f ? 1 : 0;
+            atTopWall += d.maxX > velkoda::table::TableLayout::kHalfX - 0.45f ? 1 : 0;
             lowest = std::min(lowest, d.minY);
             ++diceCount;
             if (d.relaunches == 0) {
@@ -95,7 +96,9 @@ int main(int argc, char** argv) {
     // The hardest pushes the table sees: the rest check's re-launch of a die
     // resting tilted or on top of another, from anywhere on the cloth.
     std::mt19937 rng(seed + 1);
-    std::uniform_real_distribution<float> ux(-2.7f, 2.7f), uz(-1.3f, 1.3f), uy(0.45f, 1.2f), angle(0, 360);
+    const float hx = velkoda::table::TableLayout::kHalfX - 0.5f,
+                hz = velkoda::table::TableLayout::kHalfZ - 0.5f;
+    std::uniform_real_distribution<float> ux(-hx, hx), uz(-hz, hz), uy(0.45f, 1.2f), angle(0, 360);
     const char* dirs[] = {"Top", "Left", "Right", "Center", "Null"};
     int stressLeft = 0, stressUnsettled = 0;
     float stressLowest = 100;

@@ -8,11 +8,13 @@
 #include "scenes/Scenes.h"
 
 #include <filesystem>
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -72,18 +74,66 @@ Figures MeasureTable(Device& device, int frames) {
                     world.Tap(r.CenterX(), r.CenterY());
                 }
             clock.AdvanceBy(16'667);
+            const auto drawn = device.FramesDrawn();
             auto t0 = Wall::now();
             world.Frame();
-            ms.push_back(Ms(Wall::now() - t0));
+            // Frames of dice at rest are not drawn; count those that were
+            // (headless: every frame).
+            if (device.FramesDrawn() != drawn || !device.HasWindow()) ms.push_back(Ms(Wall::now() - t0));
         }
     }
     std::filesystem::remove_all(dir);
     Figures f;
-    for (double v : ms) f.mean += v / static_cast<double>(ms.size());
+    for (double v : ms)
+        f.mean += v / static_cast<double>(ms.size());
     std::sort(ms.begin(), ms.end());
     f.median = ms[ms.size() / 2];
     f.p95 = ms[ms.size() * 95 / 100];
     return f;
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t); // every thread, the software GL's too
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The real game on the real clock at 60 frames a second, nobody touching
+// it: the share of one core it takes, and the frames it draws a second.
+void IdleCpu(Device& device, const char* scene, bool settleDice, double seconds) {
+    auto dir = std::filesystem::temp_directory_path() / "velkoda-render-bench-idle";
+    {
+        World world({.device = &device, .dataDir = dir.string(), .seed = 3});
+        GameContext context;
+        RegisterScenes(world, context);
+        world.Prefs().SetString("ACInfo", "F,2,Rure");
+        world.LoadSceneNow(scene);
+        auto run = [&](double s) {
+            auto next = Wall::now();
+            const auto end =
+                next + std::chrono::duration_cast<Wall::duration>(std::chrono::duration<double>(s));
+            while (Wall::now() < end) {
+                world.Frame();
+                next += std::chrono::microseconds(16'667);
+                std::this_thread::sleep_until(next);
+            }
+        };
+        run(0.2);
+        if (settleDice)
+            if (GameObject* b = world.Find("ScreenClickBtn")) {
+                Rect r = b->GetComponent<UiRect>()->ScreenRect();
+                world.Tap(r.CenterX(), r.CenterY());
+            }
+        run(settleDice ? 7 : 4); // the opening animations, or the throw, are over
+        const double cpu0 = CpuSeconds();
+        const auto drawn0 = device.FramesDrawn();
+        run(seconds);
+        const double cpu = CpuSeconds() - cpu0;
+        std::printf("%-44s %5.1f %% of one core, %4.1f frames drawn a second\n",
+                    (std::string("still ") + scene + (settleDice ? ", dice at rest" : "")).c_str(),
+                    100 * cpu / seconds, static_cast<double>(device.FramesDrawn() - drawn0) / seconds);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 void Print(const char* what, const Figures& f) {
@@ -124,11 +174,14 @@ int main(int argc, char** argv) {
     std::printf("%d frames each, six dice rolling, 540x960:\n", frames);
     HeadlessDevice headless;
     Print("local table (Lawkal), headless", MeasureTable(headless, frames));
-    if (window) Print("local table (Lawkal), window", MeasureTable(*window, frames));
+    if (window) Print("local table (Lawkal), window, frames drawn", MeasureTable(*window, frames));
     Print("demo table, headless (no renderer)", Measure(headless, true, frames));
     if (window) {
         Print("demo table, window, 3D only", Measure(*window, false, frames));
         Print("demo table, window, 3D + UI", Measure(*window, true, frames));
+        std::printf("idle, real clock, 60 frames a second, 5 s each:\n");
+        IdleCpu(*window, "MainScene", false, 5);
+        IdleCpu(*window, "Lawkal", true, 5);
     }
     return 0;
 }

@@ -97,6 +97,8 @@ GameContext LoadContext(const std::string& file, std::string& warning) {
     }
     s.envelopePassword = cfg.GetString("online.envelope_password", s.envelopePassword);
     s.storePageLink = cfg.GetString("store.page_link", s.storePageLink);
+    for (const auto& problem : cfg.Problems())
+        warning += (warning.empty() ? "" : "\nvelkoda: ") + problem;
     return ctx;
 }
 
@@ -169,6 +171,10 @@ int RunApp(const std::vector<std::string>& args) {
     if (opt.configFile.empty()) opt.configFile = shareDir + "/velkoda.toml";
     if (opt.dataDir.empty()) opt.dataDir = DefaultDataDir();
     if (opt.verbose) Log::KeepOn(true);
+    // The game's log is silent from the first line on (the splash says so
+    // again), not only once the splash has woken: components of the first
+    // scene may log before it. --verbose keeps it on.
+    Log::SetEnabled(false);
 
     std::vector<ScriptLine> lines;
     std::string text;
@@ -214,7 +220,11 @@ int RunApp(const std::vector<std::string>& args) {
     onlineSettings.signInUrl = context.settings.signInUrl;
     onlineSettings.signInKey = context.settings.signInKey;
     onlineSettings.reachability = context.settings.reachability;
+    onlineSettings.warn = [](const std::string& text) { Log::Engine(LogLevel::Warning, text); };
     auto online = net::CreateOnlineStack(onlineSettings, opt.dataDir);
+    online->Db().SetWriteRefusedHandler([](const std::string& path, const std::string& error) {
+        Log::Warning("the database refused a write at " + path + ": " + error);
+    });
     context.online = {&online->Service(), &online->Http(), &online->Db(), &online->SignIn(),
                       &online->Reach()};
 

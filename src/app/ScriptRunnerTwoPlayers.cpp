@@ -133,6 +133,26 @@ std::span<const ScriptCommand> ScriptRunner::TwoPlayerCommands() {
                  return "no active \"" + w[1] + "\" after " + w[2] + " s";
              return {};
          }},
+        {"wait-text", "NAME TIMEOUT [TEXT]", 2,
+         [](R& r, L l) -> std::string {
+             // Until the object shows TEXT (any text that is not empty when
+             // TEXT is left out).
+             const auto& w = l.words;
+             auto s = ParseDouble(w[2]);
+             if (!s) return r.Misused();
+             std::string want;
+             for (std::size_t i = 3; i < w.size(); ++i)
+                 want += (i > 3 ? " " : "") + w[i];
+             std::string last;
+             auto shows = [&] {
+                 GameObject* o = r.world_.Find(w[1]);
+                 auto text = o ? TextOf(*o) : std::nullopt;
+                 last = text.value_or("");
+                 return text && (want.empty() ? !text->empty() : *text == want);
+             };
+             if (!r.WaitFor(shows, *s)) return "\"" + w[1] + "\" shows \"" + last + "\" after " + w[2] + " s";
+             return {};
+         }},
         {"wait-presentation", "MOMENT TIMEOUT", 2,
          [](R& r, L l) -> std::string {
              // Until the online dice have played MOMENT seconds of a recording, and

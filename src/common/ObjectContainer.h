@@ -9,12 +9,13 @@
 namespace velkoda {
 
 class ObjectContainer : public Behaviour<ObjectContainer> {
-public:
+  public:
     std::string MyType;          // "Lawkal" or "Anline"
     std::string MyProfile;       // this phone's profile text
     std::string OpponentProfile; // the other player's profile text
     std::string RoomCode;
-    int Type = 0;                // 1 created the room, 2 joined it
+    int Type = 0;            // 1 created the room, 2 joined it
+    std::string LeaveNotice; // set by a table that had to end the game; the menu shows it once
 
     static constexpr const char* kName = "ObjectContainer";
 

@@ -1,5 +1,7 @@
 #include "common/ProfileText.h"
 
+#include <algorithm>
+
 #include "common/NumberText.h"
 
 namespace velkoda {
@@ -33,6 +35,24 @@ const std::string& ProfilePicture(const ProfileView& p, const std::vector<std::s
     const auto& list = p.male ? male : female;
     if (p.pictureIndex < 0 || p.pictureIndex >= static_cast<int>(list.size())) return fallback;
     return list[static_cast<std::size_t>(p.pictureIndex)];
+}
+
+bool IsNameCharacter(std::string_view ch) {
+    return ch.size() == 1 && ch[0] >= 0x20 && ch[0] <= 0x7e && ch[0] != ',';
+}
+
+std::string NameAsOpponentSees(std::string_view name) {
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        len = std::min(len, name.size() - i);
+        const std::string_view ch = name.substr(i, len);
+        i += len;
+        if (ch == ",") break; // the profile text ends the name there
+        shown += IsNameCharacter(ch) ? std::string(ch) : std::string("?");
+    }
+    return shown;
 }
 
 } // namespace velkoda

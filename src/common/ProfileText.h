@@ -3,6 +3,7 @@
 // a comma, the name as typed. Readers split it at every comma and use items
 // 0, 1 and 2, so a name with a comma shows only up to that comma.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velkoda {
@@ -16,6 +17,14 @@ struct ProfileView {
 };
 
 ProfileView ReadProfile(const std::string& text);
+
+// Whether one character (a UTF-8 code point) of a name reaches the other
+// phone as typed: the message envelope carries 7-bit ASCII only (it turns
+// anything else into "?"), and a comma would cut the name short. So: the
+// printable ASCII characters but the comma.
+bool IsNameCharacter(std::string_view utf8Character);
+// The name as the other phone will show it.
+std::string NameAsOpponentSees(std::string_view name);
 
 // The picture for a profile from the two lists, or `fallback` when the
 // number does not address the list (a damaged or foreign profile).

@@ -70,6 +70,12 @@ void LoadNextLevel::Start() {
     // The stored settings are written, and the store and coin panel shows.
     w.Prefs().Save();
     SetActive(StoreAndCoinItem, true);
+
+    // Why the last online table ended, when it did not end by itself.
+    if (objectContainer && !objectContainer->LeaveNotice.empty()) {
+        ShowLobbyNotice(objectContainer->LeaveNotice);
+        objectContainer->LeaveNotice.clear();
+    }
 }
 
 void LoadNextLevel::CleanUpLeftRooms() {
@@ -107,6 +113,7 @@ void LoadNextLevel::OnDestroy() {
     for (auto& s : subscriptions_)
         if (s) s->Cancel();
     subscriptions_.clear();
+    if (createdListen_) createdListen_->Cancel();
 }
 
 void LoadNextLevel::LoadLocalGame() {

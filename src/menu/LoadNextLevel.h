@@ -60,6 +60,11 @@ class LoadNextLevel : public Behaviour<LoadNextLevel> {
     // The toast overlay: a panel with a label, shown for a second.
     GameObject* ToastObject = nullptr;
     Label* ToastText = nullptr;
+    // The lobby's notices (a full room, one's own room, a lost connection)
+    // and the create panel's answer when the database does not reply.
+    GameObject* LobbyNotice = nullptr;
+    Label* LobbyNoticeText = nullptr;
+    GameObject* CreateFailed = nullptr; // carries the retry control
 
     // Platform services and settings, given by the scene set-up.
     net::Database* database = nullptr;
@@ -97,14 +102,25 @@ class LoadNextLevel : public Behaviour<LoadNextLevel> {
     // How often a drawn room code may turn out to be taken before creation
     // gives up (with codes from ten billion, a second draw is already rare).
     static constexpr int kRoomCodeAttempts = 8;
+    // How long creating or joining waits for the database's answer.
+    static constexpr double kAnswerSeconds = 10;
+    static constexpr double kNoticeSeconds = 3;
+
+    static constexpr const char* kRoomFull = "This room is full";
+    static constexpr const char* kOwnRoom = "This is your own room: give its code to a friend";
+    static constexpr const char* kNoAnswer = "The game's server does not answer. Try again";
+
+    void ShowLobbyNotice(const std::string& text);
 
   private:
     void CleanUpLeftRooms();
     void SetPanel(const char* parameter, int value);
     Routine CreatwaRoomwa();
     Routine JonRomwa(std::string typed);
-    void HandleValueChanged(const net::DbSnapshot& s);
+    void HandleValueChanged(const net::DbSnapshot& s, const std::string& code);
     void HandleValueChanged2(const net::DbSnapshot& s);
+    void CloseCreatedRoom();
+    Routine LobbyNoticeTimer();
     void RoomCodeInvalid();
     Routine RoomCodeInvalidTimer();
     Routine BubbleSoundTimer();
@@ -116,7 +132,11 @@ class LoadNextLevel : public Behaviour<LoadNextLevel> {
 
     std::optional<online::Envelope> envelope_; // the iv and key, made at start
     std::vector<std::shared_ptr<net::DbSubscription>> subscriptions_;
-    RoutineHandle createRoutine_, joinRoutine_, toastRoutine_, versionRoutine_;
+    RoutineHandle createRoutine_, joinRoutine_, toastRoutine_, versionRoutine_, noticeRoutine_;
+    // The room this phone has open for a friend, and its listener: a new room
+    // closes it, so no friend can land in a room nobody waits in.
+    std::string createdCode_;
+    std::shared_ptr<net::DbSubscription> createdListen_;
     bool bubbleStarted_ = false;
 };
 

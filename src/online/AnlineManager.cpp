@@ -37,10 +37,11 @@ void AnlineManager::Start() {
             database->Listen(reference, [this](const net::DbSnapshot& s) { HandleValueChanged(s); }));
     }
 
-    // The table needs a signed-in phone; without one the game ends.
+    // The table needs a signed-in phone; without one the game ends. The user
+    // id stays out of the log, as every secret-like value does.
     auto user = auth ? auth->CurrentUser() : std::nullopt;
     if (user)
-        Log::Info("User ALready Exists:   " + user->uid);
+        Log::Info("User ALready Exists");
     else
         w.Quit();
 
@@ -69,6 +70,36 @@ void AnlineManager::Start() {
 
     // Player 2 chooses first: its symbol choice control shows.
     if (Details->Type == 2 && ClientQuiltoButton) ClientQuiltoButton->SetActive(true);
+}
+
+// The connection is watched every frame: the player is told at once when it
+// goes, the notice goes when it comes back, and after kReconnectSeconds
+// without it the game is given up.
+void AnlineManager::Update() {
+    if (!database || roomGoneRoutine_) return;
+    const bool up = database->Connected();
+    if (!up && !connectionLostRoutine_) connectionLostRoutine_ = StartRoutine(ConnectionLostTimer());
+    if (up && connectionLostRoutine_) {
+        StopRoutine(connectionLostRoutine_);
+        if (ConnectionLost) ConnectionLost->SetActive(false);
+    }
+}
+
+// At the end of the frame, after the routines: the frame in which a
+// presentation starts or ends already shows the pass-turn control right.
+void AnlineManager::EndOfFrame() {
+    if (PassTurnControl && buttonHandler) PassTurnControl->SetActive(buttonHandler->Performer() == 1);
+}
+
+Routine AnlineManager::ConnectionLostTimer() {
+    if (ConnectionLost) ConnectionLost->SetActive(true);
+    co_await WaitSecondsRealtime(kReconnectSeconds);
+    if (ConnectionLost) ConnectionLost->SetActive(false);
+    if (Details) Details->LeaveNotice = kConnectionLostNotice;
+    // The room is over for this phone: the delete goes out when the link is back
+    // (the service has usually removed the room already).
+    if (database) database->SetRawJson(reference, "null");
+    GetWorld().LoadScene("MainScene");
 }
 
 void AnlineManager::OnDestroy() {
@@ -126,7 +157,10 @@ void AnlineManager::HandleValueChanged(const net::DbSnapshot& s) {
     case online::OnlineRecordKind::Turn:
         if (buttonHandler) buttonHandler->OnlineAdmin = r.CurrentTurn;
         OnlineAdmin = r.CurrentTurn;
-        if (r.forced) ChangeQuiltoButtonTurnForcefully();
+        // During a presentation the refresh waits for its end, which
+        // refreshes the controls anyway: both phones then agree on the roles.
+        if (r.forced && !(buttonHandler && buttonHandler->Performer() == 0))
+            ChangeQuiltoButtonTurnForcefully();
         Log::Info("Button State Changing:  Make Admin to " + std::to_string(OnlineAdmin));
         break;
     case online::OnlineRecordKind::RoomGone:
@@ -141,6 +175,8 @@ void AnlineManager::DelRoom() {
 
 void AnlineManager::PlayRoomDeletedAnimation() {
     Log::Info("Room Deleted Animation Called");
+    if (connectionLostRoutine_) StopRoutine(connectionLostRoutine_);
+    if (ConnectionLost) ConnectionLost->SetActive(false);
     if (database) database->SetRawJson(reference, "null");
     // One way out: a second "gone" notice while leaving changes nothing.
     if (!roomGoneRoutine_) roomGoneRoutine_ = StartRoutine(BubbleSoundTimer());

@@ -46,6 +46,10 @@ class AnlineManager : public Behaviour<AnlineManager>, public OnlineRoomControl 
     CustomButton* QuiltoCustomButton = nullptr;
     QuiltoOnlineMethodAdjuster* quiltoOnlineMethodAdjuster = nullptr;
     GameObject* ClientQuiltoButton = nullptr;
+    // "Connection lost — reconnecting…", and the pass-turn control, which is
+    // not offered while a throw is presented.
+    GameObject* ConnectionLost = nullptr;
+    GameObject* PassTurnControl = nullptr;
     std::string password; // the envelope password (a setting)
     int OnlineAdmin = 1;
     std::shared_ptr<online::GameServerCall> FacebookLogin; // the throw request in flight
@@ -67,13 +71,23 @@ class AnlineManager : public Behaviour<AnlineManager>, public OnlineRoomControl 
     ClockSource clock = &TimeText::SystemNow; // the phone's UTC clock
 
     void Start() override;
+    void Update() override;
+    void EndOfFrame() override;
     void OnDestroy() override;
+
+    // How long the table waits for a lost connection to come back before it
+    // gives the game up and returns to the menu.
+    static constexpr double kReconnectSeconds = 20;
+    static constexpr const char* kConnectionLostNotice = "The connection to the game's server was lost";
 
     // The end of the game.
     void DelRoom() override; // the settings panel's back control
     void PlayRoomDeletedAnimation();
 
     // The turn exchange (controls).
+    // A tap on the table or the throw control: the throw on this phone's
+    // turn, the red opponent screen on the other player's.
+    void TableTapped();
     void ReadyButton();
     void OnlineButton();
     void ChangeTurn();
@@ -92,6 +106,7 @@ class AnlineManager : public Behaviour<AnlineManager>, public OnlineRoomControl 
 
   private:
     Routine BubbleSoundTimer();
+    Routine ConnectionLostTimer();
     Routine UserTask(std::string RoomCode, int Turn, bool ChangeTurn);
     Routine UserTask2(std::string RoomCode, int Turn, bool ChangeTurn, bool ForcedChangeTurn);
     void Checker();
@@ -109,7 +124,7 @@ class AnlineManager : public Behaviour<AnlineManager>, public OnlineRoomControl 
     std::shared_ptr<online::Envelope> envelope_; // shared: the client keeps a reference
     std::shared_ptr<online::GameServerClient> client_;
     std::vector<std::shared_ptr<net::DbSubscription>> subscriptions_;
-    RoutineHandle roomGoneRoutine_;
+    RoutineHandle roomGoneRoutine_, connectionLostRoutine_;
 };
 
 } // namespace velkoda

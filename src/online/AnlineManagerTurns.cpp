@@ -27,6 +27,17 @@ std::string AnlineManager::MakeDataPerfect(int Nam) const {
     return std::to_string(Nam) + "," + TimeText::Format(clock());
 }
 
+void AnlineManager::TableTapped() {
+    if (!buttonHandler) return;
+    if (buttonHandler->MyState != buttonHandler->OnlineAdmin) {
+        buttonHandler->ShowRedScreen();
+        return;
+    }
+    if (!HoldsThrow()) return; // a throw is being presented
+    OnlineButton();
+    buttonHandler->PlayButton(0);
+}
+
 void AnlineManager::ReadyButton() {
     if (!QuiltoCustomButton || QuiltoCustomButton->previousSelected == -1) return;
     int Nam = QuiltoCustomButton->CurrentButtonNumber;
@@ -96,6 +107,8 @@ void AnlineManager::Checker() {
 }
 
 void AnlineManager::ChangeTurn() {
+    // Not while a throw is presented: the new roles would show before the dice settle.
+    if (buttonHandler && buttonHandler->Performer() == 0) return;
     StartRoutine(UserTask2(RoomCode(), Turn(), true, true));
 }
 

@@ -17,7 +17,7 @@ void AnonySignin::Awake() {
     reference = database;
     auth = authService;
     if (const auto user = auth->CurrentUser()) {
-        Log::Info("User ALready Exists:   " + user->uid);
+        Log::Info("User ALready Exists"); // no user id in the log
         return;
     }
     AnonyMousSignin();
@@ -50,12 +50,11 @@ Routine AnonySignin::AwaitSignIn() {
     }
     const auto user = task->User();
     if (!user) co_return;
-    Log::Info("User signed in successfully: " + user->displayName + " (" + user->uid + ")");
+    // The user's id and data stay out of the log: a log line may be shared.
+    Log::Info("User signed in successfully");
     const auto current = auth ? auth->CurrentUser() : user;
     if (!current) co_return;
-    Log::Info("UserId: " + current->uid);
     Log::Info("ProviderId: " + current->providerId);
-    Log::Info("ProviderData: " + current->providerData);
 }
 
 } // namespace velkoda

@@ -69,7 +69,10 @@ OnlineRecord ReadOnlineRecord(bool hasChildren, std::string_view opened) {
 }
 
 bool IsJoiningRecord(std::string_view opened) {
-    return opened != Envelope::kFailure && Contains(opened, "n2");
+    // The key, not the text: a name such as "Ann2" holds "n2" too.
+    if (opened == Envelope::kFailure) return false;
+    const auto json = FlatJson::Parse(opened);
+    return json && json->GetString("n2").has_value();
 }
 
 bool IsRoomStatusRecord(bool hasChildren, std::string_view opened) {

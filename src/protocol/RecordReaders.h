@@ -49,7 +49,7 @@ struct OnlineRecord {
 // JSON object is Ignored.
 OnlineRecord ReadOnlineRecord(bool hasChildren, std::string_view opened);
 
-// The menu listeners: an opened text containing "n2" is the joining record.
+// The menu listeners: an opened JSON object with a text "n2" is the joining record.
 bool IsJoiningRecord(std::string_view opened);
 
 // The status listener: a snapshot with children whose opened text contains

@@ -1,5 +1,6 @@
 // The profile screen: three panels on one backdrop (gender, picture, name),
 // a back control in the top-left corner and the click sound.
+#include "common/ProfileText.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiKit.h"
 #include "startup/AcManager.h"
@@ -38,8 +39,8 @@ void BuildAccountScene(World& w, const GameContext&) {
 
     // Step 1: gender.
     GameObject& gender = ui::Card(w, "GenderChoosePanel", nullptr, 0.5f, 0.5f, 0, 20, 492, 420);
-    ui::Text(w, "GenderTitle", &ui::Box(w, "GenderTitleBox", &gender, 0.5f, 0, 0, 64, 440, 60), "Who is playing?",
-             ui::kTitleSize * 0.8f, true);
+    ui::Text(w, "GenderTitle", &ui::Box(w, "GenderTitleBox", &gender, 0.5f, 0, 0, 64, 440, 60),
+             "Who is playing?", ui::kTitleSize * 0.8f, true);
     GameObject& maleCard = ui::Box(w, "MaleChoice", &gender, 0.5f, 0, -110, 230, 190, 240);
     ui::AddImage(maleCard, MalePictures()[2]);
     GameObject& femaleCard = ui::Box(w, "FemaleChoice", &gender, 0.5f, 0, 110, 230, 190, 240);
@@ -60,11 +61,22 @@ void BuildAccountScene(World& w, const GameContext&) {
     Image& profileImage = ui::AddImage(chosen, "");
     ui::Text(w, "NameTitle", &ui::Box(w, "NameTitleBox", &namePanel, 0.5f, 0, 0, 290, 440, 50),
              "What's your name?", ui::kBodySize, true);
-    InputField& name = ui::MakeInput(w, "NameInput", &namePanel, 0.5f, 0, 0, 370, 420, ui::kTouch, "Your name",
-                                     "NameText");
+    InputField& name =
+        ui::MakeInput(w, "NameInput", &namePanel, 0.5f, 0, 0, 370, 420, ui::kTouch, "Your name", "NameText");
     name.characterLimit = 16; // fits the name labels of the menu and the online table
-    ui::MakeButton(w, "Submit", &namePanel, 0.5f, 1, 0, -70, 300, ui::kTouch, "Let's play", ui::Style::Primary,
-                   [&ac] { ac.ShowResult(); });
+    // Only what the other phone can show as typed: the envelope carries plain ASCII.
+    name.accepts = IsNameCharacter;
+    Label& nameHint =
+        ui::Text(w, "NameHint", &ui::Box(w, "NameHintBox", &namePanel, 0.5f, 0, 0, 430, 440, 50),
+                 "Letters A-Z, digits and plain signs: your friend's phone shows only these", ui::kSmallSize,
+                 false, ui::colors::kMuted);
+    name.onRefused.push_back([&nameHint](std::string_view ch) {
+        nameHint.text =
+            "\"" + std::string(ch) + "\" would not reach your friend: use A-Z, digits and plain signs";
+        nameHint.color = ui::colors::kWarning;
+    });
+    ui::MakeButton(w, "Submit", &namePanel, 0.5f, 1, 0, -70, 300, ui::kTouch, "Let's play",
+                   ui::Style::Primary, [&ac] { ac.ShowResult(); });
 
     Button& back = ui::IconButton(w, "Back", nullptr, 0, 0, ui::kMargin + 44, ui::kMargin + 64, ui::kTouch,
                                   "icon_back.png", [&ac] { ac.BackFunction(); });

@@ -170,16 +170,14 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     Button* screen = parts.screenClick;
     ButtonHandler* h = &bh;
     AnlineManager* m = &am;
-    screen->AddListener([m, h] {
-        m->OnlineButton();
-        h->PlayButton(0);
-    });
+    screen->AddListener([m] { m->TableTapped(); });
     parts.throwControl->AddListener([screen] { screen->Click(); });
     parts.sound->onValueChanged.push_back([h](bool) { h->SoundButtonFunction(); });
     parts.topView->AddListener([h] { h->OrthoModeCamera(); });
 
-    ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -175, 50, 160, 56, "Pass turn", ui::Style::Plain,
-                   [m] { m->ChangeTurn(); });
+    Button& pass = ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -175, 50, 160, 56, "Pass turn",
+                                  ui::Style::Plain, [m] { m->ChangeTurn(); });
+    am.PassTurnControl = &pass.Object();
     am.Player2->Object().AddComponent<Button>().AddListener([m] { m->CheckStatus(); });
 
     GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0.5f, 0, 0, 420, 90);
@@ -196,6 +194,12 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     ui::Text(w, "RoomDeletedText", &gone, "The room has closed", ui::kTitleSize * 0.8f, true);
     gone.SetActive(false);
     am.RoomDeletedAnimation = &gone;
+
+    GameObject& lost = ui::Card(w, "ConnectionLost", nullptr, 0.5f, 0.5f, 0, -180, 460, 110);
+    ui::Text(w, "ConnectionLostText", &lost, "Connection lost — reconnecting…", ui::kBodySize, true,
+             ui::colors::kWarning);
+    lost.SetActive(false);
+    am.ConnectionLost = &lost;
 }
 
 } // namespace velkoda

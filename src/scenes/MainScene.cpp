@@ -48,7 +48,8 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
         AnimationClip{"Open",
                       0.2f,
                       false,
-                      {{"", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}}},
+                      {{"", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}},
+                       {"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.2f, {}, {}, 1}}}},
                       {}};
     c->states["Close"] =
         AnimationClip{"Close",
@@ -57,6 +58,8 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
                       {{"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 1}, {0.25f, {}, {}, 0}}}},
                       {}};
     c->transitions.push_back({"Open", "Close", {{"Close Update", Op::IsTrue, 0}}, false});
+    // Opened again in the same visit: back from the closed look.
+    c->transitions.push_back({"Close", "Open", {{"Close Update", Op::IsFalse, 0}}, false});
     c->boolDefaults["Close Update"] = false;
     return c;
 }
@@ -153,6 +156,15 @@ void BuildMainScene(World& w, const GameContext& ctx) {
              "Waiting for your friend to join…", ui::kSmallSize, false, ui::colors::kMuted);
     ui::MakeButton(w, "CreateBack", &create, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,
                    [&m] { m.ShowMainScreen(); });
+    // When the database does not answer: the reason and a second try, over the code.
+    GameObject& failed = ui::Box(w, "CreateFailed", &create, 0.5f, 0, 0, 180, 460, 200);
+    ui::AddImage(failed, "", ui::colors::kCard, 24).raycastTarget = true;
+    ui::Text(w, "CreateFailedText", &ui::Box(w, "CreateFailedTextBox", &failed, 0.5f, 0, 0, 50, 440, 80),
+             LoadNextLevel::kNoAnswer, ui::kSmallSize, true, ui::colors::kWarning);
+    ui::MakeButton(w, "RetryCreate", &failed, 0.5f, 1, 0, -50, 300, 72, "Try again", ui::Style::Primary,
+                   [&m] { m.ShowCreateRoomPanel(); });
+    failed.SetActive(false);
+    m.CreateFailed = &failed;
 
     GameObject& join = ui::Card(w, "JoinRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 420);
     ui::Text(w, "JoinTitle", &ui::Box(w, "JoinTitleBox", &join, 0.5f, 0, 0, 56, 440, 60),
@@ -170,6 +182,8 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     // Overlays, topmost last.
     m.RoomCodeInvalidObj =
         &Notice(w, "RoomCodeInvalid", 1, -200, "No room has this code", ui::colors::kWarning);
+    m.LobbyNotice = &Notice(w, "LobbyNotice", 1, -200, "", ui::colors::kWarning);
+    m.LobbyNoticeText = m.LobbyNotice->GetComponentsInChildren<Label>(true).front();
 
     GameObject& update = ui::Card(w, "UpdatePanel", nullptr, 0.5f, 0.5f, 0, 0, 492, 360);
     update.AddComponent<Animator>().controller = UpdatePanelAnimation();

@@ -1,9 +1,13 @@
 #include "scenes/TablePanels.h"
 
+#include "platform/engine/Scene3D.h"
 #include "scenes/UiKit.h"
 #include "settings/ThemeManager.h"
 #include "table/ButtonHandler.h"
+#include "table/CameraBound.h"
 #include "tutorial/TutorialHandler.h"
+
+#include <algorithm>
 
 namespace velkoda::scenes {
 
@@ -22,8 +26,10 @@ std::shared_ptr<AnimatorController> PanelMachine() {
     AnimationClip open{"Open", 0.25f, false, {}, {}};
     open.tracks.push_back({"SettingsCard", AnimationTrack::Property::Active, {{0, {}, {}, 1}}});
     open.tracks.push_back({"SettingsShade", AnimationTrack::Property::Active, {{0, {}, {}, 1}}});
-    open.tracks.push_back({"SettingsCard", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.25f, {}, {}, 1}}});
-    open.tracks.push_back({"SettingsShade", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.25f, {}, {}, 1}}});
+    open.tracks.push_back(
+        {"SettingsCard", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.25f, {}, {}, 1}}});
+    open.tracks.push_back(
+        {"SettingsShade", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.25f, {}, {}, 1}}});
     c->states["Closed"] = closed;
     c->states["Open"] = open;
     c->transitions.push_back(
@@ -35,9 +41,12 @@ std::shared_ptr<AnimatorController> PanelMachine() {
 }
 
 // A hint: a card across the top that lets taps through to the table.
+// The hint cards' lower edge, canvas units from the top.
+constexpr float kHintBottom = 342;
+
 GameObject& Hint(World& w, const std::string& name, GameObject* parent, const std::string& title,
                  const std::string& line1, const std::string& line2) {
-    GameObject& card = ui::Card(w, name + "Card", parent, 0.5f, 0, 0, 262, 492, 160);
+    GameObject& card = ui::Card(w, name + "Card", parent, 0.5f, 0, 0, kHintBottom - 80, 492, 160);
     card.GetComponent<Image>()->raycastTarget = false;
     ui::Text(w, name + "Title", &ui::Box(w, name + "TitleBox", &card, 0.5f, 0, 0, 40, 460, 44), title,
              ui::kTitleSize * 0.8f, true, ui::colors::kPrimary);
@@ -122,8 +131,14 @@ TutorialHandler& AddTutorialPanels(World& w, GameObject& owner) {
     GameObject& t5 = ui::FillBox(w, "Tutorial5", nullptr);
     Hint(w, "Tutorial5", &t5, "Well done!", "You know the table now.", "On to the menu...");
 
-    ui::MakeButton(w, "SkipTutorial", nullptr, 1, 0, -90, 384, 150, 60, "Skip", ui::Style::Plain,
+    // Beside the throw control, clear of the table.
+    ui::MakeButton(w, "SkipTutorial", nullptr, 0, 1, 100, -90, 150, 60, "Skip", ui::Style::Plain,
                    [h] { h->SkipTutorial(); });
+    // The hint cards sit under the top bar: the camera frames the table
+    // below them, so no hint covers a die.
+    if (Camera* cam = Camera::Main(w))
+        if (auto* bound = cam->GetComponent<CameraBound>())
+            bound->TopInset = std::max(bound->TopInset, kHintBottom + 8);
 
     th->Tutorial1 = &t1;
     th->Tutorial2 = &t2;

@@ -11,17 +11,18 @@
 #include "table/DirectiontellingScript.h"
 #include "table/JoinedDiceBurst.h"
 #include "table/ReturnGreatestValue.h"
+#include "table/TableLayout.h"
 #include "table/TablePhysics.h"
 #include "table/shakeDetection.h"
 
 namespace velkoda::scenes {
 
+using table::TableLayout;
 using table::TablePhysics;
 
 namespace {
 
-// The playing area inside the walls: x in [-3.2, 3.2], z in [-1.8, 1.8].
-constexpr float kHalfX = 3.2f, kHalfZ = 1.78f;
+constexpr float kHalfX = TableLayout::kHalfX, kHalfZ = TableLayout::kHalfZ;
 
 GameObject& StaticBox(World& w, std::string name, Vec3 at, Vec3 size, const physics::Material& m) {
     auto& o = w.CreateObject(std::move(name));
@@ -45,20 +46,6 @@ GameObject& Zone(World& w, std::string name, Vec3 at, Vec3 size) {
     return o;
 }
 
-// Launch points: two rows of three at the low-x end of the table, each with
-// its own fixed tilt so the dice do not start in step.
-struct Launch {
-    Vec3 at, euler;
-};
-constexpr std::array<Launch, 6> kLaunch{{
-    {{-2.5f, 1.5f, -1.2f}, {12, 35, -8}},
-    {{-2.5f, 1.6f, 0.0f}, {-20, 110, 15}},
-    {{-2.5f, 1.5f, 1.2f}, {30, 200, 5}},
-    {{-1.3f, 1.7f, -1.2f}, {-10, 290, -25}},
-    {{-1.3f, 1.5f, 0.0f}, {25, 60, 20}},
-    {{-1.3f, 1.6f, 1.2f}, {5, 160, -30}},
-}};
-
 GameObject& UiObject(World& w, std::string name, GameObject* parent = nullptr) {
     auto& o = w.CreateObject(std::move(name), parent);
     o.AddComponent<UiRect>();
@@ -72,8 +59,10 @@ GameObject& BuildDie(World& w, std::string name) {
     auto& mesh = die.AddComponent<MeshRenderer>();
     mesh.mesh = MeshRenderer::Mesh::Die;
     mesh.material = "dice/die_atlas.png"; // cell k - 1 is face k
+    // Drawn as big as its body: the mesh has edge 1, the scale makes it 0.8.
+    die.GetTransform().SetLocalScale(TablePhysics::kDieHalfExtents * 2);
     auto& box = die.AddComponent<BoxCollider>();
-    box.size = TablePhysics::kDieHalfExtents * 2;
+    box.size = {1, 1, 1};
     box.friction = TablePhysics::kDie.friction;
     box.restitution = TablePhysics::kDie.restitution;
     auto& rb = die.AddComponent<Rigidbody>();
@@ -86,7 +75,7 @@ GameObject& BuildDie(World& w, std::string name) {
     knock.clip = "sounds/knock.wav";
     die.AddComponent<JoinedDiceBurst>();
     auto& faces = die.AddComponent<ReturnGreatestValue>();
-    const float h = TablePhysics::kDieHalfExtents.y;
+    const float h = 0.5f; // the sides, in the die's own (scaled) units
     const std::array<Vec3, 6> at{Vec3{0, h, 0},  Vec3{h, 0, 0},  Vec3{0, 0, h},
                                  Vec3{0, 0, -h}, Vec3{-h, 0, 0}, Vec3{0, -h, 0}};
     for (int i = 0; i < 6; ++i) {
@@ -102,16 +91,16 @@ TableParts BuildTable(World& w) {
     PhysicsGlue::Install(w).SetDeactivationTime(TablePhysics::kDeactivationTime);
     TableParts parts;
 
-    // Camera: stored as the top view (orthographic, straight down, screen-up
-    // = +X); CameraBound places the walls from it, then turns it into the
-    // perspective view of the table.
+    // Camera: the top view (orthographic, straight down, screen-up = +X);
+    // CameraBound frames the playing area in the screen's free part, places
+    // the walls on its edges, then turns it into the perspective view.
     auto& cam = w.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
     cam.GetTransform().SetPosition({0, 8, 0});
     cam.GetTransform().SetRotation(Quat::AngleAxis(90, Vec3::Up()) * Quat::AngleAxis(90, Vec3::Right()));
     auto& camera = cam.AddComponent<Camera>();
     camera.orthographic = true;
-    camera.orthographicSize = kHalfX + 0.5f; // the Top and Bottom walls' centres sit on the screen edges
+    camera.orthographicSize = kHalfX + 0.5f;
     camera.nearClip = 0.3f;
     camera.background = Color::Rgba(24, 28, 34);
     parts.camera = &cam;
@@ -127,19 +116,47 @@ TableParts BuildTable(World& w) {
     // Walls: tall (y -3 to 6) because the rest check's strongest push sends
     // a die 5 m up; the invisible lid at y = 6 keeps every die in.
     auto& top =
-        StaticBox(w, "TopWall", {kHalfX + 0.5f, CameraBound::kWallHeight, 0}, {1, 9, 6}, TablePhysics::kWall);
-    auto& bottom = StaticBox(w, "BottomWall", {-kHalfX - 0.5f, CameraBound::kWallHeight, 0}, {1, 9, 6},
-                             TablePhysics::kWall);
-    auto& left = StaticBox(w, "LeftWall", {-1, CameraBound::kWallHeight, kHalfZ + 0.3f}, {10, 9, 0.6f},
-                           TablePhysics::kWall);
-    auto& right = StaticBox(w, "RightWall", {-1, CameraBound::kWallHeight, -kHalfZ - 0.3f}, {10, 9, 0.6f},
+        StaticBox(w, "TopWall", {kHalfX + 0.5f, TableLayout::kWallY, 0}, {1, 9, 6}, TablePhysics::kWall);
+    auto& bottom =
+        StaticBox(w, "BottomWall", {-kHalfX - 0.5f, TableLayout::kWallY, 0}, {1, 9, 6}, TablePhysics::kWall);
+    auto& left =
+        StaticBox(w, "LeftWall", {0, TableLayout::kWallY, kHalfZ + 0.3f}, {10, 9, 0.6f}, TablePhysics::kWall);
+    auto& right = StaticBox(w, "RightWall", {0, TableLayout::kWallY, -kHalfZ - 0.3f}, {10, 9, 0.6f},
                             TablePhysics::kWall);
-    StaticBox(w, "Lid", {0, 6.5f, 0}, {10, 1, 7}, TablePhysics::kWall);
+    StaticBox(w, "Lid", {0, TableLayout::kLidY + 0.5f, 0}, {10, 1, 7}, TablePhysics::kWall);
     auto& bound = cam.AddComponent<CameraBound>();
     bound.Top = &top;
     bound.Bottom = &bottom;
     bound.Left = &left;
     bound.Right = &right;
+    bound.PlayHalfX = kHalfX;
+    bound.PlayHalfZ = kHalfZ;
+    bound.RimThickness = TableLayout::kRimThickness;
+    bound.RimHeight = TableLayout::kRimHeight;
+    bound.TopInset = TableLayout::kTopInset;
+    bound.BottomInset = TableLayout::kBottomInset;
+    bound.SideInset = TableLayout::kSideInset;
+
+    // The rim: the walls' visible tops, dark against every cloth and the
+    // wood around (the walls' bodies are invisible and reach far higher).
+    const float t = TableLayout::kRimThickness, rh = TableLayout::kRimHeight;
+    const struct {
+        const char* name;
+        Vec3 at, size;
+    } rims[] = {
+        {"RimTop", {kHalfX + t / 2, rh / 2, 0}, {t, rh, 2 * (kHalfZ + t)}},
+        {"RimBottom", {-kHalfX - t / 2, rh / 2, 0}, {t, rh, 2 * (kHalfZ + t)}},
+        {"RimLeft", {0, rh / 2, kHalfZ + t / 2}, {2 * kHalfX, rh, t}},
+        {"RimRight", {0, rh / 2, -kHalfZ - t / 2}, {2 * kHalfX, rh, t}},
+    };
+    for (const auto& r : rims) {
+        auto& rim = w.CreateObject(r.name);
+        rim.GetTransform().SetPosition(r.at);
+        rim.GetTransform().SetLocalScale(r.size);
+        auto& look = rim.AddComponent<MeshRenderer>();
+        look.mesh = MeshRenderer::Mesh::RoundedCube;
+        look.color = Color::Rgba(62, 38, 24);
+    }
 
     // Zones from the cloth up to 1.5: along the far (+X) wall, along the two
     // long walls (screen-right is -Z), and the middle.
@@ -150,15 +167,17 @@ TableParts BuildTable(World& w) {
 
     for (std::size_t i = 0; i < 6; ++i) {
         auto& p = w.CreateObject("ThrowPosition" + std::to_string(i + 1));
-        p.GetTransform().SetPosition(kLaunch[i].at);
-        p.GetTransform().SetRotation(Quat::Euler(kLaunch[i].euler.x, kLaunch[i].euler.y, kLaunch[i].euler.z));
+        const auto& launch = TableLayout::kLaunch[i];
+        p.GetTransform().SetPosition(launch.at);
+        p.GetTransform().SetRotation(Quat::Euler(launch.euler.x, launch.euler.y, launch.euler.z));
         parts.launch[i] = &p;
     }
 
     // The cover is the invitation to throw: it goes with every throw and
     // comes back 1.5 s later, once the dice are down.
     auto& cover = UiObject(w, "Cover");
-    cover.GetComponent<UiRect>()->Place(0.5f, 1, 0, -230, 360, 56);
+    // Just above the throw control, clear of the cloth.
+    cover.GetComponent<UiRect>()->Place(0.5f, 1, 0, -204, 360, 56);
     auto& coverCard = cover.AddComponent<Image>();
     coverCard.color = Color::Rgba(12, 10, 9, 170);
     coverCard.cornerRadius = 28;

@@ -1,5 +1,7 @@
 #include "startup/AcManager.h"
 
+#include "common/ProfileText.h"
+
 #include "common/NumberText.h"
 #include "platform/engine/Files.h"
 #include "startup/MarkerFiles.h"
@@ -7,7 +9,8 @@
 namespace velkoda {
 
 AcManager::AcManager()
-    : TmpData("Qx7Lm2Pv9Rt4Wz8Nh3Dj6Ks1Fb5Gc0Yu  Ae4Io8Ul2Mn6Bv0Cx3Zq  7Ws1Ed5Rf9Tg2Yh6Uj  Ik0Ol4Pm8Nb3Vc7Xz1 La5Sd"
+    : TmpData("Qx7Lm2Pv9Rt4Wz8Nh3Dj6Ks1Fb5Gc0Yu  Ae4Io8Ul2Mn6Bv0Cx3Zq  7Ws1Ed5Rf9Tg2Yh6Uj  "
+              "Ik0Ol4Pm8Nb3Vc7Xz1 La5Sd"
               "9Fg2Hj6Kl0Qw4Er8Ty3Ui7Op1As5Df9Gh2Jk6Lz0Xc4Vb8Nm3Qa7Ws  1Ed5Rf9Tg2Yh6Uj0Ik4Ol8Pm3") {}
 
 void AcManager::Start() {
@@ -30,13 +33,18 @@ void AcManager::ChooseGender(const char* letter, GameObject* panel) {
     Info = letter;
 }
 
-void AcManager::ChooseMale() { ChooseGender("M", MalePanel); }
-void AcManager::ChooseFemale() { ChooseGender("F", FemalePanel); }
+void AcManager::ChooseMale() {
+    ChooseGender("M", MalePanel);
+}
+void AcManager::ChooseFemale() {
+    ChooseGender("F", FemalePanel);
+}
 
 void AcManager::ChooseCharacter(GameObject& pressed) {
     PlayBubbleSound();
     std::string rest = pressed.Name();
-    for (std::size_t at; (at = rest.find("Photo ")) != std::string::npos;) rest.erase(at, 6);
+    for (std::size_t at; (at = rest.find("Photo ")) != std::string::npos;)
+        rest.erase(at, 6);
     if (auto n = ParseInt32(rest)) {
         chosenImage = *n;
         FullInfo = Info + "," + rest;
@@ -59,7 +67,9 @@ void AcManager::UpdateNamePanel() {
 
 void AcManager::ShowResult() {
     PlayBubbleSound();
-    if (nameText && !nameText->text.empty()) StartRoutine(Sendit());
+    // A name the other phone could not show as typed is not taken.
+    if (nameText && !nameText->text.empty() && NameAsOpponentSees(nameText->text) == nameText->text)
+        StartRoutine(Sendit());
 }
 
 Routine AcManager::Sendit() {

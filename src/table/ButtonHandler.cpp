@@ -37,11 +37,16 @@ void ButtonHandler::Start() {
     } else {
         SetActive(WaitingforOpponentOption, false);
         if (PlayBtn) PlayBtn->Object().SetActive(false);
+        // The friend throws first: the opponent-turn indicator, which holds
+        // the red screen a tap brings up, shows from the start.
+        if (AnimatorRedOpponentScreen) SetActive(AnimatorRedOpponentScreen->Parent(), true);
     }
 }
 
+// The tutorial's table always plays locally: the container it finds may be
+// the menu's survivor, still set for the last online game.
 bool ButtonHandler::Online() const {
-    return Details && Details->MyType == "Anline";
+    return Details && Details->MyType == "Anline" && SceneName != "Tutorial";
 }
 
 void ButtonHandler::ButtonClicked() {

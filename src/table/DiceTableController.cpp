@@ -18,7 +18,8 @@ void SetActive(GameObject* o, bool on) {
 
 void DiceTableController::MoveTo(GameObject* o, const GameObject* at) {
     if (o && at)
-        o->GetTransform().SetPositionAndRotation(at->GetTransform().Position(), at->GetTransform().Rotation());
+        o->GetTransform().SetPositionAndRotation(at->GetTransform().Position(),
+                                                 at->GetTransform().Rotation());
 }
 
 void DiceTableController::ShuffleForDie() {
@@ -36,7 +37,9 @@ void DiceTableController::Launch(std::size_t i, GameObject& die) {
     if (auto* burst = die.GetComponent<JoinedDiceBurst>()) burst->MuteGame = IsMute;
 }
 
-void DiceTableController::Shuffle(std::span<int> dlist) { table::ShuffleInPlace(dlist, GetWorld().Rng()); }
+void DiceTableController::Shuffle(std::span<int> dlist) {
+    table::ShuffleInPlace(dlist, GetWorld().Rng());
+}
 
 Routine DiceTableController::WaitforSomeTime() {
     SetActive(Cover, false);
@@ -73,6 +76,9 @@ void DiceTableController::CheckButtonState() {
         SetActive(WaitingforOpponentOption, false);
         if (PlayBtn) PlayBtn->Object().SetActive(false);
         SetActive(indicator, true);
+        // Taps on the table reach the game on the other player's turn too:
+        // they show the red opponent screen instead of throwing.
+        if (ScreenClickBtn) ScreenClickBtn->interactable = true;
     }
 }
 
@@ -86,7 +92,9 @@ void DiceTableController::PlayButton(int index) {
     }
 }
 
-bool DiceTableController::StateGetter() const { return MyState == OnlineAdmin && performer == 1; }
+bool DiceTableController::StateGetter() const {
+    return MyState == OnlineAdmin && performer == 1;
+}
 
 void DiceTableController::ShowRedScreen() {
     if (redScreen.IsRunning()) {

@@ -12,7 +12,7 @@ struct TablePhysics {
     static constexpr float kDieMass = 1.0f;
 
     static constexpr physics::Material kDie{
-        .friction = 0.5f,
+        .friction = 0.35f,
         .restitution = 0.5f,
         .linearDamping = 0.05f,
         .angularDamping = 0.1f,
@@ -20,10 +20,11 @@ struct TablePhysics {
         .sleepAngularThreshold = 0.25f,
     };
     // Floor and sheet: Bullet multiplies the two bodies' values, so a die on
-    // the cloth slides with 0.2 and bounces with 0.3.
+    // the cloth slides with 0.2 and bounces with 0.2; two dice slide off
+    // each other with 0.12 instead of leaning.
     static constexpr physics::Material kCloth{
-        .friction = 0.4f,
-        .restitution = 0.6f,
+        .friction = 0.57f,
+        .restitution = 0.4f,
     };
     static constexpr physics::Material kWall{
         .friction = 0.3f,

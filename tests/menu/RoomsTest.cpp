@@ -8,6 +8,8 @@
 #include "protocol/RecordReaders.h"
 #include "settings/ShareToParticularApp.h"
 
+#include <functional>
+
 namespace velkoda::testing {
 namespace {
 
@@ -181,6 +183,136 @@ TEST(Rooms, TheMenuListenersGoWithTheMenu) {
     p.h.world->LoadScene("Account");
     p.Frames(2);
     EXPECT_EQ(db.LiveListeners("RoomCode/" + code), 0u);
+}
+
+TEST(Rooms, ANewRoomClosesTheEarlierOneSoAFriendMeetsTheCreatorInTheRoomJoined) {
+    MemoryDatabase db;
+    Phone creator(db, "M,3,Zovu", 11);
+    Phone joiner(db, "F,2,Rure", 12);
+    creator.StartMenu();
+    joiner.StartMenu();
+    ObjectContainer& c1 = creator.Container();
+    ObjectContainer& c2 = joiner.Container();
+    const std::string first = CreateRoom(creator);
+    creator.h.Click("CreateBack");
+    creator.h.Click("CreateRoom");
+    creator.Frames(3);
+    const std::string second = creator.Menu().MyCode->text;
+    ASSERT_NE(first, second);
+    EXPECT_EQ(db.values.count("RoomCode/" + first), 0u) << "the earlier room is deleted";
+    EXPECT_EQ(db.LiveListeners("RoomCode/" + first), 0u) << "and nobody listens there";
+
+    // The friend types the older code: no room, and nobody goes anywhere.
+    joiner.h.Click("Online");
+    joiner.h.Click("JoinRoom");
+    joiner.h.Type("RoomCodeInput", first);
+    joiner.h.Click("Join");
+    joiner.Frames(3);
+    creator.Frames(2);
+    EXPECT_TRUE(joiner.h.Active("RoomCodeInvalid"));
+    EXPECT_EQ(creator.h.LastRequest(), "");
+
+    // A joining record that lands in the old room all the same moves nobody.
+    db.SetRawJson("RoomCode/" + first, online::WrapRecord(kEnvelope, "{\"n2\":\"F,2,Rure\"}"));
+    creator.Frames(2);
+    EXPECT_EQ(creator.h.LastRequest(), "");
+
+    joiner.h.world->Find("RoomCodeInput")->GetComponent<InputField>()->SetText("");
+    joiner.h.Type("RoomCodeInput", second);
+    joiner.h.Click("Join");
+    joiner.Frames(3);
+    creator.Frames(2);
+    EXPECT_EQ(creator.h.LastRequest(), "Anline");
+    EXPECT_EQ(joiner.h.LastRequest(), "Anline");
+    EXPECT_EQ(c1.RoomCode, second);
+    EXPECT_EQ(c2.RoomCode, second);
+}
+
+TEST(Rooms, ACreatorWhoseNameHoldsTheJoiningKeyKeepsWaiting) {
+    MemoryDatabase db;
+    Phone p(db, "M,3,Ann2");
+    p.StartMenu();
+    const std::string code = CreateRoom(p);
+    p.Frames(3);
+    EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n1\":\"M,3,Ann2\"}");
+    EXPECT_EQ(p.h.LastRequest(), "") << "the opening record is not a joining record";
+}
+
+// What a joiner is told, by what the room holds or how the read ends.
+TEST(Rooms, AFullRoomOnesOwnRoomAndASilentDatabaseAreToldToTheJoiner) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryDatabase&, const std::string& code)> arrange;
+        bool typeOwnCode;
+        const char* notice;
+    };
+    const std::vector<Case> cases = {
+        {"a friend has joined already",
+         [](MemoryDatabase& db, const std::string& code) {
+             db.values["RoomCode/" + code] = online::WrapRecord(kEnvelope, "{\"n2\":\"F,1,Bo\"}");
+         },
+         false, LoadNextLevel::kRoomFull},
+        {"the game is under way",
+         [](MemoryDatabase& db, const std::string& code) {
+             db.values["RoomCode/" + code] =
+                 online::WrapRecord(kEnvelope, "{\"ss\":\"3,12/20/2024 2:05:07 PM\"}");
+         },
+         false, LoadNextLevel::kRoomFull},
+        {"the rules refuse the read",
+         [](MemoryDatabase& db, const std::string&) {
+             db.failReads = true;
+             db.readError = "permission_denied";
+         },
+         false, LoadNextLevel::kRoomFull},
+        {"the phone types its own room's code", [](MemoryDatabase&, const std::string&) {}, true,
+         LoadNextLevel::kOwnRoom},
+        {"the read fails", [](MemoryDatabase& db, const std::string&) { db.failReads = true; }, false,
+         LoadNextLevel::kNoAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDatabase db;
+        Phone p(db, "F,2,Rure");
+        p.StartMenu();
+        const std::string own = CreateRoom(p);
+        const std::string code = c.typeOwnCode ? own : "55555555";
+        c.arrange(db, code);
+        const std::size_t writes = db.writes.size();
+        p.h.Click("CreateBack");
+        p.h.Click("JoinRoom");
+        p.h.Type("RoomCodeInput", code);
+        p.h.Click("Join");
+        p.Frames(3);
+        EXPECT_TRUE(p.h.Active("LobbyNotice"));
+        EXPECT_EQ(p.Menu().LobbyNoticeText->text, c.notice);
+        EXPECT_FALSE(p.h.Active("RoomCodeInvalid"));
+        EXPECT_EQ(db.writes.size(), writes) << "nothing is written into a room that was refused";
+        EXPECT_EQ(p.h.LastRequest(), "");
+        p.Advance(3.1);
+        EXPECT_FALSE(p.h.Active("LobbyNotice"));
+    }
+}
+
+TEST(Rooms, ACreatePanelWhoseDatabaseDoesNotAnswerSaysSoAndTriesAgain) {
+    MemoryDatabase db;
+    Phone p(db, "M,3,Zovu");
+    p.StartMenu();
+    db.silentReads = true;
+    EXPECT_EQ(CreateRoom(p), "");
+    p.Advance(LoadNextLevel::kAnswerSeconds - 1);
+    EXPECT_FALSE(p.h.Active("CreateFailed"));
+    p.Advance(1.2);
+    EXPECT_TRUE(p.h.Active("CreateFailed"));
+    EXPECT_EQ(p.Menu().MyCode->text, "");
+    EXPECT_TRUE(db.writes.empty());
+
+    db.silentReads = false;
+    p.h.Click("RetryCreate");
+    p.Frames(3);
+    EXPECT_FALSE(p.h.Active("CreateFailed"));
+    const std::string code = p.Menu().MyCode->text;
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n1\":\"M,3,Zovu\"}");
 }
 
 } // namespace

@@ -291,5 +291,86 @@ TEST_F(OnlineTable, AStaleChoiceIsNotActedOn) {
     EXPECT_FALSE(p1->Shown("AdminQuiltoIconShow"));
 }
 
+// Taps the table where no panel covers it.
+void TapTable(TablePhone& p) {
+    World& w = *p.h.world;
+    GameObject* screen = w.Find("ScreenClickBtn");
+    ASSERT_NE(screen, nullptr);
+    const Rect r = screen->GetComponent<UiRect>()->ScreenRect();
+    for (float fy : {0.3f, 0.45f, 0.6f, 0.2f})
+        for (float fx : {0.5f, 0.25f, 0.75f}) {
+            const float x = r.x + r.w * fx, y = r.y + r.h * fy;
+            if (w.PointerTargetAt(x, y) != screen) continue;
+            w.Tap(x, y);
+            w.Frame();
+            return;
+        }
+    FAIL() << "the table is covered everywhere";
+}
+
+TEST_F(OnlineTable, TapsOnTheOtherPlayersTurnShowTheRedScreenAndAskNothing) {
+    StartBoth();
+    ASSERT_FALSE(p2->Table().StateGetter());
+    TapTable(*p2);
+    EXPECT_TRUE(p2->Shown("RedOpponentScreen"));
+    EXPECT_FALSE(p2->Manager().FacebookLogin) << "no throw request out of turn";
+    Settle(0.5);
+    TapTable(*p2); // a second tap keeps it up for another second
+    Settle(0.7);
+    EXPECT_TRUE(p2->Shown("RedOpponentScreen"));
+    Settle(0.5);
+    EXPECT_FALSE(p2->Shown("RedOpponentScreen"));
+    EXPECT_FALSE(p1->Shown("RedOpponentScreen")) << "the thrower's own table shows nothing";
+}
+
+TEST_F(OnlineTable, PassTurnWaitsForTheEndOfAThrowAndBothPhonesAgree) {
+    StartBoth();
+    Choose(*p2, 4);
+    ASSERT_TRUE(Run([&] { return p1->Table().ScreenClickBtn->interactable; }));
+    p1->h.Click("ThrowControl");
+    ASSERT_TRUE(Run([&] { return p1->Table().Performer() == 0 && p2->Table().Performer() == 0; }));
+    Settle(0.2);
+    EXPECT_FALSE(p1->Shown("ChangeTurn")) << "not offered while the throw is presented";
+    EXPECT_FALSE(p2->Shown("ChangeTurn"));
+    const std::size_t writes = db.writes.size();
+    p2->Manager().ChangeTurn(); // a control pressed the moment it went
+    Settle(0.5);
+    for (std::size_t i = writes; i < db.writes.size(); ++i)
+        EXPECT_FALSE(online::ReadOnlineRecord(true, online::OpenRecord(kEnvelope, db.writes[i].json)).forced);
+    // A forced turn record from a phone whose presentation ended a little
+    // earlier waits for this phone's presentation to end.
+    db.SetRawJson(kPath, online::WrapRecord(kEnvelope, "{\"CurrentTurn\":2,\"randomo\":10000}"));
+    Settle(0.2);
+    EXPECT_FALSE(p2->Shown("WaitingforOpponentOption")) << "no thrower's panel during the presentation";
+    Settle(6.2);
+    for (TablePhone* p : {p1.get(), p2.get()})
+        EXPECT_TRUE(p->Shown("ChangeTurn"));
+    EXPECT_TRUE(p2->Table().StateGetter());
+    EXPECT_FALSE(p1->Table().StateGetter());
+    EXPECT_FALSE(p2->Shown("ClientQuiltoButtonOption")) << "the thrower does not also choose";
+    EXPECT_TRUE(p2->Shown("WaitingforOpponentOption"));
+    EXPECT_TRUE(p1->Shown("ClientQuiltoButtonOption"));
+}
+
+TEST_F(OnlineTable, ALostConnectionIsShownAndAfterAWhileTheGameIsGivenUp) {
+    StartBoth();
+    db.connected = false;
+    Settle(0.1);
+    EXPECT_TRUE(p1->Shown("ConnectionLost"));
+    db.connected = true; // it comes back in time
+    Settle(0.1);
+    EXPECT_FALSE(p1->Shown("ConnectionLost"));
+    EXPECT_EQ(p1->h.world->ActiveSceneName(), "Anline");
+
+    db.connected = false;
+    Settle(AnlineManager::kReconnectSeconds - 1);
+    EXPECT_EQ(p1->h.world->ActiveSceneName(), "Anline");
+    EXPECT_TRUE(p1->Shown("ConnectionLost"));
+    Settle(1.5);
+    EXPECT_EQ(p1->h.world->ActiveSceneName(), "MainScene");
+    EXPECT_TRUE(p1->Shown("LobbyNotice"));
+    EXPECT_EQ(p1->container->LeaveNotice, "") << "shown once";
+}
+
 } // namespace
 } // namespace velkoda::testing

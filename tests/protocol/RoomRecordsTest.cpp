@@ -102,6 +102,10 @@ TEST(RoomRecords, MenuAndStatusListenerTests) {
     EXPECT_TRUE(IsJoiningRecord(R"({"n2":"F,2,Bo"})"));
     EXPECT_FALSE(IsJoiningRecord(R"({"n1":"M,1,Al"})"));
     EXPECT_FALSE(IsJoiningRecord("100"));
+    // The key decides, not the text: a creator's name may hold "n2".
+    EXPECT_FALSE(IsJoiningRecord(R"({"n1":"M,2,Ann2"})"));
+    EXPECT_FALSE(IsJoiningRecord(R"({"n1":"F,1,n2"})"));
+    EXPECT_TRUE(IsJoiningRecord(R"({"n2":"M,2,Ann2"})"));
     EXPECT_TRUE(IsRoomStatusRecord(true, R"({"p1":"x","p2":"y"})"));
     EXPECT_TRUE(IsRoomStatusRecord(true, R"({"p2":"y"})"));
     EXPECT_FALSE(IsRoomStatusRecord(false, R"({"p1":"x","p2":"y"})"));

@@ -1,5 +1,7 @@
 #include "../support/SceneHarness.h"
 
+#include "common/ProfileText.h"
+#include "platform/engine/Ui.h"
 #include "startup/AcManager.h"
 #include "startup/MarkerFiles.h"
 
@@ -56,7 +58,8 @@ TEST_F(AccountScene, ProfileFlowsAndBackSteps) {
         SceneHarness fresh;
         fresh.Load("Account");
         auto* m = fresh.world->FindObjectOfType<AcManager>();
-        for (auto& p : c.presses) fresh.Click(p);
+        for (auto& p : c.presses)
+            fresh.Click(p);
         std::string step;
         for (const char* n : {"GenderChoosePanel", "MalePanel", "FemalePanel", "NamePanel", "Back"})
             if (fresh.Active(n)) step += std::string(step.empty() ? "" : "+") + n;
@@ -102,6 +105,36 @@ TEST_F(AccountScene, SubmitStoresTheProfileThenGoesToTheTutorialOrTheMenu) {
         ASSERT_TRUE(marker);
         EXPECT_EQ(marker->size(), 181u);
         EXPECT_EQ(s.LastRequest(), tutorialDone ? "MainScene" : "Tutorial");
+    }
+}
+
+// The envelope carries plain ASCII, and the profile text is cut at commas:
+// a name keeps only what reaches the other phone as typed.
+TEST_F(AccountScene, TheNameTakesOnlyWhatTheOtherPhoneCanShow) {
+    h.Click("Female");
+    h.Click("Photo 2");
+    h.Type("NameInput", "Zo\xc3\xab,e 1!");
+    auto* field = h.world->Find("NameInput")->GetComponent<InputField>();
+    EXPECT_EQ(field->Text(), "Zoe 1!");
+    auto* hint = h.world->Find("NameHint")->GetComponent<Label>();
+    EXPECT_NE(hint->text.find("\",\" would not reach your friend"), std::string::npos) << hint->text;
+    h.Click("Submit");
+    h.world->Advance(1.1);
+    EXPECT_EQ(h.world->Prefs().GetString(keys::kACInfo), "F,2,Zoe 1!");
+}
+
+TEST(ProfileName, WhatTheOpponentSees) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Rure", "Rure"},
+        {"Zo\xc3\xab", "Zo?"},       // one code point of two bytes is one "?"
+        {"\xe2\x9c\x93 ok", "? ok"}, // three bytes
+        {"Ann,Bo", "Ann"},           // the profile text ends the name at a comma
+        {"tab\there", "tab?here"},
+        {"", ""},
+    };
+    for (const auto& [typed, seen] : cases) {
+        EXPECT_EQ(NameAsOpponentSees(typed), seen) << typed;
+        EXPECT_EQ(NameAsOpponentSees(seen), seen) << "what arrives is kept as it is";
     }
 }
 

@@ -47,8 +47,9 @@ class MemoryDatabase : public net::Database {
         ++reads;
         if (onRead) onRead(path);
         auto r = std::make_shared<MemRead>();
+        if (silentReads) return r; // a service that never answers
         if (failReads) {
-            pending_.push_back([r] { r->Set({false, "network_error", "null", 0}); });
+            pending_.push_back([r, error = readError] { r->Set({false, error, "null", 0}); });
         } else {
             pending_.push_back([this, r, path] { r->Set(Snapshot(path)); });
         }
@@ -57,7 +58,7 @@ class MemoryDatabase : public net::Database {
     void OnDisconnectSet(const std::string& path, const std::string& json) override {
         onDisconnect.push_back({path, json});
     }
-    bool Connected() const override { return true; }
+    bool Connected() const override { return connected; }
 
     // The service notices that a phone's connection ended.
     void Disconnect() {
@@ -120,6 +121,9 @@ class MemoryDatabase : public net::Database {
     std::vector<Write> onDisconnect;
     std::function<void(const std::string&)> onRead;
     bool failReads = false;
+    std::string readError = "network_error"; // what a failed read reports
+    bool silentReads = false;                // reads that never complete
+    bool connected = true;                   // what Connected() reports
     int reads = 0;
 
   private:

@@ -5,6 +5,7 @@
 #include "platform/engine/Scene3D.h"
 #include "table/ButtonHandler.h"
 #include "table/JoinedDiceBurst.h"
+#include "table/TableLayout.h"
 
 #include <chrono>
 #include <vector>
@@ -152,20 +153,22 @@ TEST_F(Lawkal, TheSoundSwitchMutesOnlyDiceMadeAfterIt) {
     EXPECT_TRUE(t.device.sounds.empty());
 }
 
-TEST(TableScenes, SceneStartPlacesTheWallsFromTheStoredTopViewWithoutWaitingRealTime) {
+TEST(TableScenes, SceneStartPlacesTheWallsOnThePlayingAreaWithoutWaitingRealTime) {
     TableWorld t;
     const auto before = std::chrono::steady_clock::now();
     t.Load("Tutorial");
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150))
         << "the 200 ms block goes through the manual clock";
-    // Orthographic size 3.7 at aspect 540:960: screen edges at x = +-3.7 and
-    // z = -+2.08 (screen-right is -Z).
-    EXPECT_NEAR(t.Get("TopWall").GetTransform().Position().x, 3.7f, 1e-4f);
-    EXPECT_NEAR(t.Get("BottomWall").GetTransform().Position().x, -3.7f, 1e-4f);
-    EXPECT_NEAR(t.Get("RightWall").GetTransform().Position().z, -3.7f * 540 / 960, 1e-4f);
-    EXPECT_NEAR(t.Get("LeftWall").GetTransform().Position().z, 3.7f * 540 / 960, 1e-4f);
+    // The walls' inner faces on the cloth's edges (walls 1 and 0.6 thick;
+    // screen-right is -Z), whatever the screen.
+    const float hx = table::TableLayout::kHalfX, hz = table::TableLayout::kHalfZ;
+    EXPECT_NEAR(t.Get("TopWall").GetTransform().Position().x, hx + 0.5f, 1e-4f);
+    EXPECT_NEAR(t.Get("BottomWall").GetTransform().Position().x, -hx - 0.5f, 1e-4f);
+    EXPECT_NEAR(t.Get("RightWall").GetTransform().Position().z, -hz - 0.3f, 1e-4f);
+    EXPECT_NEAR(t.Get("LeftWall").GetTransform().Position().z, hz + 0.3f, 1e-4f);
     EXPECT_FLOAT_EQ(t.Get("LeftWall").GetTransform().Position().y, 1.53f);
-    EXPECT_FLOAT_EQ(t.Get("RightWall").GetTransform().Position().x, -1);
+    EXPECT_NEAR(t.Get("Sheet").GetTransform().LossyScale().x, 2 * hx, 1e-5f);
+    EXPECT_NEAR(t.Get("Sheet").GetTransform().LossyScale().z, 2 * hz, 1e-5f);
     EXPECT_EQ(t.world.Prefs().GetInt("StartPack"), 1);
 }
 
@@ -190,6 +193,7 @@ TEST(TableScenes, TheSameSeedThrowsTheSameDiceToTheSamePoses) {
         EXPECT_EQ(a[i].rotation, b[i].rotation) << i;
     }
     bool differs = false;
-    for (std::size_t i = 0; i < a.size(); ++i) differs = differs || !(a[i].position == c[i].position);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        differs = differs || !(a[i].position == c[i].position);
     EXPECT_TRUE(differs) << "another seed, other throws";
 }

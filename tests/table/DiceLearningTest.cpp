@@ -26,7 +26,8 @@ TEST(DiceLearning, EnteringTheSceneThrowsItsOwnDiceAndEveryCallThrowsAgain) {
     t.Tick();
     EXPECT_EQ(t.Dice(), dice) << "the same scene dice, none made or destroyed";
     EXPECT_EQ(t.world.AllObjects().size(), count);
-    EXPECT_LT(dice[0]->GetTransform().Position().x, -1.5f) << "back at the launch row";
+    EXPECT_NEAR(dice[0]->GetTransform().Position().x, table::TableLayout::kLaunch[0].at.x, 0.3f)
+        << "back at the launch row";
     t.world.Advance(12.0);
     for (GameObject* d : dice) {
         EXPECT_TRUE(TableWorld::OnTable(*d)) << d->Name();

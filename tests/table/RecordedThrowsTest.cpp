@@ -4,6 +4,7 @@
 #include "platform/engine/World.h"
 #include "table/RecordedThrows.h"
 #include "table/RecordingsChecksum.h"
+#include "table/TableLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,8 @@ TEST(RecordedThrows, TheCommittedFileMatchesTheBuiltInChecksumAndEndsFlat) {
         for (std::size_t i = 0; i < 6; ++i) {
             EXPECT_LT(last[i].position.y, 0.45f) << "throw " << k << " die " << i;
             EXPECT_EQ(t->throws[k].faceUp[i], FaceUp(last[i].rotation)) << "throw " << k << " die " << i;
-            EXPECT_LT(std::abs(last[i].position.x), 3.3f);
-            EXPECT_LT(std::abs(last[i].position.z), 1.9f);
+            EXPECT_LT(std::abs(last[i].position.x), table::TableLayout::kHalfX);
+            EXPECT_LT(std::abs(last[i].position.z), table::TableLayout::kHalfZ);
         }
     }
 }
@@ -77,7 +78,8 @@ TEST(RecordedThrows, CharmingSelectsTheRecordingAndTheDiceFollowIt) {
     ManualClock clock;
     World world(WorldOptions{.clock = &clock});
     auto& parent = world.CreateObject("QuiltoParent");
-    for (int i = 1; i <= 6; ++i) world.CreateObject("Dice " + std::to_string(i), &parent);
+    for (int i = 1; i <= 6; ++i)
+        world.CreateObject("Dice " + std::to_string(i), &parent);
     auto& anim = parent.AddComponent<Animator>();
     anim.controller = MakeRecordedThrowController(t);
     world.Frame();

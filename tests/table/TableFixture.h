@@ -5,6 +5,7 @@
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/World.h"
 #include "scenes/Scenes.h"
+#include "table/TableLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,11 @@ inline WorldOptions TableOptions(ManualClock& clock, HeadlessDevice& device, std
 
 struct TableWorld {
     explicit TableWorld(std::uint32_t seed = 20261223) : world(TableOptions(clock, device, seed)) {
+        RegisterScenes(world, context);
+    }
+    // On a screen of `width` x `height` pixels.
+    TableWorld(std::uint32_t seed, int width, int height)
+        : device(width, height), world(TableOptions(clock, device, seed)) {
         RegisterScenes(world, context);
     }
     void Load(const std::string& scene) {
@@ -57,7 +63,8 @@ struct TableWorld {
     // Inside the walls, above the cloth.
     static bool OnTable(const GameObject& die) {
         Vec3 p = die.GetTransform().Position();
-        return std::fabs(p.x) < 3.2f && std::fabs(p.z) < 1.8f && p.y > 0.3f && p.y < 6.0f;
+        return std::fabs(p.x) < table::TableLayout::kHalfX && std::fabs(p.z) < table::TableLayout::kHalfZ &&
+               p.y > 0.3f && p.y < table::TableLayout::kLidY;
     }
 
     ManualClock clock;

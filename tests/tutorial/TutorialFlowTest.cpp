@@ -2,6 +2,7 @@
 // detector, throw controller and view control drive TutorialHandler.
 #include "../support/SceneHarness.h"
 
+#include "common/ObjectContainer.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Scene3D.h"
 #include "startup/MarkerFiles.h"
@@ -38,6 +39,26 @@ class TutorialFlow : public ::testing::Test {
     testing::SceneHarness h;
     TutorialHandler* tutorial = nullptr;
 };
+
+// After an online game the menu's survivor container still says "Anline";
+// the tutorial's table throws real dice all the same.
+TEST(TutorialTable, ThrowsLocallyWhateverTheContainerSays) {
+    testing::SceneHarness h;
+    GameObject& o = h.world->CreateObject(ObjectContainer::kName);
+    o.SetTag(ObjectContainer::kName);
+    auto& c = o.AddComponent<ObjectContainer>();
+    c.MyType = "Anline";
+    c.Type = 2;
+    h.world->DontDestroyOnLoad(o);
+    h.Load("Tutorial");
+    auto* table = h.world->FindObjectOfType<ButtonHandler>();
+    ASSERT_NE(table, nullptr);
+    table->ButtonClicked();
+    h.world->Frame();
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_NE(h.world->Find("Dice " + std::to_string(i)), nullptr) << "die " << i;
+    EXPECT_NE(table->ThrownDice()[0], nullptr);
+}
 
 TEST_F(TutorialFlow, TheNormalCourseEndsOnTheMenu) {
     EXPECT_TRUE(h.Active("Tutorial1"));

@@ -2,6 +2,12 @@
 
 #include "platform/engine/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -25,13 +31,43 @@ AudioPlayer::~AudioPlayer() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+// The sound libraries below SDL (ALSA) write their own complaints straight
+// to stderr when a machine has no sound card; the game says it in one line.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) dup2(saved_, 2), close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+} // namespace
+
 bool AudioPlayer::Open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    int opened = 0;
+    {
+        QuietStderr quiet;
+        opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : 0;
+        if (opened && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) opened = -1;
+    }
+    if (opened == 0) {
         Log::Engine(LogLevel::Warning,
                     std::string("no audio (") + SDL_GetError() + "); the game runs silently");
         return false;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (opened < 0) {
         Log::Engine(LogLevel::Warning,
                     std::string("no audio device (") + Mix_GetError() + "); the game runs silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -45,6 +81,14 @@ bool AudioPlayer::Open() {
     s16_ = format == AUDIO_S16SYS;
     open_ = true;
     return true;
+}
+
+float AudioPlayer::HeadroomGain(const std::int16_t* samples, std::size_t count) {
+    int peak = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    if (peak == 0) return 1;
+    return std::min(1.0f, 32767.0f / (static_cast<float>(kLoudVoices) * static_cast<float>(peak)));
 }
 
 std::vector<std::int16_t> AudioPlayer::Resample(const std::int16_t* samples, std::size_t frames, int channels,
@@ -76,11 +120,14 @@ void* AudioPlayer::Chunk(const std::string& clip, int pitchStep) {
     if (pitchStep == unity) {
         if (clip.find("..") == std::string::npos) entry.chunk = Mix_LoadWAV((assetDir_ + "/" + clip).c_str());
         if (!entry.chunk) Log::Engine(LogLevel::Warning, "sound " + clip + ": " + Mix_GetError());
+        if (auto* c = static_cast<Mix_Chunk*>(entry.chunk); c && s16_)
+            entry.gain = HeadroomGain(reinterpret_cast<const std::int16_t*>(c->abuf), c->alen / 2);
         return entry.chunk;
     }
     auto* base = static_cast<Mix_Chunk*>(Chunk(clip, unity));
     if (!base || !s16_)
         return base; // no resampling for other sample formats: the clip plays at its own pitch
+    entry.gain = clips_[std::make_pair(clip, unity)].gain;
     const std::size_t frames = base->alen / (2 * static_cast<std::size_t>(channels_));
     entry.samples = Resample(reinterpret_cast<const std::int16_t*>(base->abuf), frames, channels_,
                              static_cast<float>(pitchStep) * kPitchStep);
@@ -93,12 +140,14 @@ void* AudioPlayer::Chunk(const std::string& clip, int pitchStep) {
 void AudioPlayer::Play(const std::string& clip, float volume, float pitch) {
     if (!open_ || clip.empty() || volume <= 0) return;
     pitch = std::clamp(pitch, 0.25f, 4.0f);
-    auto* chunk = static_cast<Mix_Chunk*>(Chunk(clip, static_cast<int>(std::lround(pitch / kPitchStep))));
+    const auto key = std::make_pair(clip, static_cast<int>(std::lround(pitch / kPitchStep)));
+    auto* chunk = static_cast<Mix_Chunk*>(Chunk(key.first, key.second));
     if (!chunk) return;
+    const float gain = clips_[key].gain;
     int channel = Mix_GroupAvailable(-1);
     if (channel < 0) channel = Mix_GroupOldest(-1); // all busy: the oldest knock gives way
     if (channel < 0) return;
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    Mix_Volume(channel, static_cast<int>(std::floor(std::clamp(volume, 0.0f, 1.0f) * gain * MIX_MAX_VOLUME)));
     Mix_PlayChannel(channel, chunk, 0);
 }
 

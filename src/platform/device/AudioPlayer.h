@@ -22,6 +22,12 @@ class AudioPlayer {
 
     // Interleaved 16-bit frames played `pitch` times faster (linear
     // interpolation): pitch 2 is an octave up and half as long.
+    // Sounds that can play at once at full volume (the six dice landing
+    // together) and still never clip.
+    static constexpr int kLoudVoices = 6;
+    // The gain that gives `samples` the headroom for kLoudVoices of them
+    // summed: at most 1, never louder than the clip as made.
+    static float HeadroomGain(const std::int16_t* samples, std::size_t count);
     static std::vector<std::int16_t> Resample(const std::int16_t* samples, std::size_t frames, int channels,
                                               float pitch);
     // Pitches are cached in steps of this size.
@@ -30,6 +36,7 @@ class AudioPlayer {
   private:
     struct Clip {
         void* chunk = nullptr;             // Mix_Chunk*
+        float gain = 1;                    // the headroom gain of the clip
         std::vector<std::int16_t> samples; // owned data of a resampled chunk
     };
     void* Chunk(const std::string& clip, int pitchStep); // Mix_Chunk*, null when missing

@@ -9,12 +9,25 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace velkoda::gfx {
 
 namespace {
 constexpr int kWantedSamples = 4;
 constexpr Color kNoCamera = Color::Rgba(20, 24, 28);
+constexpr double kStillRedrawSeconds = 2.0;
+
+// Software GL draws every sample on the CPU: there, multisampling costs
+// more than the rest of the frame.
+bool IsSoftwareGl() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name) return false;
+    const std::string_view r = name;
+    for (std::string_view soft : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer", "swrast"})
+        if (r.find(soft) != std::string_view::npos) return true;
+    return false;
+}
 } // namespace
 
 Renderer::Renderer(const std::string& assetDir, bool es) : es_(es), textures_(assetDir), text_(assetDir) {}
@@ -24,12 +37,15 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::Init(std::string& error) {
-    if (!scene_.Init(es_, error) || !ui_.Init(es_, error) || !video_.Init(es_, error)) return false;
+    const bool software = IsSoftwareGl();
+    if (!scene_.Init(es_, software, error) || !ui_.Init(es_, error) || !video_.Init(es_, error)) return false;
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples_ = std::min(kWantedSamples, static_cast<int>(maxSamples));
-    // VELKODA_MSAA=0 (or 2) trades smooth edges for speed on slow software GL.
-    if (const char* env = std::getenv("VELKODA_MSAA")) samples_ = std::clamp(std::atoi(env), 0, samples_);
+    samples_ = software ? 0 : std::min(kWantedSamples, static_cast<int>(maxSamples));
+    // VELKODA_MSAA=0 (or 2, 4) overrides the choice, up to what the GL offers.
+    if (const char* env = std::getenv("VELKODA_MSAA"))
+        samples_ = std::clamp(std::atoi(env), 0, static_cast<int>(maxSamples));
+    if (samples_ < 2) samples_ = 0;
     return true;
 }
 
@@ -47,10 +63,11 @@ void Renderer::FreeTargets() {
     for (unsigned* rb : {&msColor_, &msDepth_, &color_, &depth_})
         if (*rb) glDeleteRenderbuffers(1, rb);
     msFbo_ = fbo_ = msColor_ = msDepth_ = color_ = depth_ = 0;
+    width_ = height_ = 0;
 }
 
-void Renderer::ResizeTargets(int width, int height) {
-    if (width == width_ && height == height_ && fbo_) return;
+bool Renderer::ResizeTargets(int width, int height, bool multisampled) {
+    if (width == width_ && height == height_ && fbo_ && (msFbo_ || !multisampled)) return true;
     FreeTargets();
     width_ = width;
     height_ = height;
@@ -67,54 +84,122 @@ void Renderer::ResizeTargets(int width, int height) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     };
-    if (!makeTarget(fbo_, color_, depth_, 0))
-        Log::Engine(LogLevel::Error, "renderer: the frame target is incomplete");
-    if (samples_ > 1 && !makeTarget(msFbo_, msColor_, msDepth_, samples_)) {
+    bool ok = makeTarget(fbo_, color_, depth_, 0);
+    if (!ok) Log::Engine(LogLevel::Error, "renderer: the frame target is incomplete");
+    if (multisampled && !makeTarget(msFbo_, msColor_, msDepth_, samples_)) {
         Log::Engine(LogLevel::Warning, "renderer: no multisampling");
         glDeleteFramebuffers(1, &msFbo_);
         msFbo_ = 0;
         samples_ = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
 }
 
-void Renderer::Render(World& world, int width, int height, float pixelScale, double seconds) {
-    if (width <= 0 || height <= 0) return;
-    ResizeTargets(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
+std::uint64_t Renderer::Prepare(World& world, int width, int height, float pixelScale, double seconds) {
+    FrameHash hash;
+    hash.Add(width), hash.Add(height), hash.Add(pixelScale);
+    camera_ = Camera::Main(world);
+    hash.Add(camera_ != nullptr);
+    const double now = world.Time().UnscaledSeconds();
+    if (world.ActiveSceneName() != sceneName_) {
+        sceneName_ = world.ActiveSceneName();
+        sceneStart_ = now;
+        scene_.ResetView();
+    }
+    fade_ = static_cast<float>(std::clamp(1 - (now - sceneStart_) / kSceneFadeSeconds, 0.0, 1.0));
+    hash.Add(fade_);
+    if (camera_) scene_.Collect(world, *camera_, width, height, now, hash);
+    VideoLayer::Hash(world, hash);
+    drawList_.Build(world, *this, pixelScale, seconds);
+    for (const UiQuad& q : drawList_.Quads()) {
+        hash.Add(q.rect), hash.Add(q.u0), hash.Add(q.v0), hash.Add(q.u1), hash.Add(q.v1), hash.Add(q.color);
+        hash.Add(q.radius), hash.Add(q.soft), hash.Add(q.desaturate);
+        hash.Add(static_cast<int>(q.texture.kind)), hash.Add(q.texture.key), hash.Add(q.texture.px);
+        hash.Add(q.texture.bold);
+    }
+    return hash.Value();
+}
+
+void Renderer::DrawPrepared(World& world, int width, int height) {
     glViewport(0, 0, width, height);
-    Camera* camera = Camera::Main(world);
-    Color bg = camera ? camera->background : kNoCamera;
+    Color bg = camera_ ? camera_->background : kNoCamera;
     glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawCalls_ = 0;
-    if (camera) {
-        scene_.Draw(world, *camera, width, height, textures_);
+    if (camera_) {
+        scene_.Draw(textures_);
         drawCalls_ += scene_.LastDrawCalls();
     }
     video_.Draw(world, width, height);
     drawCalls_ += video_.LastDrawCalls();
-    drawList_.Build(world, *this, pixelScale, seconds);
-    ui_.Draw(drawList_.Quads(), textures_, text_, width, height);
+    if (fade_ > 0) {
+        // The scene fading in: black over everything, lighter each frame.
+        std::vector<UiQuad> quads = drawList_.Quads();
+        UiQuad veil;
+        veil.rect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+        veil.color = {0, 0, 0, fade_};
+        quads.push_back(veil);
+        ui_.Draw(quads, textures_, text_, width, height);
+    } else {
+        ui_.Draw(drawList_.Quads(), textures_, text_, width, height);
+    }
     drawCalls_ += ui_.LastDrawCalls();
     text_.EndFrame();
+}
 
+bool Renderer::Render(World& world, int width, int height, float pixelScale, double seconds) {
+    if (width <= 0 || height <= 0) return false;
+    const std::uint64_t hash = Prepare(world, width, height, pixelScale, seconds);
+    // A still screen is redrawn now and then all the same, in case the
+    // window system lost what it showed.
+    if (drawnValid_ && hash == drawnHash_ && seconds - drawnSeconds_ < kStillRedrawSeconds) return false;
+    if (samples_ > 1 && ResizeTargets(width, height, true) && msFbo_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+        DrawPrepared(world, width, height);
+        // Resolve, then copy to the window (the window's format may differ
+        // from the target's, which a resolving copy does not allow).
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        DrawPrepared(world, width, height);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    drawnHash_ = hash;
+    drawnSeconds_ = seconds;
+    drawnValid_ = true;
+    ++framesDrawn_;
+    return true;
+}
+
+bool Renderer::Capture(World& world, int width, int height, float pixelScale, double seconds,
+                       std::vector<unsigned char>& rgba) {
+    if (width <= 0 || height <= 0) return false;
+    if (samples_ > 1 && msFbo_ && width == width_ && height == height_ && drawnValid_ &&
+        Prepare(world, width, height, pixelScale, seconds) == drawnHash_)
+        return ReadTarget(rgba); // the resolved frame on screen
+    if (!ResizeTargets(width, height, samples_ > 1)) return false;
+    Prepare(world, width, height, pixelScale, seconds);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
+    DrawPrepared(world, width, height);
     if (msFbo_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ReadTarget(rgba);
 }
 
-bool Renderer::ReadPixels(std::vector<unsigned char>& rgba, int& width, int& height) {
+bool Renderer::ReadTarget(std::vector<unsigned char>& rgba) {
     if (!fbo_) return false;
-    width = width_;
-    height = height_;
+    const int width = width_, height = height_;
     std::vector<unsigned char> up(static_cast<std::size_t>(width * height * 4));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -1,7 +1,9 @@
 #pragma once
-// One frame of the window: the 3D scene, then the UI on top. Frames are
-// drawn into an offscreen, multisampled target and resolved, so edges are
-// smooth and a screenshot can read the last frame after it was shown.
+// One frame of the window: the 3D scene, then the UI on top. A frame is
+// drawn only when it would look different from the one on screen (a
+// fingerprint of everything drawn), so a still screen costs next to nothing.
+// With multisampling the frame goes through an offscreen target and is
+// resolved; without (software GL) it is drawn straight into the window.
 #include "platform/device/SceneRenderer.h"
 #include "platform/device/TextCache.h"
 #include "platform/device/TextureCache.h"
@@ -9,13 +11,15 @@
 #include "platform/device/UiRenderer.h"
 #include "platform/device/VideoLayer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace velkoda {
 class World;
-}
+class Camera;
+} // namespace velkoda
 
 namespace velkoda::gfx {
 
@@ -27,11 +31,19 @@ class Renderer : private UiMetrics {
     Renderer& operator=(const Renderer&) = delete;
 
     bool Init(std::string& error);
-    // `pixelScale`: drawable pixels per canvas unit.
-    void Render(World& world, int width, int height, float pixelScale, double seconds);
-    // The last frame, RGBA rows top first.
-    bool ReadPixels(std::vector<unsigned char>& rgba, int& width, int& height);
+    // `pixelScale`: drawable pixels per canvas unit. True when a frame was
+    // drawn (and must be shown); false when the screen already shows it.
+    bool Render(World& world, int width, int height, float pixelScale, double seconds);
+    // The next Render draws whatever it finds (the window was uncovered or resized).
+    void Invalidate() { drawnValid_ = false; }
+    // The frame `world` shows now, RGBA rows top first, drawn offscreen.
+    bool Capture(World& world, int width, int height, float pixelScale, double seconds,
+                 std::vector<unsigned char>& rgba);
     int LastDrawCalls() const { return drawCalls_; }
+    std::uint64_t FramesDrawn() const { return framesDrawn_; }
+    std::uint64_t ShadowMapsDrawn() const { return scene_.ShadowMapsDrawn(); }
+    int Samples() const { return samples_; }
+    static constexpr double kSceneFadeSeconds = 0.25;
 
   private:
     bool SpriteSize(const std::string& sprite, int& width, int& height) override;
@@ -39,7 +51,11 @@ class Renderer : private UiMetrics {
         return text_.Width(text, px, bold);
     }
     float LineHeight(int px, bool bold) override { return text_.LineHeight(px, bold); }
-    void ResizeTargets(int width, int height);
+    // Gathers the frame and returns its fingerprint.
+    std::uint64_t Prepare(World& world, int width, int height, float pixelScale, double seconds);
+    void DrawPrepared(World& world, int width, int height);
+    bool ResizeTargets(int width, int height, bool multisampled);
+    bool ReadTarget(std::vector<unsigned char>& rgba);
     void FreeTargets();
 
     bool es_;
@@ -52,6 +68,14 @@ class Renderer : private UiMetrics {
     int samples_ = 0, width_ = 0, height_ = 0;
     unsigned msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
     int drawCalls_ = 0;
+    Camera* camera_ = nullptr;
+    std::uint64_t framesDrawn_ = 0, drawnHash_ = 0;
+    double drawnSeconds_ = 0;
+    // Each scene fades in from black over kSceneFadeSeconds.
+    std::string sceneName_;
+    double sceneStart_ = -1e9;
+    float fade_ = 0;
+    bool drawnValid_ = false;
 };
 
 } // namespace velkoda::gfx

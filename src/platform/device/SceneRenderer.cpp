@@ -68,13 +68,15 @@ SceneRenderer::GpuMesh SceneRenderer::Upload(const MeshData& data) {
     return m;
 }
 
-bool SceneRenderer::Init(bool es, std::string& error) {
+bool SceneRenderer::Init(bool es, bool software, std::string& error) {
     if (!lit_.Build(shaders::kLitVertex, shaders::kLitFragment, es, error)) return false;
     if (!shadow_.Build(shaders::kShadowVertex, shaders::kShadowFragment, es, error)) return false;
     std::string shadowError;
     // VELKODA_SHADOWS=0: soft blob shadows only (cheaper on software GL).
     const char* env = std::getenv("VELKODA_SHADOWS");
-    shadowMapOk_ = !(env && std::string_view(env) == "0") && shadowMap_.Init(es, shadowError);
+    shadowMapOk_ =
+        !(env && std::string_view(env) == "0") && shadowMap_.Init(es, software ? 512 : 1024, shadowError);
+    shadowTaps_ = software ? 1 : 4;
     if (!shadowMapOk_)
         Log::Engine(LogLevel::Warning, "no shadow map (" + shadowError + "); soft shadows only");
     meshes_[static_cast<int>(MeshRenderer::Mesh::Cube)] = Upload(MeshBuilder::Cube());
@@ -121,16 +123,44 @@ void SceneRenderer::DrawItem(const Item& item, TextureCache& textures) {
     ++drawCalls_;
 }
 
-bool SceneRenderer::Draw(World& world, Camera& camera, int width, int height, TextureCache& textures) {
-    drawCalls_ = 0;
+void SceneRenderer::Collect(World& world, Camera& camera, int width, int height, double now,
+                            FrameHash& hash) {
     const Transform& ct = camera.GetTransform();
     float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
     float nearZ = std::max(0.01f, camera.nearClip), farZ = std::max(nearZ + 0.1f, camera.farClip);
-    Mat4 proj = camera.orthographic ? Orthographic(camera.orthographicSize, aspect, nearZ, farZ)
-                                    : Perspective(camera.fieldOfView, aspect, nearZ, farZ);
-    Mat4 viewProj = proj * View(ct.Position(), ct.Rotation());
+    const Mat4 ortho = Orthographic(camera.orthographicSize, aspect, nearZ, farZ);
+    const Mat4 persp = Perspective(camera.fieldOfView, aspect, nearZ, farZ);
+    Mat4 proj = camera.orthographic ? ortho : persp;
+    // A new camera (a scene start) takes its view at once; a switch of the
+    // same camera blends the two projections, eased, so the table seems to
+    // flatten into the top view and rise out of it.
+    if (&camera != blendCamera_) {
+        blendCamera_ = &camera;
+        blendToOrtho_ = camera.orthographic;
+        blendStart_ = -1e9;
+    } else if (camera.orthographic != blendToOrtho_) {
+        blendToOrtho_ = camera.orthographic;
+        blendStart_ = now;
+    }
+    const double progress = (now - blendStart_) / kViewBlendSeconds;
+    if (progress >= 0 && progress < 1) {
+        const float e = static_cast<float>(progress * progress * (3 - 2 * progress));
+        const float t = blendToOrtho_ ? e : 1 - e; // share of the top view
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                proj.At(r, c) = persp.At(r, c) * (1 - t) + ortho.At(r, c) * t;
+        hash.Add(t);
+    }
+    viewProj_ = proj * View(ct.Position(), ct.Rotation());
+    eye_ = ct.Position();
+    forward_ = ct.Forward();
+    orthographic_ = camera.orthographic;
+    hash.Add(eye_), hash.Add(ct.Rotation()), hash.Add(camera.orthographic);
+    hash.Add(camera.orthographic ? camera.orthographicSize : camera.fieldOfView);
+    hash.Add(nearZ), hash.Add(farZ), hash.Add(camera.background);
 
-    std::vector<Item> opaque, blended;
+    opaque_.clear();
+    blended_.clear();
     for (GameObject* o : world.AllObjects()) {
         if (!o->ActiveInHierarchy()) continue;
         auto* mr = o->GetComponent<MeshRenderer>();
@@ -143,17 +173,48 @@ bool SceneRenderer::Draw(World& world, Camera& camera, int width, int height, Te
         it.half = (Abs(it.rotation * Vec3{s.x, 0, 0}) + Abs(it.rotation * Vec3{0, s.y, 0}) +
                    Abs(it.rotation * Vec3{0, 0, s.z})) *
                   0.5f;
-        (mr->color.a < 0.999f ? blended : opaque).push_back(it);
+        (mr->color.a < 0.999f ? blended_ : opaque_).push_back(it);
+        hash.Add(it.center), hash.Add(it.rotation), hash.Add(it.scale), hash.Add(mr->color);
+        hash.Add(static_cast<int>(mr->mesh)), hash.Add(mr->material), hash.Add(mr->textureTiling);
+        hash.Add(mr->castShadow);
     }
 
     const Light* light = world.FindObjectOfType<Light>();
     Light fallback;
     if (!light || !light->enabled) light = &fallback;
-    Vec3 lightDir = light->direction.Normalized();
-    if (lightDir.SqrMagnitude() == 0) lightDir = Vec3{0, -1, 0};
-    Color lc = light->color;
+    lightDir_ = light->direction.Normalized();
+    if (lightDir_.SqrMagnitude() == 0) lightDir_ = Vec3{0, -1, 0};
+    const Color lc = light->color;
+    lightColor_ = {lc.r * light->intensity, lc.g * light->intensity, lc.b * light->intensity, 1};
+    ambient_ = light->ambient;
+    hash.Add(lightDir_), hash.Add(lightColor_), hash.Add(ambient_);
+}
 
-    const bool mapped = shadowMapOk_ && RenderShadowMap(opaque, lightDir);
+std::uint64_t SceneRenderer::ShadowKey(const std::vector<Item>& items, Vec3 lightDir) {
+    FrameHash h;
+    h.Add(lightDir);
+    for (const Item& it : items) {
+        h.Add(it.center), h.Add(it.rotation), h.Add(it.scale);
+        h.Add(static_cast<int>(it.mesh->mesh)), h.Add(it.mesh->castShadow);
+    }
+    return h.Value();
+}
+
+void SceneRenderer::Draw(TextureCache& textures) {
+    drawCalls_ = 0;
+    bool mapped = false;
+    if (shadowMapOk_) {
+        // The depth map only changes when something that casts or receives
+        // moves: dice at rest keep last frame's map.
+        const std::uint64_t key = ShadowKey(opaque_, lightDir_);
+        if (!shadowValid_ || key != shadowKey_) {
+            shadowMapped_ = RenderShadowMap(opaque_, lightDir_);
+            shadowKey_ = key;
+            shadowValid_ = true;
+            if (shadowMapped_) ++shadowMapsDrawn_;
+        }
+        mapped = shadowMapped_;
+    }
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -162,40 +223,39 @@ bool SceneRenderer::Draw(World& world, Camera& camera, int width, int height, Te
     glDisable(GL_BLEND);
     lit_.Use();
     glUniform1f(lit_.Uniform("uShadowOn"), mapped ? 1.0f : 0.0f);
-    glUniform1f(lit_.Uniform("uShadowTexel"), 1.0f / ShadowMap::kSize);
+    glUniform1f(lit_.Uniform("uShadowTexel"), 1.0f / static_cast<float>(std::max(1, shadowMap_.Size())));
+    glUniform1f(lit_.Uniform("uShadowTaps"), static_cast<float>(shadowTaps_));
     glUniformMatrix4fv(lit_.Uniform("uLightVP"), 1, GL_FALSE, shadowMap_.LightViewProj().Data());
     glUniform1i(lit_.Uniform("uShadow"), 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, mapped ? shadowMap_.Texture() : 0);
-    glUniformMatrix4fv(lit_.Uniform("uViewProj"), 1, GL_FALSE, viewProj.Data());
-    glUniform3f(lit_.Uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(lit_.Uniform("uLightColor"), lc.r * light->intensity, lc.g * light->intensity,
-                lc.b * light->intensity);
-    glUniform1f(lit_.Uniform("uAmbient"), light->ambient);
-    Vec3 eye = ct.Position(), fwd = ct.Forward();
-    glUniform3f(lit_.Uniform("uEye"), eye.x, eye.y, eye.z);
-    glUniform3f(lit_.Uniform("uViewDir"), fwd.x, fwd.y, fwd.z);
-    glUniform1f(lit_.Uniform("uOrtho"), camera.orthographic ? 1.0f : 0.0f);
+    glUniformMatrix4fv(lit_.Uniform("uViewProj"), 1, GL_FALSE, viewProj_.Data());
+    glUniform3f(lit_.Uniform("uLightDir"), lightDir_.x, lightDir_.y, lightDir_.z);
+    glUniform3f(lit_.Uniform("uLightColor"), lightColor_.r, lightColor_.g, lightColor_.b);
+    glUniform1f(lit_.Uniform("uAmbient"), ambient_);
+    glUniform3f(lit_.Uniform("uEye"), eye_.x, eye_.y, eye_.z);
+    glUniform3f(lit_.Uniform("uViewDir"), forward_.x, forward_.y, forward_.z);
+    glUniform1f(lit_.Uniform("uOrtho"), orthographic_ ? 1.0f : 0.0f);
     glUniform1i(lit_.Uniform("uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, sampler_);
-    for (const Item& it : opaque)
+    for (const Item& it : opaque_)
         DrawItem(it, textures);
 
-    std::vector<Item> all = opaque;
-    all.insert(all.end(), blended.begin(), blended.end());
-    DrawShadows(all, lightDir, viewProj, !mapped);
+    std::vector<Item> all = opaque_;
+    all.insert(all.end(), blended_.begin(), blended_.end());
+    DrawShadows(all, lightDir_, viewProj_, !mapped);
 
-    if (!blended.empty()) {
+    if (!blended_.empty()) {
         // See-through things last, farthest first.
-        std::sort(blended.begin(), blended.end(), [&](const Item& a, const Item& b) {
-            return Dot(a.center - eye, fwd) > Dot(b.center - eye, fwd);
+        std::sort(blended_.begin(), blended_.end(), [&](const Item& a, const Item& b) {
+            return Dot(a.center - eye_, forward_) > Dot(b.center - eye_, forward_);
         });
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         lit_.Use();
-        for (const Item& it : blended)
+        for (const Item& it : blended_)
             DrawItem(it, textures);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -203,7 +263,6 @@ bool SceneRenderer::Draw(World& world, Camera& camera, int width, int height, Te
     glBindSampler(0, 0);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
-    return true;
 }
 
 bool SceneRenderer::IsReceiver(const Item& r) {

@@ -36,6 +36,7 @@ uniform sampler2D uTex;
 uniform highp sampler2DShadow uShadow;
 uniform float uShadowOn;
 uniform float uShadowTexel;
+uniform float uShadowTaps;
 uniform vec4 uColor;
 uniform float uTiling;
 uniform vec3 uLightDir;
@@ -50,6 +51,8 @@ float Lit() {
     if (uShadowOn < 0.5) return 1.0;
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+    // One linear look-up of the compared map is already a 2x2 filter.
+    if (uShadowTaps < 2.0) return texture(uShadow, p);
     float d = uShadowTexel * 0.75, s = 0.0;
     s += texture(uShadow, vec3(p.xy + vec2(-d, -d), p.z));
     s += texture(uShadow, vec3(p.xy + vec2(d, -d), p.z));

@@ -69,7 +69,7 @@ bool SdlDevice::CreateContext(bool es, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // depth lives in the renderer's own frame target
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24); // frames without multisampling are drawn straight here
     const Uint32 flags =
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -98,6 +98,16 @@ bool SdlDevice::Open(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    // Without a display SDL falls back to drawing into memory, and the game
+    // would run on with no window anyone can see. Unless asked for by name.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const bool noDisplay = !IsPhone() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (noDisplay && (driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+        !std::getenv("SDL_VIDEODRIVER")) {
+        error = "no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)";
+        SDL_Quit();
         return false;
     }
     // VELKODA_GL=core skips GL ES (to try the desktop path where ES exists too).
@@ -191,6 +201,9 @@ void SdlDevice::PollEvents(DeviceEvents& out) {
                 out.focus = false;
             else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 winW = ScreenWidth(), winH = ScreenHeight();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED)
+                renderer_->Invalidate();
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_s && !textInput_ && !e.key.repeat) input_.Jolt();
@@ -255,14 +268,19 @@ void SdlDevice::Render(World& world) {
     int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window_, &w, &h);
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0) return; // minimised
-    float dpi = static_cast<float>(dw) / static_cast<float>(w);
-    renderer_->Render(world, dw, dh, world.CanvasScale() * dpi,
-                      static_cast<double>(SDL_GetTicks64()) / 1000.0);
-    SDL_GL_SwapWindow(window_);
+    lastWorld_ = &world;
+    const bool visible = w > 0 && h > 0 && dw > 0 && dh > 0; // not minimised
+    if (visible) {
+        float dpi = static_cast<float>(dw) / static_cast<float>(w);
+        // The renderer draws only what changed; an unchanged frame is not swapped.
+        if (renderer_->Render(world, dw, dh, world.CanvasScale() * dpi,
+                              static_cast<double>(SDL_GetTicks64()) / 1000.0))
+            SDL_GL_SwapWindow(window_);
+    }
     if (options_.vsync) {
         // Where the swap does not wait for the display (Xvfb, some drivers),
-        // keep to about 60 frames a second instead of spinning.
+        // and for frames not drawn at all, keep to about 60 frames a second
+        // instead of spinning.
         const std::uint64_t freq = SDL_GetPerformanceFrequency(), now = SDL_GetPerformanceCounter();
         const std::uint64_t frame = freq / 60;
         if (lastFrameEnd_ && now - lastFrameEnd_ < frame) {
@@ -273,13 +291,20 @@ void SdlDevice::Render(World& world) {
 }
 
 bool SdlDevice::Screenshot(const std::string& pngPath) {
+    if (!lastWorld_) return false;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0) return false;
+    float dpi = static_cast<float>(dw) / static_cast<float>(w);
     std::vector<unsigned char> rgba;
-    int w = 0, h = 0;
-    if (!renderer_->ReadPixels(rgba, w, h) || w <= 0 || h <= 0) return false;
+    if (!renderer_->Capture(*lastWorld_, dw, dh, lastWorld_->CanvasScale() * dpi,
+                            static_cast<double>(SDL_GetTicks64()) / 1000.0, rgba))
+        return false;
     std::error_code ec;
     auto parent = std::filesystem::path(pngPath).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    return stbi_write_png(pngPath.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+    return stbi_write_png(pngPath.c_str(), dw, dh, 4, rgba.data(), dw * 4) != 0;
 }
 
 void SdlDevice::PlaySound(const std::string& clip, float volume, float pitch) {

@@ -34,6 +34,7 @@ class SdlDevice : public Device {
     void OpenUrl(const std::string& url) override;
     void SetTextInput(bool on) override;
     bool HasWindow() const override { return true; }
+    std::uint64_t FramesDrawn() const override { return renderer_->FramesDrawn(); }
 
   private:
     explicit SdlDevice(const WindowOptions& options);
@@ -50,6 +51,7 @@ class SdlDevice : public Device {
     bool mouseDown_ = false;
     bool textInput_ = false;
     std::uint64_t lastFrameEnd_ = 0; // SDL performance counter
+    World* lastWorld_ = nullptr;     // what the last frame showed, for screenshots
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioPlayer> audio_;
     DeviceInput input_;

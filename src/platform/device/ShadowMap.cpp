@@ -23,11 +23,12 @@ ShadowMap::~ShadowMap() {
     if (depth_) glDeleteTextures(1, &depth_);
 }
 
-bool ShadowMap::Init(bool es, std::string& error) {
+bool ShadowMap::Init(bool es, int size, std::string& error) {
     if (!program_.Build(kVertex, kFragment, es, error)) return false;
+    size_ = size;
     glGenTextures(1, &depth_);
     glBindTexture(GL_TEXTURE_2D, depth_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kSize, kSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size_, size_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                  nullptr);
     // Linear filtering of a compared depth texture gives 2×2 soft edges for free.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -63,7 +64,7 @@ void ShadowMap::Begin(Vec3 lightDir, Vec3 center, float radius) {
     viewProj_ = Orthographic(radius, 1, radius * 0.5f, radius * 4) * view;
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, kSize, kSize);
+    glViewport(0, 0, size_, size_);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);

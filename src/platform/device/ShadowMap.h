@@ -9,10 +9,10 @@ namespace velkoda::gfx {
 
 class ShadowMap {
   public:
-    static constexpr int kSize = 1024;
-
     ~ShadowMap();
-    bool Init(bool es, std::string& error);
+    // `size`: the map's side in texels.
+    bool Init(bool es, int size, std::string& error);
+    int Size() const { return size_; }
     // Binds the depth target; casters are then drawn with DrawCaster. The
     // map covers a sphere of `radius` around `center`.
     void Begin(Vec3 lightDir, Vec3 center, float radius);
@@ -26,6 +26,7 @@ class ShadowMap {
   private:
     GlProgram program_;
     unsigned fbo_ = 0, depth_ = 0;
+    int size_ = 0;
     int previousFbo_ = 0, previousViewport_[4] = {};
     Mat4 viewProj_;
 };

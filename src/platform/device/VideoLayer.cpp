@@ -61,6 +61,15 @@ bool VideoLayer::Init(bool es, std::string& error) {
     return true;
 }
 
+void VideoLayer::Hash(World& world, FrameHash& hash) {
+    const VideoPlayer* player = world.FindObjectOfType<VideoPlayer>();
+    const bool shown = player && player->IsEnabled() && !player->Pixels().empty();
+    hash.Add(shown);
+    if (shown)
+        hash.Add(reinterpret_cast<std::uintptr_t>(player)),
+            hash.Add(static_cast<std::uint64_t>(player->FrameSerial()));
+}
+
 void VideoLayer::Draw(World& world, int width, int height) {
     drawCalls_ = 0;
     const VideoPlayer* player = world.FindObjectOfType<VideoPlayer>();

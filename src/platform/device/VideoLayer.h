@@ -2,6 +2,7 @@
 // The picture of the scene's video player, drawn over the 3D scene and under
 // the UI: the whole target, letterboxed to the clip's aspect. The frame's
 // pixels are uploaded only when the player shows a new one.
+#include "platform/device/FrameHash.h"
 #include "platform/device/GlProgram.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ class VideoLayer {
     bool Init(bool es, std::string& error);
     // Nothing when no active, enabled player has a picture.
     void Draw(World& world, int width, int height);
+    // Which picture Draw would show.
+    static void Hash(World& world, FrameHash& hash);
     int LastDrawCalls() const { return drawCalls_; }
 
   private:

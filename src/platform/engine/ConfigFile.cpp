@@ -4,16 +4,35 @@
 
 #include <toml++/toml.h>
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace velkoda {
 
 struct ConfigFile::Impl {
     toml::table table;
+    std::string path;
+    std::vector<std::string> problems;
+
+    // The value at `key` when it has type T; else the fallback, and the
+    // problem (file and key) is noted.
+    template <class T> T Get(const std::string& key, T fallback, const char* kind) {
+        const auto node = table.at_path(key);
+        if (!node) {
+            problems.push_back(path + ": \"" + key + "\" is missing; the default is used");
+            return fallback;
+        }
+        if (auto v = node.value_exact<T>()) return *v;
+        problems.push_back(path + ": \"" + key + "\" must be " + kind + "; the default is used");
+        return fallback;
+    }
 };
 
 ConfigFile::ConfigFile() : impl_(new Impl) {}
-ConfigFile::~ConfigFile() { delete impl_; }
+ConfigFile::~ConfigFile() {
+    delete impl_;
+}
 ConfigFile::ConfigFile(ConfigFile&& o) noexcept : impl_(std::exchange(o.impl_, new Impl)) {}
 ConfigFile& ConfigFile::operator=(ConfigFile&& o) noexcept {
     std::swap(impl_, o.impl_);
@@ -38,8 +57,8 @@ bool IsCleanUtf8Text(const std::string& s) {
             if ((cc & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += len;
     }
@@ -60,6 +79,8 @@ bool ConfigFile::Load(const std::string& path, std::string& error) {
         error = path + " is not UTF-8 text";
         return false;
     }
+    impl_->path = path;
+    impl_->problems.clear();
     try {
         impl_->table = toml::parse(*text, path);
     } catch (const toml::parse_error& e) {
@@ -75,15 +96,19 @@ bool ConfigFile::Load(const std::string& path, std::string& error) {
 }
 
 std::string ConfigFile::GetString(const std::string& key, const std::string& fallback) const {
-    return impl_->table.at_path(key).value_or(fallback);
+    return impl_->Get<std::string>(key, fallback, "a text");
 }
 
 long long ConfigFile::GetInt(const std::string& key, long long fallback) const {
-    return impl_->table.at_path(key).value_or(fallback);
+    return impl_->Get<int64_t>(key, fallback, "a whole number");
 }
 
 bool ConfigFile::GetBool(const std::string& key, bool fallback) const {
-    return impl_->table.at_path(key).value_or(fallback);
+    return impl_->Get<bool>(key, fallback, "true or false");
+}
+
+const std::vector<std::string>& ConfigFile::Problems() const {
+    return impl_->problems;
 }
 
 } // namespace velkoda

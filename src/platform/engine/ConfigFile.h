@@ -4,11 +4,12 @@
 // a bad or missing file leaves the defaults in place, never a crash.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velkoda {
 
 class ConfigFile {
-public:
+  public:
     ConfigFile();
     ~ConfigFile();
     ConfigFile(ConfigFile&&) noexcept;
@@ -18,12 +19,15 @@ public:
     bool Load(const std::string& path, std::string& error);
 
     // Dotted keys ("online.database_url"); the fallback when absent or of
-    // another type.
+    // another type, and then the problem is in Problems().
     std::string GetString(const std::string& key, const std::string& fallback) const;
     long long GetInt(const std::string& key, long long fallback) const;
     bool GetBool(const std::string& key, bool fallback) const;
+    // Every key read so far that was missing or of the wrong type, each with
+    // the file and the key: a settings file is never replaced by defaults unsaid.
+    const std::vector<std::string>& Problems() const;
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };

@@ -5,6 +5,7 @@
 // --headless use the headless one.
 #include "platform/math/Math.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,8 @@ public:
     virtual void SetTextInput(bool /*on*/) {}
     virtual std::unique_ptr<VideoClip> CreateVideoClip() { return nullptr; }
     virtual bool HasWindow() const { return false; }
+    // Frames really drawn (a window draws only frames that changed).
+    virtual std::uint64_t FramesDrawn() const { return 0; }
 };
 
 // No window, no sound: events come from a script or a test. It remembers

@@ -48,10 +48,10 @@ float UiRect::EffectiveAlpha() const {
 // --- Button -----------------------------------------------------------------
 
 namespace {
-template <class Fs>
-void Fire(const Fs& fs) {
+template <class Fs> void Fire(const Fs& fs) {
     auto copy = fs; // a listener may change the list (or destroy the button)
-    for (auto& f : copy) f();
+    for (auto& f : copy)
+        f();
 }
 } // namespace
 
@@ -71,11 +71,15 @@ void Button::OnPointerUp(const PointerData&) {
     if (was) Fire(onPointerUp);
 }
 
-void Button::OnPointerClick(const PointerData&) { Click(); }
+void Button::OnPointerClick(const PointerData&) {
+    Click();
+}
 
 // --- Toggle -----------------------------------------------------------------
 
-void Toggle::Start() { ShowMarks(); }
+void Toggle::Start() {
+    ShowMarks();
+}
 
 void Toggle::ShowMarks() {
     if (checkmark) checkmark->SetActive(isOn);
@@ -87,7 +91,8 @@ void Toggle::SetIsOn(bool on) {
     isOn = on;
     ShowMarks();
     auto copy = onValueChanged;
-    for (auto& f : copy) f(isOn);
+    for (auto& f : copy)
+        f(isOn);
 }
 
 void Toggle::OnPointerClick(const PointerData&) {
@@ -101,7 +106,8 @@ void Slider::SetValue(float v) {
     if (v == value) return;
     value = v;
     auto copy = onValueChanged;
-    for (auto& f : copy) f(value);
+    for (auto& f : copy)
+        f(value);
 }
 
 float Slider::Normalized() const {
@@ -151,7 +157,8 @@ void InputField::SetText(std::string t) {
     if (placeholder) placeholder->SetActive(text_.empty());
     if (changed) {
         auto copy = onValueChanged;
-        for (auto& f : copy) f(text_);
+        for (auto& f : copy)
+            f(text_);
     }
 }
 
@@ -166,6 +173,11 @@ void InputField::OnText(const std::string& utf8) {
         std::string ch = utf8.substr(i, len);
         i += len;
         if (content == Content::Digits && !(ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9')) continue;
+        if (accepts && !accepts(ch)) {
+            for (auto& f : onRefused)
+                f(ch);
+            continue;
+        }
         if (characterLimit > 0 && Utf8Length(next) >= static_cast<std::size_t>(characterLimit)) break;
         next += ch;
     }
@@ -176,7 +188,8 @@ void InputField::OnKey(int key) {
     if (key != static_cast<int>(Key::Backspace) || text_.empty()) return;
     std::string next = text_;
     std::size_t i = next.size();
-    do --i;
+    do
+        --i;
     while (i > 0 && (static_cast<unsigned char>(next[i]) & 0xC0) == 0x80);
     next.erase(i);
     SetText(std::move(next));

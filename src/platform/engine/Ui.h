@@ -30,7 +30,7 @@ struct Rect {
 // (0,0 top-left, 1,1 bottom-right), offsets are canvas units added to the
 // anchored corners. An object with no UiRect parent is anchored to the canvas.
 class UiRect : public Behaviour<UiRect> {
-public:
+  public:
     float anchorMinX = 0, anchorMinY = 0, anchorMaxX = 1, anchorMaxY = 1;
     float offsetMinX = 0, offsetMinY = 0, offsetMaxX = 0, offsetMaxY = 0;
     float alpha = 1; // multiplies the alpha of everything drawn below it
@@ -45,7 +45,7 @@ public:
 };
 
 class Image : public Behaviour<Image> {
-public:
+  public:
     std::string sprite; // asset name, e.g. "avatars/male3.png"; empty = plain colour
     Color color{};
     bool raycastTarget = false;
@@ -57,7 +57,7 @@ public:
 enum class TextAlign { Left, Center, Right };
 
 class Label : public Behaviour<Label> {
-public:
+  public:
     std::string text;
     float fontSize = 28;
     bool bold = false;
@@ -69,7 +69,7 @@ public:
 // gives the disabled look and ignores presses; the press events still
 // reach onPointerDown/onPointerUp only while interactable.
 class Button : public Behaviour<Button> {
-public:
+  public:
     bool interactable = true;
     std::vector<std::function<void()>> onClick;
     std::vector<std::function<void()>> onPointerDown;
@@ -84,12 +84,12 @@ public:
     void OnPointerUp(const PointerData&) override;
     void OnPointerClick(const PointerData&) override;
 
-private:
+  private:
     bool pressed_ = false;
 };
 
 class Toggle : public Behaviour<Toggle> {
-public:
+  public:
     bool isOn = true;
     bool interactable = true;
     std::vector<std::function<void(bool)>> onValueChanged;
@@ -105,12 +105,12 @@ public:
         offMark = m.Map(offMark);
     }
 
-private:
+  private:
     void ShowMarks();
 };
 
 class Slider : public Behaviour<Slider> {
-public:
+  public:
     float minValue = 0, maxValue = 1;
     float value = 0;
     bool interactable = true;
@@ -127,7 +127,7 @@ public:
     void OnPointerDrag(const PointerData& p) override;
     void OnPointerUp(const PointerData& p) override;
 
-private:
+  private:
     void SetFromPointer(const PointerData& p);
     bool held_ = false;
 };
@@ -135,13 +135,17 @@ private:
 // A text entry. Its text is shown by `textLabel` (a Label, usually on a
 // child); the placeholder shows while the text is empty.
 class InputField : public Behaviour<InputField> {
-public:
+  public:
     enum class Content { Standard, Digits };
     Label* textLabel = nullptr;
     GameObject* placeholder = nullptr;
     Content content = Content::Standard;
     int characterLimit = 0; // in characters; 0 = none
     bool interactable = true;
+    // When set, a typed character (one UTF-8 code point) is kept only if it says yes.
+    std::function<bool(std::string_view)> accepts;
+    // Runs with each typed character that was turned away.
+    std::vector<std::function<void(std::string_view)>> onRefused;
     std::vector<std::function<void(const std::string&)>> onValueChanged;
 
     const std::string& Text() const { return text_; }
@@ -159,7 +163,7 @@ public:
         placeholder = m.Map(placeholder);
     }
 
-private:
+  private:
     std::string text_;
     bool focused_ = false;
 };

@@ -67,7 +67,40 @@ bool WriteOwnerOnly(const std::string& file, const std::string& text) {
     return true;
 }
 
-std::optional<Stored> ReadStored(const std::string& file, const std::string& service) {
+// A text field of an outside JSON object; empty when absent or not a text.
+// Readers of outside JSON never call the throwing accessors.
+std::string TextField(const json& j, const char* name) {
+    const auto it = j.find(name);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+enum class StoredState { None, Usable, Foreign, Damaged };
+
+std::optional<Stored> ParseStored(const std::string& text, const std::string& service, StoredState& state) {
+    const json j = json::parse(text, nullptr, false);
+    state = StoredState::Damaged;
+    if (!j.is_object()) return std::nullopt;
+    const auto expires = j.find("expiresAtMs");
+    for (const char* key : {"service", "uid", "idToken", "refreshToken"})
+        if (j.contains(key) && !j[key].is_string()) return std::nullopt;
+    if (expires != j.end() && !expires->is_number_integer()) return std::nullopt;
+    if (TextField(j, "service") != service) {
+        state = StoredState::Foreign; // another service's user
+        return std::nullopt;
+    }
+    Stored s;
+    s.uid = TextField(j, "uid");
+    s.idToken = TextField(j, "idToken");
+    s.refreshToken = TextField(j, "refreshToken");
+    s.expiresAt = SystemClock::time_point(
+        std::chrono::milliseconds(expires != j.end() ? expires->get<std::int64_t>() : std::int64_t{0}));
+    if (s.uid.empty() || s.refreshToken.empty()) return std::nullopt;
+    state = StoredState::Usable;
+    return s;
+}
+
+std::optional<Stored> ReadStored(const std::string& file, const std::string& service,
+                                 const std::function<void(const std::string&)>& warn) {
     if (file.empty()) return std::nullopt;
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::nullopt;
@@ -75,15 +108,19 @@ std::optional<Stored> ReadStored(const std::string& file, const std::string& ser
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const json j = json::parse(text.str(), nullptr, false);
-    if (!j.is_object() || j.value("service", "") != service) return std::nullopt; // another service's user
-    Stored s;
-    s.uid = j.value("uid", "");
-    s.idToken = j.value("idToken", "");
-    s.refreshToken = j.value("refreshToken", "");
-    s.expiresAt = SystemClock::time_point(std::chrono::milliseconds(j.value("expiresAtMs", std::int64_t{0})));
-    if (s.uid.empty() || s.refreshToken.empty()) return std::nullopt;
-    return s;
+    StoredState state = StoredState::None;
+    auto stored = ParseStored(text.str(), service, state);
+    if (state == StoredState::Usable) return stored;
+    // Set aside, not deleted: a new anonymous user is made, and the old file
+    // stays for whoever wants to look at it.
+    const std::string aside = file + (state == StoredState::Foreign ? ".other-service" : ".damaged");
+    const bool moved = std::rename(file.c_str(), aside.c_str()) == 0;
+    if (warn)
+        warn(std::string(state == StoredState::Foreign ? "the stored sign-in user belongs to another service"
+                                                       : "the stored sign-in user file is damaged") +
+             (moved ? "; it was set aside as " + aside : "; it could not be set aside") +
+             " and a new anonymous user will be made");
+    return std::nullopt;
 }
 
 std::string PercentEncode(const std::string& s) {
@@ -119,7 +156,7 @@ std::int64_t SecondsField(const json& j, const char* name) {
 std::string ErrorOf(const HttpRequest& req) {
     const json j = json::parse(req.Text(), nullptr, false);
     if (j.is_object() && j.contains("error") && j["error"].is_object()) {
-        const std::string message = j["error"].value("message", "");
+        const std::string message = TextField(j["error"], "message");
         if (!message.empty()) return message.substr(0, message.find(" : "));
     }
     if (req.Status() != 0) return "HTTP " + std::to_string(req.Status());
@@ -238,9 +275,9 @@ struct AuthClient::State : std::enable_shared_from_this<AuthClient::State> {
                 return;
             }
             Stored s;
-            s.uid = j.value("localId", "");
-            s.idToken = j.value("idToken", "");
-            s.refreshToken = j.value("refreshToken", "");
+            s.uid = TextField(j, "localId");
+            s.idToken = TextField(j, "idToken");
+            s.refreshToken = TextField(j, "refreshToken");
             s.expiresAt = SystemClock::now() + std::chrono::seconds(SecondsField(j, "expiresIn"));
             if (s.uid.empty() || s.idToken.empty() || s.refreshToken.empty()) {
                 self->Finish(task, SignInTask::Outcome::Faulted, "the sign-in answer has no user");
@@ -265,8 +302,16 @@ struct AuthClient::State : std::enable_shared_from_this<AuthClient::State> {
             const json j = json::parse(r.Text(), nullptr, false);
             if (r.Ok() && j.is_object() && (j.contains("access_token") || j.contains("id_token"))) {
                 Stored s = *self->user;
-                s.idToken = j.value("access_token", j.value("id_token", ""));
-                s.refreshToken = j.value("refresh_token", s.refreshToken);
+                s.idToken = TextField(j, j.contains("access_token") ? "access_token" : "id_token");
+                if (const std::string fresh = TextField(j, "refresh_token"); !fresh.empty())
+                    s.refreshToken = fresh;
+                if (s.idToken.empty()) {
+                    // A malformed answer: keep the token we have and try again later.
+                    self->Announce();
+                    self->Arm(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        self->options.retryAfterFailure));
+                    return;
+                }
                 s.expiresAt = SystemClock::now() + std::chrono::seconds(SecondsField(j, "expires_in"));
                 self->Adopt(std::move(s));
                 return;
@@ -287,7 +332,7 @@ struct AuthClient::State : std::enable_shared_from_this<AuthClient::State> {
 
 AuthClient::AuthClient(NetService& service, HttpClient& http, AuthClientOptions options)
     : state_(std::make_shared<State>(service, http, std::move(options))) {
-    state_->user = ReadStored(state_->options.userFile, state_->options.signInUrl);
+    state_->user = ReadStored(state_->options.userFile, state_->options.signInUrl, state_->options.warn);
 }
 
 AuthClient::~AuthClient() {

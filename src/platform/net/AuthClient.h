@@ -28,6 +28,9 @@ struct AuthClientOptions {
     std::string userFile; // "" keeps the user in memory only
     std::chrono::seconds refreshMargin{300};
     std::chrono::seconds retryAfterFailure{30};
+    // Told (on the constructing thread) when a stored user file cannot be
+    // used and is set aside; never given a token.
+    std::function<void(const std::string&)> warn;
 };
 
 class AuthClient final : public Auth {

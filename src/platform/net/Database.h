@@ -41,11 +41,16 @@ class DbRead {
     virtual const DbSnapshot& Result() const = 0; // valid once done; ok=false when the read failed
 };
 
+using WriteRefusedHandler = std::function<void(const std::string& path, const std::string& error)>;
+
 class Database {
   public:
     virtual ~Database() = default;
     // Replaces the value at `path` with `json` (compact JSON text); "null" deletes.
-    // Not confirmed: a write that fails is lost.
+    // Local first: this phone's listeners on the path see the new value at
+    // once, before the service has it (so leaving works offline). A write the
+    // service refuses is rolled back (the listeners see the service's value
+    // again) and reported to the write-refused handler.
     virtual void SetRawJson(const std::string& path, const std::string& json) = 0;
     // The listener gets the current value at once (as the service sends it),
     // then every change.
@@ -54,6 +59,8 @@ class Database {
     // The service writes `json` at `path` when this connection ends.
     virtual void OnDisconnectSet(const std::string& path, const std::string& json) = 0;
     virtual bool Connected() const = 0;
+    // Called on the main thread for every write the service refused.
+    virtual void SetWriteRefusedHandler(WriteRefusedHandler) {}
 };
 
 struct AuthUser {

@@ -21,6 +21,7 @@ AuthClientOptions SignInOptions(const OnlineSettings& s, const std::string& data
     o.signInUrl = s.signInUrl;
     o.apiKey = s.signInKey;
     if (!dataDir.empty()) o.userFile = dataDir + "/" + OnlineStack::kUserFile;
+    o.warn = s.warn;
     return o;
 }
 

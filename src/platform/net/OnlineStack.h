@@ -10,6 +10,7 @@
 #include "platform/net/RealtimeDatabase.h"
 #include "platform/net/SystemReachability.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ struct OnlineSettings {
     std::string signInKey;
     std::string reachability = "auto"; // "auto", "online" or "offline"
     std::string caFile;                // extra trusted certificates for wss:// and https://
+    // Problems worth a warning (a stored user file set aside); never a token.
+    std::function<void(const std::string&)> warn;
 };
 
 class OnlineStack {

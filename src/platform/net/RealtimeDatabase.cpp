@@ -137,6 +137,14 @@ void RealtimeDatabase::SetTokenRejectedHandler(std::function<void()> handler) {
                       [core = core_, handler = std::move(handler)] { core->onTokenRejected = handler; });
 }
 
+void RealtimeDatabase::SetWriteRefusedHandler(WriteRefusedHandler handler) {
+    boost::asio::post(core_->service.GetImpl().ioc, [core = core_, handler = std::move(handler)] {
+        core->onWriteRefused = [handler](std::string path, std::string error) {
+            if (handler) handler(path, error);
+        };
+    });
+}
+
 void RealtimeDatabase::DropConnection() {
     boost::asio::post(core_->service.GetImpl().ioc, [core = core_] { core->Drop(); });
 }

@@ -26,7 +26,11 @@ struct RealtimeDatabaseOptions {
     WsOptions socket;
     std::chrono::milliseconds firstBackoff{1000}; // the first wait is random up to this
     std::chrono::milliseconds maxBackoff{std::chrono::minutes(5)};
-    std::chrono::seconds keepalive{45};         // a "0" frame after this long with no traffic
+    std::chrono::seconds keepalive{45}; // a "0" frame after this long with no traffic
+    // A service silent for `probeAfter` gets a protocol ping (it must answer);
+    // one silent for `silenceLimit` counts as gone and the client reconnects.
+    std::chrono::milliseconds probeAfter{3000};
+    std::chrono::milliseconds silenceLimit{8000};
     std::chrono::milliseconds tokenWait{10000}; // how long a connect waits for an announced token
 };
 
@@ -42,6 +46,7 @@ class RealtimeDatabase final : public Database {
     std::shared_ptr<DbRead> Read(const std::string& path) override;
     void OnDisconnectSet(const std::string& path, const std::string& json) override;
     bool Connected() const override;
+    void SetWriteRefusedHandler(WriteRefusedHandler handler) override;
 
     // --- the sign-in's side (main thread) ---
     // The ID token to present; nullopt signs the connection out.

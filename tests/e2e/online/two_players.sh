@@ -3,11 +3,18 @@
 #
 #   two_players.sh VELKODA VELKODA_SERVER RUN
 #
-# RUN names a pair of scripts in this folder, RUN-p1.vks and RUN-p2.vks. In
-# them, @T@ stands for the run's temporary folder: the players hand texts
-# (the room code) and marks to each other through files there. Extra steps
-# per run:
+# RUN names a pair of scripts in this folder, RUN-p1.vks and RUN-p2.vks (and
+# RUN-p3.vks, when there is one, for a third phone). In them, @T@ stands for
+# the run's temporary folder: the players hand texts (the room code) and
+# marks to each other through files there. Extra steps per run:
 #   kill   the runner kills player 2's process once @T@/p2-kill-me exists
+#   vanish player 2's process, frozen by its mark, is killed once player 1 is done
+# and in every run, once the mark exists:
+#   @T@/server-kill    the server is killed (no goodbye to anyone)
+#   @T@/server-freeze  the server stops answering, its sockets left open
+#   @T@/server-thaw    the frozen server goes on
+#   @T@/p2-freeze-me   player 2's process stops, its sockets left open (a
+#                      phone whose network vanished without a reset)
 # E2E_GAME_ARGS adds options to both games (e.g. --window, to watch them).
 # With EMBEDDED=1 no velkoda-server runs: player 1's game starts the built-in
 # server (the game's default when nothing answers on its loopback port), and
@@ -22,7 +29,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 T=$(mktemp -d "${TMPDIR:-/tmp}/velkoda-online.XXXXXX")
 pids=()
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
     if [[ -n "${KEEP_E2E:-}" ]]; then echo "kept $T"; else rm -rf "$T"; fi
 }
@@ -71,13 +78,40 @@ if [[ -n "${EMBEDDED:-}" ]]; then sleep 2; fi
 player 2 12
 p2=$!
 pids+=($p2)
+if [[ -e "$here/$run-p3.vks" ]]; then
+    player 3 13
+    p3=$!
+    pids+=($p3)
+fi
+server_pid=""
+[[ -z "${EMBEDDED:-}" ]] && server_pid=${pids[0]}
+# The marks that freeze, thaw or kill a process; each acts once. Bounded:
+# it ends with the run.
+(
+    done_marks=""
+    for _ in $(seq 1 2000); do
+        for mark in server-kill server-freeze server-thaw p2-freeze-me; do
+            [[ -e "$T/$mark" && "$done_marks" != *"<$mark>"* ]] || continue
+            done_marks+="<$mark>"
+            case $mark in
+                server-kill) [[ -n "$server_pid" ]] && kill -KILL "$server_pid" 2>/dev/null || true ;;
+                server-freeze) [[ -n "$server_pid" ]] && kill -STOP "$server_pid" 2>/dev/null || true ;;
+                server-thaw) [[ -n "$server_pid" ]] && kill -CONT "$server_pid" 2>/dev/null || true ;;
+                p2-freeze-me) kill -STOP "$p2" 2>/dev/null || true ;;
+            esac
+        done
+        sleep 0.1
+    done
+) &
+watcher=$!
+pids+=($watcher)
 # Every script waits with time limits of its own; this is the last resort.
 (
     trap 'kill "$s" 2>/dev/null; exit 0' TERM
     sleep 170 &
     s=$!
     wait "$s"
-    kill "$p1" "$p2" 2>/dev/null
+    kill "$p1" "$p2" ${p3:-} 2>/dev/null
 ) &
 pids+=($!)
 
@@ -92,8 +126,12 @@ fi
 
 status=0
 wait "$p1" || status=1
-if [[ "$run" != kill ]]; then wait "$p2" || status=1; else wait "$p2" 2>/dev/null || true; fi
-for n in 1 2; do echo "== player $n"; cat "$T/p$n.log"; done
+if [[ "$run" == vanish ]]; then kill -KILL "$p2" 2>/dev/null || true; fi
+if [[ "$run" != kill && "$run" != vanish ]]; then wait "$p2" || status=1; else wait "$p2" 2>/dev/null || true; fi
+if [[ -n "${p3:-}" ]]; then wait "$p3" || status=1; fi
+kill -CONT $server_pid "$p2" 2>/dev/null || true # a frozen process can be stopped now
+kill "$watcher" 2>/dev/null || true
+for n in 1 2 3; do [[ -e "$T/p$n.log" ]] && { echo "== player $n"; cat "$T/p$n.log"; }; done
 if [[ $status -ne 0 ]]; then echo "== server"; tail -20 "$T/server.log"; exit 1; fi
 
 # Both phones must have shown the same dice at the same moments.

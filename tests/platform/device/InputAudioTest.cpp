@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
 namespace velkoda::gfx {
 namespace {
 
@@ -69,6 +73,24 @@ TEST(AudioPlayer, ResamplingChangesLengthByPitchAndKeepsChannelsApart) {
     ASSERT_EQ(down.size(), 400u);
     EXPECT_EQ(down[2], 5); // half way between 0 and 10
     EXPECT_TRUE(AudioPlayer::Resample(in.data(), 0, 2, 1.0f).empty());
+}
+
+// Six sounds at full volume summed, each at the player's integer volume
+// steps, never pass full scale; a clip already quiet enough keeps its level.
+TEST(AudioPlayer, SixLoudSoundsTogetherNeverClip) {
+    struct Case {
+        std::int16_t peak;
+        bool quieter;
+    };
+    for (Case c : {Case{32767, true}, Case{-32768, true}, Case{20000, true}, Case{5000, false}}) {
+        std::vector<std::int16_t> clip = {0, static_cast<std::int16_t>(c.peak / 2), c.peak, 0};
+        const float gain = AudioPlayer::HeadroomGain(clip.data(), clip.size());
+        const int volume = static_cast<int>(std::floor(gain * 128)); // the mixer's steps
+        const long sum =
+            static_cast<long>(AudioPlayer::kLoudVoices) * std::abs(static_cast<long>(c.peak)) * volume / 128;
+        EXPECT_LE(sum, 32767) << c.peak;
+        EXPECT_EQ(gain < 1, c.quieter) << c.peak;
+    }
 }
 
 } // namespace

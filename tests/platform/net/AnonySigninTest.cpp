@@ -48,7 +48,7 @@ class AnonySigninTest : public OnlineServerTest {
         });
         world.RegisterScene("Next", [](World&) {});
         world.LoadSceneNow("First");
-        for (int i = 0; i < 400 && !Logged("UserId: ") && !Logged("User ALready Exists"); ++i) {
+        for (int i = 0; i < 400 && !Logged("ProviderId: ") && !Logged("User ALready Exists"); ++i) {
             world.Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -76,26 +76,30 @@ TEST_F(AnonySigninTest, SignsInOnceAndReusesTheUserAtTheNextStart) {
         uid = phone->SignIn().CurrentUser()->uid;
         EXPECT_EQ(AnonySignin::auth, &phone->SignIn());
         EXPECT_TRUE(survived);
-        EXPECT_TRUE(Logged("User signed in successfully:  (" + uid + ")"));
-        EXPECT_TRUE(Logged("UserId: " + uid));
+        EXPECT_TRUE(Logged("User signed in successfully"));
         EXPECT_TRUE(Logged("ProviderId: anonymous"));
-        EXPECT_TRUE(Logged("ProviderData: "));
     }
-    // Neither token shows up in anything logged.
     std::ifstream in(dataRoot / "p" / net::OnlineStack::kUserFile);
     std::stringstream text;
     text << in.rdbuf();
     const auto stored = nlohmann::json::parse(text.str());
-    for (const char* key : {"idToken", "refreshToken"})
-        for (const auto& l : lines)
-            EXPECT_EQ(l.find(stored[key].get<std::string>()), std::string::npos) << l;
+    // Neither the user id nor a token shows up in anything logged, at the
+    // first start or at a later one.
+    auto nothingSecretLogged = [&] {
+        for (const std::string& secret :
+             {uid, stored["idToken"].get<std::string>(), stored["refreshToken"].get<std::string>()})
+            for (const auto& l : lines)
+                EXPECT_EQ(l.find(secret), std::string::npos) << l;
+    };
+    nothingSecretLogged();
 
     lines.clear();
     AnonySignin::auth = nullptr;
     auto again = Phone("p");
     RunStart(again.get(), "p");
-    EXPECT_TRUE(Logged("User ALready Exists:   " + uid));
+    EXPECT_TRUE(Logged("User ALready Exists"));
     EXPECT_FALSE(Logged("User signed in successfully"));
+    nothingSecretLogged();
 }
 
 TEST_F(AnonySigninTest, WithoutThePlatformServicesNothingHappens) {

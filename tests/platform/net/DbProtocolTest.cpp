@@ -20,12 +20,14 @@ namespace {
 
 struct Client {
     explicit Client(std::uint16_t port, std::chrono::seconds keepalive = 45s,
-                    std::chrono::milliseconds tokenWait = 10000ms) {
+                    std::chrono::milliseconds tokenWait = 10000ms,
+                    const std::function<void(net::RealtimeDatabaseOptions&)>& tune = {}) {
         net::RealtimeDatabaseOptions o;
         o.url = "ws://127.0.0.1:" + std::to_string(port) + "?ns=demo";
         o.firstBackoff = 20ms;
         o.keepalive = keepalive;
         o.tokenWait = tokenWait;
+        if (tune) tune(o);
         db = std::make_unique<net::RealtimeDatabase>(service, o);
     }
     bool PollUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms) {
@@ -130,6 +132,7 @@ TEST(DbProtocol, AReconnectSendsAgainWhatWasUnansweredAndSeesARoomGoneMeanwhile)
 
     c.db->SetRawJson("RoomCode/1", R"({"EncString":"y"})"); // left unanswered
     const std::string write = server.WaitFor(R"("a":"p")");
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"EncString":"y"})"; })) << "own writes show at once";
     c.db->OnDisconnectSet("RoomCode/1", "null");
     Answer(server, RequestNumber(server.WaitFor(R"("a":"o")")));
     c.PollUntil([] { return false; }, 100ms); // the answer is in
@@ -152,12 +155,95 @@ TEST(DbProtocol, AReconnectSendsAgainWhatWasUnansweredAndSeesARoomGoneMeanwhile)
             writeAgain = true;
             EXPECT_EQ(j["b"], json::parse(write)["d"]["b"]);
             EXPECT_GT(j["r"], json::parse(write)["d"]["r"]); // numbers keep counting up
+            // The room is gone and the rules refuse the write into it.
+            server.Send(json{{"t", "d"}, {"d", {{"r", j["r"]}, {"b", {{"s", "permission_denied"}}}}}}.dump());
         }
         if (j["a"] == "q") Answer(server, j["r"].get<std::int64_t>()); // nothing pushed: the room went
     }
     EXPECT_TRUE(listenAgain);
     EXPECT_TRUE(writeAgain);
     ASSERT_TRUE(c.PollUntil([&] { return c.Last() == "null"; }));
+}
+
+TEST(DbProtocol, OwnWritesReachOwnListenersAtOnceAndARefusedOneIsTakenBack) {
+    FakeDbServer server;
+    Client c(server.Port());
+    std::vector<std::string> refused;
+    c.db->SetWriteRefusedHandler(
+        [&](const std::string& path, const std::string& error) { refused.push_back(path + " " + error); });
+    auto sub = c.db->Listen("RoomCode/1", c.Listener());
+    ASSERT_TRUE(server.WaitForConnections(1));
+    Handshake(server, "");
+    Push(server, "d", "/RoomCode/1", json{{"n1", "M,1,Ann"}});
+    Answer(server, RequestNumber(server.WaitFor(R"("a":"q")")));
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"n1":"M,1,Ann"})"; }));
+
+    // The service says nothing back (a dead link): the phone still sees its own writes.
+    c.db->SetRawJson("RoomCode/1/n2", R"("F,2,Bo")");
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"n1":"M,1,Ann","n2":"F,2,Bo"})"; }));
+    const auto join = RequestNumber(server.WaitFor(R"("a":"p")"));
+    c.db->SetRawJson("RoomCode/1", "null");
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == "null"; }));
+    EXPECT_EQ(c.values.back().childrenCount, 0u);
+    const auto remove = RequestNumber(server.WaitFor(R"("a":"p")"));
+
+    // The service takes the first and refuses the delete: the room comes back,
+    // and the refusal is reported.
+    Push(server, "d", "/RoomCode/1/n2", "F,2,Bo");
+    Answer(server, join);
+    server.Send(json{{"t", "d"}, {"d", {{"r", remove}, {"b", {{"s", "permission_denied"}}}}}}.dump());
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"n1":"M,1,Ann","n2":"F,2,Bo"})"; }));
+    ASSERT_TRUE(c.PollUntil([&] { return !refused.empty(); }));
+    EXPECT_EQ(refused, std::vector<std::string>{"/RoomCode/1 permission_denied"});
+}
+
+TEST(DbProtocol, ASilentServerIsPingedAndThenGivenUpButAnAnsweringOneStays) {
+    FakeDbServer server;
+    Client c(server.Port(), 45s, 10000ms, [](net::RealtimeDatabaseOptions& o) {
+        o.probeAfter = 200ms;
+        o.silenceLimit = 1500ms;
+    });
+    auto sub = c.db->Listen("RoomCode/1", c.Listener());
+    ASSERT_TRUE(server.WaitForConnections(1));
+    Handshake(server, "");
+    Answer(server, RequestNumber(server.WaitFor(R"("a":"q")")));
+    ASSERT_TRUE(c.PollUntil([&] { return c.db->Connected(); }));
+    // Answering every ping keeps the link, however long it stays idle otherwise.
+    for (int i = 0; i < 6; ++i) {
+        server.WaitFor(R"({"t":"c","d":{"t":"p")");
+        server.Send(R"({"t":"c","d":{"t":"o","d":null}})");
+    }
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_TRUE(c.db->Connected());
+    // Then silence: within a few silence limits (not the transport's 60 s) the
+    // client gives the link up and connects again.
+    ASSERT_TRUE(c.PollUntil([&] { return !c.db->Connected(); }, 5000ms));
+    ASSERT_TRUE(server.WaitForConnections(2));
+}
+
+TEST(DbProtocol, MessagesOfAnUnexpectedShapeAreDroppedAndTheLinkGoesOn) {
+    FakeDbServer server;
+    Client c(server.Port());
+    auto sub = c.db->Listen("RoomCode/1", c.Listener());
+    ASSERT_TRUE(server.WaitForConnections(1));
+    Handshake(server, "");
+    const auto listen = RequestNumber(server.WaitFor(R"("a":"q")"));
+    for (const char* odd : {
+             R"({"t":"c","d":{"t":5}})",                                 // a control of no known kind
+             R"({"t":"c","d":{"t":"h","d":{"s":7,"h":[]}}})",            // a second handshake, badly typed
+             R"({"t":"d","d":{"r":99,"b":{"s":3}}})",                    // an answer to nothing
+             R"({"t":"d","d":{"a":"d","b":{"p":7,"d":1}}})",             // a push with a number for its path
+             R"({"t":"d","d":{"a":"m","b":{"p":"/RoomCode/1","d":5}}})", // a merge that is no object
+             R"({"t":[],"d":{}})",
+             "[]",
+             "not json",
+         })
+        server.Send(odd);
+    server.Send(json{{"t", "d"}, {"d", {{"r", 98}, {"b", {{"s", 1}}}}}}.dump()); // a status of the wrong type
+    Push(server, "d", "/RoomCode/1", json{{"EncString", "x"}});
+    Answer(server, listen);
+    ASSERT_TRUE(c.PollUntil([&] { return c.Last() == R"({"EncString":"x"})" || !c.db->Connected(); }));
+    EXPECT_TRUE(c.db->Connected());
 }
 
 TEST(DbProtocol, AShutdownEndsReconnectingAndAResetMovesToTheNamedHost) {

@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace velkoda;
 using namespace velkoda::testing;
 using namespace std::chrono_literals;
@@ -229,6 +232,74 @@ TEST_F(OnlineServerTest, SignInFailuresAreReportedAsFaults) {
     EXPECT_EQ(task->Result(), net::SignInTask::Outcome::Faulted);
     EXPECT_FALSE(task->Error().empty());
     EXPECT_FALSE(auth.CurrentUser());
+}
+
+// A stored user file that cannot be used, for any reason, is set aside with a
+// warning and a new anonymous user is made; nothing in it ends the game.
+TEST_F(OnlineServerTest, ADamagedOrForeignStoredUserIsSetAsideAndANewOneMade) {
+    const std::string service = Settings().signInUrl;
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* aside;
+    };
+    const std::vector<Case> cases = {
+        {"a number for a text", R"({"service":")" + service + R"(","uid":5,"refreshToken":"r"})", ".damaged"},
+        {"a text for a number",
+         R"({"service":")" + service + R"(","uid":"u","refreshToken":"r","expiresAtMs":"soon"})", ".damaged"},
+        {"not an object", "[1,2]", ".damaged"},
+        {"not JSON", "{\"uid\":", ".damaged"},
+        {"another service's user", R"({"service":"http://elsewhere","uid":"u","refreshToken":"r"})",
+         ".other-service"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "bad" + std::to_string(n++);
+        const auto dir = dataRoot / name;
+        std::filesystem::create_directories(dir);
+        const auto file = dir / net::OnlineStack::kUserFile;
+        std::ofstream(file) << c.text;
+        std::vector<std::string> warnings;
+        auto settings = Settings();
+        settings.warn = [&](const std::string& w) { warnings.push_back(w); };
+        net::OnlineStack phone(settings, dir.string());
+        EXPECT_FALSE(phone.SignIn().CurrentUser());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("set aside"), std::string::npos) << warnings[0];
+        EXPECT_TRUE(std::filesystem::exists(file.string() + c.aside));
+        ASSERT_TRUE(SignIn(phone)) << "a new anonymous user";
+        EXPECT_NE(phone.SignIn().CurrentUser()->uid, "u");
+    }
+}
+
+TEST(SignInAnswers, AMalformedAnswerIsAFailedSignIn) {
+    server::SetLogLevel(server::LogLevel::Error);
+    server::Server answers;
+    std::string body;
+    answers.Routes().AddRoute(
+        "POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp",
+        [&body](const server::HttpRequest&) { return server::HttpResponse::Text(200, body); });
+    server::ServerConfig config;
+    config.port = 0;
+    const auto port = answers.Start(config);
+    for (const std::string answer :
+         {R"({"localId":7,"idToken":"t","refreshToken":"r"})",
+          R"({"localId":"u","idToken":["t"],"refreshToken":"r"})",
+          R"({"localId":"u","idToken":"t","refreshToken":{"r":1},"expiresIn":[]})"}) {
+        SCOPED_TRACE(answer);
+        body = answer;
+        net::NetService service;
+        net::HttpClient http(service);
+        net::AuthClientOptions options;
+        options.signInUrl = "http://127.0.0.1:" + std::to_string(port);
+        net::AuthClient auth(service, http, options);
+        auto task = auth.SignInAnonymously();
+        ASSERT_TRUE(PollUntil({&service}, [&] { return task->IsDone(); }));
+        EXPECT_EQ(task->Result(), net::SignInTask::Outcome::Faulted);
+        EXPECT_FALSE(auth.CurrentUser());
+    }
+    answers.Stop();
 }
 
 } // namespace

@@ -38,7 +38,7 @@ bool LooksLikeJwt(const std::string& token) {
 
 RealtimeDatabase::Core::Core(NetService& s, RealtimeDatabaseOptions o)
     : service(s), options(std::move(o)), ioc_(s.GetImpl().ioc), backoff_(options.firstBackoff),
-      reconnectTimer_(ioc_), keepaliveTimer_(ioc_), tokenTimer_(ioc_) {
+      reconnectTimer_(ioc_), keepaliveTimer_(ioc_), tokenTimer_(ioc_), livenessTimer_(ioc_) {
     if (auto url = WsUrl::Parse(options.url))
         configured_ = *url;
     else
@@ -96,6 +96,10 @@ void RealtimeDatabase::Core::Connect() {
 
 void RealtimeDatabase::Core::OnClosed(std::uint64_t generation, const std::string&) {
     if (generation != generation_) return;
+    LinkLost();
+}
+
+void RealtimeDatabase::Core::LinkLost() {
     const bool hadOpened = open_;
     socket_.reset();
     open_ = false;
@@ -104,10 +108,33 @@ void RealtimeDatabase::Core::OnClosed(std::uint64_t generation, const std::strin
     assembler_ = {};
     sent_.clear(); // what was unanswered is sent again on the next connection
     keepaliveTimer_.cancel();
+    livenessTimer_.cancel();
     // A host the service named but that cannot be reached: back to the settings.
     if (!hadOpened && host_ == attemptHost_) host_ = configured_.HostHeader();
     if (hadOpened && Clock::now() - openedAt_ > std::chrono::seconds(30)) backoff_ = options.firstBackoff;
     if (!shutDown_) ScheduleReconnect();
+}
+
+// A service that has gone quiet gets a ping, which it must answer; one that
+// stays silent past the limit (a frozen host, a network that vanished without
+// a reset) is given up at once, without waiting for a closing handshake that
+// will never come, and the client reconnects.
+void RealtimeDatabase::Core::ArmLiveness() {
+    livenessTimer_.expires_after(std::min(options.probeAfter, options.silenceLimit));
+    livenessTimer_.async_wait(
+        [self = shared_from_this(), generation = generation_](const boost::system::error_code& ec) {
+            if (ec || generation != self->generation_ || !self->open_) return;
+            const auto quiet = Clock::now() - self->lastInbound_;
+            if (quiet >= self->options.silenceLimit) {
+                auto silent = std::move(self->socket_);
+                ++self->generation_; // whatever the old socket still reports is ignored
+                self->LinkLost();
+                if (silent) silent->Close();
+                return;
+            }
+            if (quiet >= self->options.probeAfter) self->SendFrames(R"({"t":"c","d":{"t":"p","d":{}}})");
+            self->ArmLiveness();
+        });
 }
 
 void RealtimeDatabase::Core::ScheduleReconnect() {
@@ -130,6 +157,7 @@ void RealtimeDatabase::Core::Shutdown() {
     shutDown_ = true;
     reconnectTimer_.cancel();
     keepaliveTimer_.cancel();
+    livenessTimer_.cancel();
     tokenTimer_.cancel();
     if (socket_) socket_->Close();
     listens_.clear();
@@ -157,15 +185,39 @@ DbSnapshot RealtimeDatabase::Core::SnapshotOf(const json& value) {
     return snapshot;
 }
 
-void RealtimeDatabase::Core::Deliver(Listen& listen, bool force) {
-    if (!listen.complete) return;
-    DbSnapshot snapshot = SnapshotOf(listen.cache);
+std::optional<json> RealtimeDatabase::Core::VisibleValue(const dbtree::Keys& keys,
+                                                         const Listen& listen) const {
+    std::optional<json> value;
+    if (listen.complete) value = listen.cache;
+    for (const auto& [id, op] : ops_) {
+        if (op.action != "p") continue;
+        const json& written = op.body["d"];
+        if (dbtree::IsPrefix(op.keys, keys)) {
+            // The write covers the whole listened value: known even before the service answered.
+            value = dbtree::ValueAt(written, keys, op.keys.size());
+        } else if (value && dbtree::IsPrefix(keys, op.keys)) {
+            dbtree::SetAt(*value, op.keys, keys.size(), written);
+        }
+    }
+    return value;
+}
+
+void RealtimeDatabase::Core::Deliver(const dbtree::Keys& keys, Listen& listen, bool force) {
+    const auto value = VisibleValue(keys, listen);
+    if (!value) return;
+    DbSnapshot snapshot = SnapshotOf(*value);
     if (!force && listen.delivered == snapshot.valueJson) return;
     listen.delivered = snapshot.valueJson;
     for (const auto& sub : listen.subs)
         service.Complete([sub, snapshot] {
             if (sub->alive && sub->listener) sub->listener(snapshot);
         });
+}
+
+// Local events: the listens a write at `written` touches see it now.
+void RealtimeDatabase::Core::DeliverOverlapping(const dbtree::Keys& written) {
+    for (auto& [keys, listen] : listens_)
+        if (dbtree::IsPrefix(written, keys) || dbtree::IsPrefix(keys, written)) Deliver(keys, listen, false);
 }
 
 void RealtimeDatabase::Core::CancelListen(const dbtree::Keys& keys, const std::string& error) {
@@ -186,14 +238,16 @@ void RealtimeDatabase::Core::AddListener(dbtree::Keys keys, std::shared_ptr<DbSu
     auto [it, added] = listens_.try_emplace(keys);
     it->second.subs.push_back(sub);
     if (!added) {
-        if (it->second.complete) {
-            const DbSnapshot snapshot = SnapshotOf(it->second.cache);
+        if (const auto value = VisibleValue(keys, it->second)) {
+            const DbSnapshot snapshot = SnapshotOf(*value);
             service.Complete([sub, snapshot] {
                 if (sub->alive && sub->listener) sub->listener(snapshot);
             });
         }
         return;
     }
+    // A value this phone has just written is known at once.
+    Deliver(keys, it->second, false);
     if (open_)
         SendIfOpen(Kind::Listen, "q", json{{"p", dbtree::WirePath(keys)}, {"h", ""}}, 0, keys);
     else
@@ -227,9 +281,11 @@ void RealtimeDatabase::Core::StartRead(dbtree::Keys keys, std::shared_ptr<DbRead
     }
     // A path a complete listen covers is answered from its value, as the
     // service would answer with the same.
-    for (const auto& [listenKeys, listen] : listens_)
-        if (listen.complete && dbtree::IsPrefix(listenKeys, keys))
-            return FinishRead(read, SnapshotOf(dbtree::ValueAt(listen.cache, keys, listenKeys.size())));
+    for (const auto& [listenKeys, listen] : listens_) {
+        if (!listen.complete || !dbtree::IsPrefix(listenKeys, keys)) continue;
+        if (const auto value = VisibleValue(listenKeys, listen))
+            return FinishRead(read, SnapshotOf(dbtree::ValueAt(*value, keys, listenKeys.size())));
+    }
     const auto id = nextOp_++;
     auto& op = ops_[id];
     op = Op{"g", keys, json{{"p", dbtree::WirePath(keys)}, {"q", json::object()}}, std::move(read)};
@@ -245,11 +301,13 @@ void RealtimeDatabase::Core::Write(std::string action, dbtree::Keys keys, json v
     if (shutDown_) return;
     const auto id = nextOp_++;
     auto& op = ops_[id];
+    const bool local = action == "p";
     op = Op{std::move(action), keys, json{{"p", dbtree::WirePath(keys)}, {"d", std::move(value)}}, nullptr};
     if (open_)
         SendOp(id, op);
     else
         EnsureConnected();
+    if (local) DeliverOverlapping(keys);
 }
 
 void RealtimeDatabase::Core::SetToken(std::optional<std::string> token) {

@@ -51,6 +51,7 @@ struct RealtimeDatabase::Core : std::enable_shared_from_this<RealtimeDatabase::C
     std::atomic<bool> connected{false};
     std::atomic<int> connections{0};
     std::function<void()> onTokenRejected; // set before use; runs on the main thread
+    std::function<void(std::string path, std::string error)> onWriteRefused; // runs on the main thread
 
   private:
     struct Listen {
@@ -77,6 +78,8 @@ struct RealtimeDatabase::Core : std::enable_shared_from_this<RealtimeDatabase::C
     void Connect();
     void OnFrame(std::uint64_t generation, std::string frame);
     void OnClosed(std::uint64_t generation, const std::string& reason);
+    void LinkLost();
+    void ArmLiveness();
     void ScheduleReconnect();
     void HandleMessage(const nlohmann::json& message);
     void HandleControl(const nlohmann::json& control);
@@ -84,7 +87,11 @@ struct RealtimeDatabase::Core : std::enable_shared_from_this<RealtimeDatabase::C
     void HandleResponse(std::int64_t r, const nlohmann::json& body);
     void HandlePush(const std::string& action, const nlohmann::json& body);
     void ApplyServerValue(const dbtree::Keys& at, const nlohmann::json& value);
-    void Deliver(Listen& listen, bool force);
+    // What a subscriber sees at `keys`: the service's value with this
+    // phone's unanswered writes on top; empty while neither tells the value.
+    std::optional<nlohmann::json> VisibleValue(const dbtree::Keys& keys, const Listen& listen) const;
+    void Deliver(const dbtree::Keys& keys, Listen& listen, bool force);
+    void DeliverOverlapping(const dbtree::Keys& written);
     void CancelListen(const dbtree::Keys& keys, const std::string& error);
     void FinishRead(const std::shared_ptr<DbReadState>& read, DbSnapshot snapshot);
     void TokenRejected();
@@ -125,9 +132,11 @@ struct RealtimeDatabase::Core : std::enable_shared_from_this<RealtimeDatabase::C
     std::chrono::milliseconds backoff_;
     std::chrono::steady_clock::time_point openedAt_{};
     std::chrono::steady_clock::time_point lastTraffic_{};
+    std::chrono::steady_clock::time_point lastInbound_{}; // the last frame the service sent
     boost::asio::steady_timer reconnectTimer_;
     boost::asio::steady_timer keepaliveTimer_;
     boost::asio::steady_timer tokenTimer_;
+    boost::asio::steady_timer livenessTimer_;
     std::mt19937 random_{std::random_device{}()};
 };
 

@@ -8,13 +8,28 @@ namespace velkoda::net {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+// A text member of what the service sent; empty when absent or of another
+// type. Nothing the service sends may end the game.
+std::string TextOf(const json& j, const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+} // namespace
+
 void RealtimeDatabase::Core::OnFrame(std::uint64_t generation, std::string frame) {
     if (generation != generation_) return;
     lastTraffic_ = Clock::now();
+    lastInbound_ = lastTraffic_;
     auto whole = assembler_.Add(std::move(frame));
     if (!whole) return;
     const json message = json::parse(*whole, nullptr, false);
-    if (message.is_object()) HandleMessage(message);
+    if (!message.is_object()) return;
+    try {
+        HandleMessage(message);
+    } catch (const json::exception&) {
+        // A message of an unexpected shape is dropped, like one that does not parse.
+    }
 }
 
 void RealtimeDatabase::Core::HandleMessage(const json& message) {
@@ -35,7 +50,7 @@ void RealtimeDatabase::Core::HandleMessage(const json& message) {
 }
 
 void RealtimeDatabase::Core::HandleControl(const json& control) {
-    const std::string command = control.value("t", "");
+    const std::string command = TextOf(control, "t");
     const json data = control.contains("d") ? control["d"] : json();
     if (command == "h" && data.is_object()) {
         HandleHandshake(data);
@@ -61,7 +76,7 @@ void RealtimeDatabase::Core::HandleHandshake(const json& data) {
     openedAt_ = Clock::now();
     if (const auto h = data.find("h"); h != data.end() && h->is_string() && !h->get<std::string>().empty())
         host_ = h->get<std::string>();
-    lastSession_ = data.value("s", std::string());
+    lastSession_ = TextOf(data, "s");
     // It goes back into the next URL as it is: only plain characters may.
     const bool plain = lastSession_.size() <= 128 &&
                        lastSession_.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
@@ -79,6 +94,7 @@ void RealtimeDatabase::Core::HandleHandshake(const json& data) {
     for (const auto& [id, op] : ops_)
         SendOp(id, op);
     ArmKeepalive();
+    ArmLiveness();
 }
 
 void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
@@ -86,7 +102,7 @@ void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
     if (it == sent_.end()) return; // unknown or answered before: ignored
     const Sent sent = std::move(it->second);
     sent_.erase(it);
-    const std::string status = body.value("s", "");
+    const std::string status = TextOf(body, "s");
     const bool ok = status == "ok";
     switch (sent.kind) {
     case Kind::Auth:
@@ -102,7 +118,7 @@ void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
                 // there (the room may have gone while we were away).
                 if (!l->second.pushed) l->second.cache = nullptr;
                 l->second.complete = true;
-                Deliver(l->second, false);
+                Deliver(l->first, l->second, false);
             } else {
                 CancelListen(sent.keys, status.empty() ? "error" : status);
             }
@@ -119,8 +135,19 @@ void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
                     snapshot.error = status.empty() ? "error" : status;
                 }
                 FinishRead(op->second.read, std::move(snapshot));
+                ops_.erase(op);
+                break;
             }
-            ops_.erase(op); // a refused write is lost, as the game expects
+            const Op done = std::move(op->second);
+            ops_.erase(op);
+            if (!ok && done.action != "o") {
+                // Refused: the local event is taken back and the game hears of it.
+                DeliverOverlapping(done.keys);
+                service.Complete([handler = onWriteRefused, path = dbtree::WirePath(done.keys),
+                                  error = status.empty() ? std::string("error") : status] {
+                    if (handler) handler(path, error);
+                });
+            }
         }
         break;
     default:
@@ -130,7 +157,7 @@ void RealtimeDatabase::Core::HandleResponse(std::int64_t r, const json& body) {
 
 void RealtimeDatabase::Core::HandlePush(const std::string& action, const json& body) {
     if (body.contains("t")) return; // tagged (filtered) queries: we never make them
-    const auto keys = dbtree::ParsePath(body.value("p", std::string()));
+    const auto keys = dbtree::ParsePath(TextOf(body, "p"));
     if (!keys) return;
     if (action == "d") {
         ApplyServerValue(*keys, dbtree::Normalize(body.value("d", json())).value_or(json()));
@@ -154,7 +181,7 @@ void RealtimeDatabase::Core::HandlePush(const std::string& action, const json& b
         return;
     }
     for (auto& [k, listen] : listens_)
-        Deliver(listen, false);
+        Deliver(k, listen, false);
 }
 
 void RealtimeDatabase::Core::TokenRejected() {

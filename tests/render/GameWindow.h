@@ -1,0 +1,53 @@
+#pragma once
+// The real game in a real window (Xvfb), on the manual clock, with its own
+// data folder and a stored profile.
+#include "platform/device/WindowDevice.h"
+#include "platform/engine/Ui.h"
+#include "platform/engine/World.h"
+#include "scenes/Scenes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace velkoda::render {
+
+struct GameWindow {
+    std::unique_ptr<Device> device;
+    ManualClock clock;
+    std::unique_ptr<World> world;
+    GameContext context;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "velkoda-game-window";
+
+    GameWindow() {
+        WindowOptions o;
+        o.assetDir = VELKODA_ASSET_DIR;
+        o.vsync = false;
+        device = CreateWindowDevice(o);
+        if (!device) return;
+        std::filesystem::remove_all(dir);
+        world = std::make_unique<World>(
+            WorldOptions{.clock = &clock, .device = device.get(), .dataDir = dir.string(), .seed = 5});
+        RegisterScenes(*world, context);
+        world->Prefs().SetString("ACInfo", "F,2,Rure");
+    }
+    ~GameWindow() {
+        world.reset();
+        std::filesystem::remove_all(dir);
+    }
+    // Frames drawn while `seconds` of game time pass at 60 frames a second.
+    std::uint64_t Drawn(double seconds) {
+        const std::uint64_t before = device->FramesDrawn();
+        world->Advance(seconds);
+        return device->FramesDrawn() - before;
+    }
+    void Tap(const char* name) {
+        GameObject* o = world->Find(name);
+        ASSERT_NE(o, nullptr) << name;
+        Rect r = o->GetComponent<UiRect>()->ScreenRect();
+        world->Tap(r.CenterX(), r.CenterY());
+    }
+};
+
+} // namespace velkoda::render

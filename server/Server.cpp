@@ -75,10 +75,12 @@ std::uint16_t Server::Start(const ServerConfig& config) {
                                                        : "; no ID token checks here") +
                                 (config.game.allowUnsigned ? "; unsigned requests allowed (old games)" : ""));
     }
-    auto http = std::make_unique<HttpService>(impl_->router, config.http);
+    auto http = std::make_unique<HttpService>(impl_->router, config.http, config.tls);
     impl_->port = http->Start(config.host, config.port);
+    Log(LogLevel::Info, "listening on " + config.host + ":" + std::to_string(impl_->port) +
+                            (http->Tls() ? " (TLS)" : "") + ", " + std::to_string(http->Threads()) +
+                            " I/O threads, up to " + std::to_string(http->ConnectionCap()) + " connections");
     impl_->http = std::move(http);
-    Log(LogLevel::Info, "listening on " + config.host + ":" + std::to_string(impl_->port));
     return impl_->port;
 }
 

@@ -187,10 +187,11 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
     if (const toml::node* node = root.get("server")) {
         const auto* t = node->as_table();
         if (!t) Fail(source, "[server] must be a table");
-        CheckKeys(
-            *t, "server",
-            {"listen", "data_dir", "threads", "max_body_bytes", "read_timeout_seconds", "max_connections"},
-            source);
+        CheckKeys(*t, "server",
+                  {"listen", "data_dir", "threads", "max_body_bytes", "header_timeout_seconds",
+                   "read_timeout_seconds", "max_connections", "max_connections_per_peer", "tls_cert",
+                   "tls_key"},
+                  source);
         const std::string listen = GetString(*t, "server", "listen", source, "");
         if (!listen.empty()) {
             const auto address = ParseListenAddress(listen);
@@ -201,13 +202,21 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
             config.port = address->second;
         }
         config.dataDir = GetString(*t, "server", "data_dir", source, config.dataDir);
-        config.http.threads = static_cast<unsigned>(GetInteger(*t, "server", "threads", source, 1, 1, 64));
+        config.tls.certFile = GetString(*t, "server", "tls_cert", source, "");
+        config.tls.keyFile = GetString(*t, "server", "tls_key", source, "");
+        if (config.tls.certFile.empty() != config.tls.keyFile.empty())
+            Fail(source, "[server] tls_cert and tls_key go together");
+        config.http.threads = static_cast<unsigned>(GetInteger(*t, "server", "threads", source, 0, 0, 64));
         config.http.maxBodyBytes = static_cast<std::size_t>(
             GetInteger(*t, "server", "max_body_bytes", source, 64 * 1024, 1024, 64 * 1024 * 1024));
+        config.http.headerTimeout =
+            std::chrono::seconds(GetInteger(*t, "server", "header_timeout_seconds", source, 5, 1, 300));
         config.http.readTimeout =
             std::chrono::seconds(GetInteger(*t, "server", "read_timeout_seconds", source, 30, 1, 3600));
         config.http.maxConnections =
-            static_cast<std::size_t>(GetInteger(*t, "server", "max_connections", source, 1024, 1, 1000000));
+            static_cast<std::size_t>(GetInteger(*t, "server", "max_connections", source, 0, 0, 10000000));
+        config.http.maxPerPeer = static_cast<std::size_t>(
+            GetInteger(*t, "server", "max_connections_per_peer", source, 256, 1, 10000000));
     }
     if (const toml::node* node = root.get("game")) {
         const auto* t = node->as_table();

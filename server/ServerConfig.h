@@ -4,10 +4,14 @@
 //   [server]
 //   listen = "127.0.0.1:8765"      # HOST:PORT; port 0 picks a free port
 //   data_dir = "data"              # where stored state lives ("" = none)
-//   threads = 1                    # I/O threads
+//   threads = 0                    # I/O threads; 0 = one per core, at most 8
 //   max_body_bytes = 65536
-//   read_timeout_seconds = 30
-//   max_connections = 1024
+//   header_timeout_seconds = 5     # a request head must be complete this soon
+//   read_timeout_seconds = 30      # then the body has this long
+//   max_connections = 0            # open sockets; 0 = from the open-file limit
+//   max_connections_per_peer = 256 # open sockets from one address
+//   tls_cert = "cert.pem"          # with tls_key: the port speaks TLS only
+//   tls_key = "key.pem"            #   (https://, wss://)
 //
 //   [game]
 //   password = "..."               # envelope password, equal on every phone
@@ -57,6 +61,7 @@ struct ServerConfig {
     std::uint16_t port = 8765;
     std::string dataDir;
     HttpLimits http;
+    TlsFiles tls;
     GameSettings game;
     bool serveGame = true; // the game endpoint's route (off for a database-only role)
 };

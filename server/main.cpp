@@ -4,11 +4,14 @@
 #include "server/ServerRoles.h"
 #include "server/core/Log.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -28,6 +31,12 @@ Options:
                        port 0 = any free port)
   --config FILE        settings file (TOML); options given here win over it
   --data-dir DIR       directory for stored state (created when missing)
+  --threads N          I/O threads (default: one per core, at most 8)
+  --max-connections N  open sockets in all (default: the open-file limit less a reserve)
+  --max-connections-per-peer N  open sockets from one address (default 256)
+  --header-timeout-seconds N    time for a request head to arrive (default 5)
+  --tls-cert FILE --tls-key FILE  speak TLS (https://, wss://) on the port, with
+                       this certificate chain and private key (PEM)
   --role all|game|database
                        what this process runs (default all): game = the game
                        endpoint alone (turns and seats in the Redis turn store,
@@ -50,7 +59,17 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace velkoda::server;
-    std::optional<std::string> listen, configFile, dataDir, roleText;
+    std::optional<std::string> listen, configFile, dataDir, roleText, tlsCert, tlsKey;
+    // Numeric server options, applied over the config file.
+    struct NumberOption {
+        const char* name;
+        long lo, hi;
+        std::optional<long> value;
+    };
+    NumberOption threads{"--threads", 1, 64, {}}, maxConnections{"--max-connections", 1, 10000000, {}},
+        perPeer{"--max-connections-per-peer", 1, 10000000, {}},
+        headerTimeout{"--header-timeout-seconds", 1, 300, {}};
+    NumberOption* numberOptions[] = {&threads, &maxConnections, &perPeer, &headerTimeout};
     velkoda::rtdb::RtdbOptions rtdbOptions;
     std::string rtdbError;
     for (int i = 1; i < argc; ++i) {
@@ -72,6 +91,21 @@ int main(int argc, char** argv) {
             if (!value(configFile)) return UsageError("--config needs a file");
         } else if (arg == "--data-dir") {
             if (!value(dataDir)) return UsageError("--data-dir needs a directory");
+        } else if (arg == "--tls-cert") {
+            if (!value(tlsCert)) return UsageError("--tls-cert needs a file");
+        } else if (arg == "--tls-key") {
+            if (!value(tlsKey)) return UsageError("--tls-key needs a file");
+        } else if (auto it = std::find_if(std::begin(numberOptions), std::end(numberOptions),
+                                          [&](const NumberOption* o) { return arg == o->name; });
+                   it != std::end(numberOptions)) {
+            NumberOption& o = **it;
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (i + 1 >= argc || *end != '\0' || n < o.lo || n > o.hi)
+                return UsageError(std::string(o.name) + " needs a whole number from " + std::to_string(o.lo) +
+                                  " to " + std::to_string(o.hi));
+            o.value = n;
+            ++i;
         } else if (arg == "--role") {
             if (!value(roleText) || !ParseRole(*roleText))
                 return UsageError("--role needs all, game or database");
@@ -100,6 +134,14 @@ int main(int argc, char** argv) {
         config.port = address->second;
     }
     if (dataDir) config.dataDir = *dataDir;
+    if (tlsCert) config.tls.certFile = *tlsCert;
+    if (tlsKey) config.tls.keyFile = *tlsKey;
+    if (config.tls.certFile.empty() != config.tls.keyFile.empty())
+        return UsageError("--tls-cert and --tls-key go together");
+    if (threads.value) config.http.threads = static_cast<unsigned>(*threads.value);
+    if (maxConnections.value) config.http.maxConnections = static_cast<std::size_t>(*maxConnections.value);
+    if (perPeer.value) config.http.maxPerPeer = static_cast<std::size_t>(*perPeer.value);
+    if (headerTimeout.value) config.http.headerTimeout = std::chrono::seconds(*headerTimeout.value);
     if (!config.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(config.dataDir, ec);

@@ -77,15 +77,32 @@ HttpAnswer Json(int status, const nlohmann::json& body) {
     return a;
 }
 
-HttpAnswer Error(std::string_view code) {
-    return Json(400, {{"error", {{"code", 400}, {"message", code}, {"errors", nlohmann::json::array()}}}});
+HttpAnswer Error(std::string_view code, int status = 400) {
+    return Json(status,
+                {{"error", {{"code", status}, {"message", code}, {"errors", nlohmann::json::array()}}}});
+}
+
+std::string NewGeneration() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
 }
 
 } // namespace
 
-AuthService::AuthService(const std::string& secret, std::string projectId)
+AuthService::AuthService(const std::string& secret, std::string projectId, AuthOptions options)
     : idTokens_(Derive(secret, "velkoda id token")), refreshTokens_(Derive(secret, "velkoda refresh token")),
-      projectId_(std::move(projectId)) {}
+      projectId_(std::move(projectId)), registry_(options.registryFile), signUps_(options.signUpsPerMinute) {}
+
+bool AuthService::Revoke(const std::string& uid) {
+    return !uid.empty() && registry_.Revoke(uid);
+}
 
 bool AuthService::Owns(std::string_view target) {
     auto path = PathOf(target);
@@ -107,12 +124,15 @@ std::string AuthService::IssueIdToken(const std::string& uid, std::int64_t nowSe
     return idTokens_.Sign(claims);
 }
 
-std::string AuthService::IssueRefreshToken(const std::string& uid, std::int64_t authTime) const {
-    return refreshTokens_.Sign({{"sub", uid}, {"auth_time", authTime}, {"exp", authTime + kRefreshSeconds}});
+std::string AuthService::IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now) {
+    const std::string generation = NewGeneration();
+    if (generation.empty() || !registry_.Issue(uid, generation)) return {};
+    return refreshTokens_.Sign(
+        {{"sub", uid}, {"auth_time", authTime}, {"exp", now + kRefreshSeconds}, {"g", generation}});
 }
 
 HttpAnswer AuthService::Handle(std::string_view method, std::string_view target, std::string_view body,
-                               std::int64_t nowMs) const {
+                               std::int64_t nowMs, std::string_view peer) {
     if (method == "OPTIONS") {
         // Browsers ask first because of the JSON body and the client's headers.
         HttpAnswer a;
@@ -125,19 +145,25 @@ HttpAnswer AuthService::Handle(std::string_view method, std::string_view target,
     }
     if (method != "POST") return Error("METHOD_NOT_ALLOWED");
     auto path = PathOf(target);
-    if (path == kSignUp) return SignUp(nowMs);
+    if (path == kSignUp) return SignUp(nowMs, peer);
     if (path == kLookup) return Lookup(body, nowMs);
     if (path == kToken) return Refresh(body, nowMs);
     return Error("NOT_FOUND");
 }
 
-HttpAnswer AuthService::SignUp(std::int64_t nowMs) const {
+HttpAnswer AuthService::SignUp(std::int64_t nowMs, std::string_view peer) {
+    // The client reports this as auth/too-many-requests.
+    if (!signUps_.Allow(std::string(peer), nowMs)) {
+        refusals_.Add("sign_up_rate");
+        return Error("TOO_MANY_ATTEMPTS_TRY_LATER", 429);
+    }
     std::string uid = NewUid();
-    if (uid.empty()) return Json(500, {{"error", {{"code", 500}, {"message", "INTERNAL_ERROR"}}}});
     std::int64_t now = nowMs / 1000;
+    std::string refresh = uid.empty() ? std::string() : IssueRefreshToken(uid, now, now);
+    if (refresh.empty()) return Json(500, {{"error", {{"code", 500}, {"message", "INTERNAL_ERROR"}}}});
     return Json(200, {{"kind", "identitytoolkit#SignupNewUserResponse"},
                       {"idToken", IssueIdToken(uid, now, now)},
-                      {"refreshToken", IssueRefreshToken(uid, now)},
+                      {"refreshToken", refresh},
                       {"expiresIn", std::to_string(kIdTokenSeconds)},
                       {"localId", uid}});
 }
@@ -158,7 +184,7 @@ HttpAnswer AuthService::Lookup(std::string_view body, std::int64_t nowMs) const 
     return Json(200, {{"kind", "identitytoolkit#GetAccountInfoResponse"}, {"users", {user}}});
 }
 
-HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) const {
+HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) {
     if (FormValue(body, "grant_type") != "refresh_token") return Error("INVALID_GRANT_TYPE");
     std::string token = FormValue(body, "refresh_token");
     if (token.empty()) return Error("MISSING_REFRESH_TOKEN");
@@ -167,12 +193,35 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) const
     std::string uid = v.claims["sub"].is_string() ? v.claims["sub"].get<std::string>() : "";
     std::int64_t authTime =
         v.claims["auth_time"].is_number_integer() ? v.claims["auth_time"].get<std::int64_t>() : 0;
+    if (uid.empty()) return Error("INVALID_REFRESH_TOKEN");
+    const std::string generation =
+        v.claims.contains("g") && v.claims["g"].is_string() ? v.claims["g"].get<std::string>() : "";
+    switch (registry_.Status(uid, generation)) {
+    case RefreshRegistry::Check::Revoked:
+        refusals_.Add("refresh_revoked");
+        return Error("USER_DISABLED");
+    case RefreshRegistry::Check::Superseded:
+        // Someone else holds this user's newer token (or this one was copied):
+        // end the user rather than let two holders share it.
+        refusals_.Add("refresh_reused");
+        registry_.Revoke(uid);
+        if (onReuseRevoked_) onReuseRevoked_(uid);
+        return Error("TOKEN_EXPIRED");
+    case RefreshRegistry::Check::Unknown:
+        // Only tokens from before rotation (without a generation) may start one.
+        if (!generation.empty()) return Error("INVALID_REFRESH_TOKEN");
+        break;
+    case RefreshRegistry::Check::Current:
+        break;
+    }
     std::int64_t now = nowMs / 1000;
+    std::string next = IssueRefreshToken(uid, authTime, now);
+    if (next.empty()) return Json(503, {{"error", {{"code", 503}, {"message", "UNAVAILABLE"}}}});
     std::string idToken = IssueIdToken(uid, now, authTime);
     return Json(200, {{"access_token", idToken},
                       {"expires_in", std::to_string(kIdTokenSeconds)},
                       {"token_type", "Bearer"},
-                      {"refresh_token", token},
+                      {"refresh_token", next},
                       {"id_token", idToken},
                       {"user_id", uid},
                       {"project_id", projectId_}});

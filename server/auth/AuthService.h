@@ -2,12 +2,20 @@
 // Anonymous sign-in, the three REST calls the official client makes in
 // emulator mode: accounts:signUp, accounts:lookup and the token refresh, at
 // /identitytoolkit.googleapis.com/v1/... and /securetoken.googleapis.com/v1/token.
-// Users are not stored: the uid lives in the signed tokens, so a restart keeps
-// everyone signed in. ID and refresh tokens use different keys derived from
-// the one secret, so neither can stand in for the other.
+// The uid lives in the signed tokens, so a restart keeps everyone signed in;
+// what is stored per user is only which refresh token is the live one
+// (RefreshRegistry): each refresh hands out a new one and the old one stops
+// working, and a token used twice revokes its user. ID and refresh tokens use
+// different keys derived from the one secret, so neither can stand in for
+// the other.
+#include "auth/RateLimiter.h"
+#include "auth/RefreshRegistry.h"
 #include "auth/TokenSigner.h"
+#include "server/core/Counters.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,17 +30,34 @@ struct HttpAnswer {
     std::vector<std::pair<std::string, std::string>> headers; // besides Content-Type
 };
 
+struct AuthOptions {
+    // Where the refresh registry lives; empty: memory only.
+    std::filesystem::path registryFile;
+    // New users from one peer address per minute.
+    std::size_t signUpsPerMinute = 30;
+};
+
 class AuthService {
   public:
     static constexpr std::int64_t kIdTokenSeconds = 3600;
 
-    AuthService(const std::string& secret, std::string projectId);
+    AuthService(const std::string& secret, std::string projectId, AuthOptions options = {});
 
     // True for the paths this service answers (any method, so OPTIONS too).
     static bool Owns(std::string_view target);
-    // target may carry a query (?key=...), which is ignored.
+    // target may carry a query (?key=...), which is ignored; peer is the
+    // client's address, for the sign-up limit.
     HttpAnswer Handle(std::string_view method, std::string_view target, std::string_view body,
-                      std::int64_t nowMs) const;
+                      std::int64_t nowMs, std::string_view peer = {});
+
+    // An operator's revocation: the user's refresh tokens stop working and
+    // the database refuses its ID tokens. False when it could not be stored.
+    bool Revoke(const std::string& uid);
+    bool IsRevoked(const std::string& uid) const { return registry_.IsRevoked(uid); }
+    // Called (outside any lock of this service) when a reused refresh token
+    // revokes its user, so live connections can be signed out too.
+    void OnReuseRevoked(std::function<void(const std::string& uid)> fn) { onReuseRevoked_ = std::move(fn); }
+    server::Counters& Refusals() { return refusals_; }
 
     Verified VerifyIdToken(std::string_view token, std::int64_t nowSeconds, bool allowUnsigned) const {
         return idTokens_.Verify(token, nowSeconds, allowUnsigned);
@@ -40,14 +65,21 @@ class AuthService {
     std::string IssueIdToken(const std::string& uid, std::int64_t nowSeconds, std::int64_t authTime) const;
 
   private:
-    HttpAnswer SignUp(std::int64_t nowMs) const;
+    HttpAnswer SignUp(std::int64_t nowMs, std::string_view peer);
     HttpAnswer Lookup(std::string_view body, std::int64_t nowMs) const;
-    HttpAnswer Refresh(std::string_view body, std::int64_t nowMs) const;
-    std::string IssueRefreshToken(const std::string& uid, std::int64_t authTime) const;
+    HttpAnswer Refresh(std::string_view body, std::int64_t nowMs);
+    // A refresh token of a new generation, made live; empty when not stored.
+    std::string IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now);
 
     TokenSigner idTokens_;
     TokenSigner refreshTokens_;
     std::string projectId_;
+    RefreshRegistry registry_;
+    RateLimiter signUps_;
+    std::function<void(const std::string&)> onReuseRevoked_;
+    server::Counters refusals_{"velkoda_auth_refused_total",
+                               "Sign-ups and token refreshes refused, by reason.",
+                               {"sign_up_rate", "refresh_reused", "refresh_revoked"}};
 };
 
 } // namespace velkoda::auth

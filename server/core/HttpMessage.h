@@ -15,7 +15,8 @@ struct HttpRequest {
     std::string query;  // after "?", without it
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    std::string remote; // peer address, for log lines
+    std::string remote; // peer address and port, for log lines
+    std::string peer;   // peer address alone, for limits per client
 
     // First header of that name (case-insensitive), or empty.
     std::string_view Header(std::string_view name) const;

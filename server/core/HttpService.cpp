@@ -1,12 +1,14 @@
 // HttpService: the Beast listener and HTTP session of the server's port.
 // Implements: accept loop, keep-alive sessions as coroutines (one strand each),
 // header-then-body reads with size and time limits, "Expect: 100-continue",
-// WebSocket hand-over, a cap on open connections. Does not implement TLS
-// (a deployment terminates TLS in front of the server) nor HTTP/2.
+// WebSocket hand-over, caps on open connections (in all and per peer
+// address), TLS on the same port when a certificate is given (every route
+// then only over TLS). Does not implement HTTP/2.
 #include <utility>
 
 #include "server/core/HttpService.h"
 
+#include "server/core/ConnectionSlots.h"
 #include "server/core/Log.h"
 #include "server/core/WebSocketUpgrade.h"
 
@@ -15,17 +17,21 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace velkoda::server {
@@ -34,10 +40,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 namespace {
 
-HttpRequest ToRequest(const http::request<http::string_body>& req, const std::string& remote) {
+HttpRequest ToRequest(const http::request<http::string_body>& req, const std::string& remote,
+                      const std::string& peer) {
     HttpRequest out;
     out.method = std::string(req.method_string());
     out.target = std::string(req.target());
@@ -48,6 +56,7 @@ HttpRequest ToRequest(const http::request<http::string_body>& req, const std::st
         out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     out.body = req.body();
     out.remote = remote;
+    out.peer = peer;
     return out;
 }
 
@@ -68,35 +77,52 @@ http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned versio
 struct HttpService::Impl {
     const Router& router;
     HttpLimits limits;
+    TlsFiles tlsFiles;
+    std::optional<asio::ssl::context> tls; // set at Start when a certificate is given
+    unsigned threadCount;
     // Declared before the I/O context: sessions still queued in it when it is
-    // destroyed count themselves off in their destructors.
-    std::atomic<std::size_t> open{0};
+    // destroyed give their places back in their destructors.
+    std::shared_ptr<ConnectionSlots> slots;
+    std::atomic<std::size_t> httpSessions{0}; // not yet handed over: Stop waits for these
     asio::io_context ioc;
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
     bool started = false;
 
-    Impl(const Router& r, HttpLimits l)
-        : router(r), limits(l), ioc(static_cast<int>(l.threads ? l.threads : 1)) {}
+    static unsigned ThreadsFor(unsigned asked) {
+        if (asked) return asked;
+        return std::clamp(std::thread::hardware_concurrency(), 1u, HttpLimits::kMaxAutoThreads);
+    }
+
+    Impl(const Router& r, HttpLimits l, TlsFiles t)
+        : router(r), limits(l), tlsFiles(std::move(t)), threadCount(ThreadsFor(l.threads)),
+          ioc(static_cast<int>(threadCount)) {}
 
     asio::awaitable<void> Accept();
-    asio::awaitable<void> Session(beast::tcp_stream stream, std::string remote);
-    asio::awaitable<void> RefuseOversized(beast::tcp_stream& stream, const std::string& remote,
-                                          const std::string& path, unsigned version);
-    asio::awaitable<bool> Reply(beast::tcp_stream& stream, const HttpResponse& r, unsigned version,
-                                bool keepAlive);
+    asio::awaitable<void> TlsSession(tcp::socket socket, std::string remote, std::string peer,
+                                     ConnectionSlots::Slot slot);
+    template <class Stream>
+    asio::awaitable<void> Session(Stream stream, std::string remote, std::string peer,
+                                  ConnectionSlots::Slot slot);
+    template <class Stream>
+    asio::awaitable<void> RefuseOversized(Stream& stream, const std::string& remote, const std::string& path,
+                                          unsigned version);
+    template <class Stream>
+    asio::awaitable<bool> Reply(Stream& stream, const HttpResponse& r, unsigned version, bool keepAlive);
 };
 
-asio::awaitable<bool> HttpService::Impl::Reply(beast::tcp_stream& stream, const HttpResponse& r,
-                                               unsigned version, bool keepAlive) {
+template <class Stream>
+asio::awaitable<bool> HttpService::Impl::Reply(Stream& stream, const HttpResponse& r, unsigned version,
+                                               bool keepAlive) {
     auto res = ToBeast(r, version, keepAlive);
     beast::error_code ec;
-    stream.expires_after(limits.readTimeout);
+    beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
     co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
     co_return !ec;
 }
 
-asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stream, const std::string& remote,
+template <class Stream>
+asio::awaitable<void> HttpService::Impl::RefuseOversized(Stream& stream, const std::string& remote,
                                                          const std::string& path, unsigned version) {
     Log(LogLevel::Warning, "request from " + remote + " to " + path + " refused: body over " +
                                std::to_string(limits.maxBodyBytes) + " bytes");
@@ -105,8 +131,8 @@ asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stre
     // Let the client read the answer before the connection goes: stop sending,
     // then drop what it still sends for a short while.
     beast::error_code ec;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.expires_after(std::chrono::seconds(2));
+    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_send, ec);
+    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
     std::vector<char> sink(16 * 1024);
     std::size_t drained = 0;
     while (!ec && drained < 4 * limits.maxBodyBytes + (1 << 20))
@@ -114,11 +140,43 @@ asio::awaitable<void> HttpService::Impl::RefuseOversized(beast::tcp_stream& stre
                                                    asio::redirect_error(asio::use_awaitable, ec));
 }
 
-asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::string remote) {
+asio::awaitable<void> HttpService::Impl::TlsSession(tcp::socket socket, std::string remote, std::string peer,
+                                                    ConnectionSlots::Slot slot) {
+    TlsStream stream(beast::tcp_stream(std::move(socket)), *tls);
+    beast::error_code ec;
+    // The handshake is part of the request head's time.
+    beast::get_lowest_layer(stream).expires_after(limits.headerTimeout);
+    co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                    asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+        router.Refusals().Add("tls_handshake");
+        Log(LogLevel::Debug, "TLS handshake with " + remote + " failed: " + ec.message());
+        beast::get_lowest_layer(stream).socket().close(ec);
+        co_return;
+    }
+    co_await Session(std::move(stream), std::move(remote), std::move(peer), std::move(slot));
+}
+
+template <class Stream>
+asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remote, std::string peer,
+                                                 ConnectionSlots::Slot slot) {
     struct Count {
         std::atomic<std::size_t>& n;
+        explicit Count(std::atomic<std::size_t>& c) : n(c) { ++n; }
         ~Count() { --n; }
-    } count{open};
+    } count{httpSessions};
+
+    // While it is an HTTP exchange, the port may take this place back when full.
+    auto lowest = std::make_shared<beast::tcp_stream*>(&beast::get_lowest_layer(stream));
+    ConnectionSlots::MayEvict(slot, [weak = std::weak_ptr<beast::tcp_stream*>(lowest),
+                                     executor = beast::get_lowest_layer(stream).get_executor()] {
+        asio::post(executor, [weak] {
+            if (auto p = weak.lock(); p && *p) {
+                beast::error_code ignored;
+                (*p)->socket().close(ignored);
+            }
+        });
+    });
 
     beast::flat_buffer buffer;
     beast::error_code ec;
@@ -127,9 +185,13 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
         parser.body_limit(limits.maxBodyBytes);
 
-        stream.expires_after(limits.readTimeout);
+        beast::get_lowest_layer(stream).expires_after(limits.headerTimeout);
         co_await http::async_read_header(stream, buffer, parser,
                                          asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == beast::error::timeout && (parser.got_some() || buffer.size() > 0)) {
+            router.Refusals().Add("header_timeout");
+            Log(LogLevel::Debug, "request head from " + remote + " not complete in time");
+        }
         if (ec == http::error::body_limit) { // a Content-Length over the limit
             const std::string target(parser.get().target());
             co_await RefuseOversized(stream, remote, target.substr(0, target.find('?')),
@@ -149,14 +211,24 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
                 co_await http::async_read(stream, buffer, parser,
                                           asio::redirect_error(asio::use_awaitable, ec));
                 if (ec) break;
-                stream.expires_never();
-                auto upgrade =
-                    std::make_unique<WebSocketUpgrade>(WebSocketUpgrade{std::move(stream), parser.release()});
+                beast::get_lowest_layer(stream).expires_never();
+                *lowest = nullptr; // the stream moves to the WebSocket session
+                std::unique_ptr<WebSocketUpgrade> upgrade;
+                if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+                    upgrade = std::make_unique<WebSocketUpgrade>(WebSocketUpgrade{
+                        std::move(stream), parser.release(), peer, std::move(slot), nullptr});
+                } else {
+                    auto executor = stream.get_executor();
+                    upgrade = std::make_unique<WebSocketUpgrade>(
+                        WebSocketUpgrade{beast::tcp_stream(executor), parser.release(), peer, std::move(slot),
+                                         std::make_unique<TlsStream>(std::move(stream))});
+                }
                 handler(std::move(upgrade));
                 co_return;
             }
         }
 
+        beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             http::response<http::empty_body> cont{http::status::continue_, head.version()};
             co_await http::async_write(stream, cont, asio::redirect_error(asio::use_awaitable, ec));
@@ -174,16 +246,17 @@ asio::awaitable<void> HttpService::Impl::Session(beast::tcp_stream stream, std::
         }
 
         auto req = parser.release();
-        const HttpResponse response = router.Dispatch(ToRequest(req, remote));
+        const HttpResponse response = router.Dispatch(ToRequest(req, remote, peer));
         // A refused upgrade ends the connection: the client expected another protocol.
         const bool keepAlive = req.keep_alive() && !upgrade;
         if (!co_await Reply(stream, response, req.version(), keepAlive) || !keepAlive) break;
     }
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.socket().close(ec);
+    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_send, ec);
+    beast::get_lowest_layer(stream).socket().close(ec);
 }
 
 asio::awaitable<void> HttpService::Impl::Accept() {
+    std::uint64_t evictedSeen = 0;
     for (;;) {
         beast::error_code ec;
         tcp::socket socket = co_await acceptor->async_accept(asio::make_strand(ioc),
@@ -197,27 +270,51 @@ asio::awaitable<void> HttpService::Impl::Accept() {
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
         }
-        if (open.load() >= limits.maxConnections) {
-            Log(LogLevel::Warning,
-                "connection refused: " + std::to_string(limits.maxConnections) + " already open");
+        std::string remote, peer;
+        const auto endpoint = socket.remote_endpoint(ec);
+        if (ec) { // already gone
             socket.close(ec);
             continue;
         }
-        ++open;
+        peer = endpoint.address().to_string();
+        remote = peer + ":" + std::to_string(endpoint.port());
+        ConnectionSlots::Refusal why{};
+        auto slot = slots->Take(peer, why);
+        if (const auto evicted = slots->Evicted(); evicted > evictedSeen) {
+            router.Refusals().Add("evicted", evicted - evictedSeen);
+            evictedSeen = evicted;
+        }
+        if (!slot) {
+            // Closed at once: a refused socket must not hold a descriptor.
+            const bool full = why == ConnectionSlots::Refusal::Full;
+            router.Refusals().Add(full ? "connections" : "peer_connections");
+            const auto n = slots->Refused(why);
+            if (n % 1000 == 1)
+                Log(LogLevel::Warning, std::string("connection from ") + peer + " refused: " +
+                                           (full ? std::to_string(slots->Total()) + " open in all"
+                                                 : std::to_string(slots->PerPeer()) + " open from it") +
+                                           " (" + std::to_string(n) + " so far)");
+            socket.close(ec);
+            continue;
+        }
         // Small frames (database pushes, acks) go out at once rather than
         // waiting for the peer's delayed acknowledgement.
         socket.set_option(tcp::no_delay(true), ec);
-        std::string remote;
-        const auto endpoint = socket.remote_endpoint(ec);
-        if (!ec) remote = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
         auto executor = socket.get_executor();
-        asio::co_spawn(executor, Session(beast::tcp_stream(std::move(socket)), std::move(remote)),
-                       asio::detached);
+        if (tls)
+            asio::co_spawn(executor,
+                           TlsSession(std::move(socket), std::move(remote), std::move(peer), std::move(slot)),
+                           asio::detached);
+        else
+            asio::co_spawn(executor,
+                           Session(beast::tcp_stream(std::move(socket)), std::move(remote), std::move(peer),
+                                   std::move(slot)),
+                           asio::detached);
     }
 }
 
-HttpService::HttpService(const Router& router, HttpLimits limits)
-    : impl_(std::make_unique<Impl>(router, limits)) {}
+HttpService::HttpService(const Router& router, HttpLimits limits, TlsFiles tls)
+    : impl_(std::make_unique<Impl>(router, limits, std::move(tls))) {}
 
 HttpService::~HttpService() {
     Stop();
@@ -229,6 +326,23 @@ std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
     const auto address = asio::ip::make_address(host, ec);
     if (ec) throw std::runtime_error("not an IP address: " + host);
     const tcp::endpoint endpoint{address, port};
+    if (!impl_->tlsFiles.certFile.empty() || !impl_->tlsFiles.keyFile.empty()) {
+        if (impl_->tlsFiles.certFile.empty() || impl_->tlsFiles.keyFile.empty())
+            throw std::runtime_error("TLS needs both a certificate and a key file");
+        auto& ctx = impl_->tls.emplace(asio::ssl::context::tls_server);
+        ctx.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                        asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                        asio::ssl::context::no_tlsv1_1);
+        ctx.use_certificate_chain_file(impl_->tlsFiles.certFile, ec);
+        if (ec)
+            throw std::runtime_error("cannot use certificate " + impl_->tlsFiles.certFile + ": " +
+                                     ec.message());
+        ctx.use_private_key_file(impl_->tlsFiles.keyFile, asio::ssl::context::pem, ec);
+        if (ec) throw std::runtime_error("cannot use key " + impl_->tlsFiles.keyFile + ": " + ec.message());
+        if (SSL_CTX_check_private_key(ctx.native_handle()) != 1)
+            throw std::runtime_error("the key " + impl_->tlsFiles.keyFile +
+                                     " does not match the certificate");
+    }
 
     auto& acceptor = impl_->acceptor.emplace(impl_->ioc);
     acceptor.open(endpoint.protocol(), ec);
@@ -242,9 +356,12 @@ std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
     }
     const auto bound = acceptor.local_endpoint().port();
 
+    std::size_t cap = ConnectionsForFileLimit(RaiseFileLimit());
+    if (impl_->limits.maxConnections) cap = std::min(cap, impl_->limits.maxConnections);
+    impl_->slots = std::make_shared<ConnectionSlots>(cap, std::max<std::size_t>(impl_->limits.maxPerPeer, 1));
+
     asio::co_spawn(impl_->ioc, impl_->Accept(), asio::detached);
-    const unsigned n = impl_->limits.threads ? impl_->limits.threads : 1;
-    for (unsigned i = 0; i < n; ++i)
+    for (unsigned i = 0; i < impl_->threadCount; ++i)
         impl_->threads.emplace_back([this] { impl_->ioc.run(); });
     impl_->started = true;
     return bound;
@@ -260,13 +377,25 @@ void HttpService::Stop() {
     // Requests being answered get a moment to finish; idle keep-alive
     // connections and long-lived sessions are cut when it is over.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (impl_->open.load() > 0 && std::chrono::steady_clock::now() < deadline)
+    while (impl_->httpSessions.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     impl_->ioc.stop();
     for (auto& t : impl_->threads)
         if (t.joinable()) t.join();
     impl_->threads.clear();
     impl_->acceptor.reset();
+}
+
+std::size_t HttpService::ConnectionCap() const {
+    return impl_->slots ? impl_->slots->Total() : 0;
+}
+
+bool HttpService::Tls() const {
+    return impl_->tls.has_value();
+}
+
+unsigned HttpService::Threads() const {
+    return impl_->threadCount;
 }
 
 } // namespace velkoda::server

@@ -10,6 +10,7 @@
 // - WebSocket routes: exact path -> upgrade handler. The handler receives the TCP
 //   stream and the upgrade request (server/core/WebSocketUpgrade.h) and owns the
 //   connection from then on; it runs its session on the stream's executor.
+#include "server/core/Counters.h"
 #include "server/core/HttpMessage.h"
 
 #include <functional>
@@ -37,6 +38,10 @@ class Router {
     // The upgrade handler registered for this path, or an empty function.
     WebSocketHandler FindWebSocket(const std::string& path) const;
 
+    // What the port itself turned away (sockets over the caps, request heads
+    // not complete in time), for /metrics.
+    Counters& Refusals() const { return refusals_; }
+
   private:
     struct Route {
         std::string method;
@@ -51,6 +56,10 @@ class Router {
     mutable std::mutex mutex_;
     std::vector<Route> routes_;
     std::vector<SocketRoute> sockets_;
+    mutable Counters refusals_{
+        "velkoda_http_refused_total",
+        "Connections and requests the port turned away.",
+        {"connections", "peer_connections", "header_timeout", "tls_handshake", "evicted"}};
 };
 
 } // namespace velkoda::server

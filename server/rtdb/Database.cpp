@@ -181,6 +181,11 @@ void Database::HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body)
         Reply(c, r, "invalid_token", v.ok ? "token names no user" : v.error);
         return;
     }
+    if (auth_.IsRevoked(uid)) {
+        refusals_.Add("revoked");
+        Reply(c, r, "invalid_token", "user revoked");
+        return;
+    }
     c.who.uid = uid;
     nlohmann::json expires = nullptr;
     // Signed tokens expire on the server too; test tokens never do.
@@ -208,6 +213,12 @@ void Database::HandleListen(Client& c, std::int64_t r, const nlohmann::json& bod
     }
     if (!AccessRules::MayAccess(c.who, *path, members_)) {
         Reply(c, r, "permission_denied", "Permission denied");
+        return;
+    }
+    if (!c.who.admin && !c.listens.contains(key) &&
+        c.listens.size() >= options_.quotas.listensPerConnection) {
+        refusals_.Add("listens");
+        Reply(c, r, "permission_denied", "Too many listens on this connection");
         return;
     }
     listens_.Add(key.first, {c.id, key.second});
@@ -257,7 +268,11 @@ void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& 
         return;
     }
     if (action == "oc") {
-        std::erase_if(c.onDisconnect, [&](const PendingWrite& w) { return path->Contains(w.path); });
+        std::erase_if(c.onDisconnect, [&](const PendingWrite& w) {
+            if (!path->Contains(w.path)) return false;
+            CountOnDisconnect(w.who.uid, w.bytes, -1);
+            return true;
+        });
         Reply(c, r, "ok");
         return;
     }
@@ -272,8 +287,39 @@ void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& 
         Refuse(c, r, status);
         return;
     }
-    c.onDisconnect.push_back({action == "om", *path, body["d"], c.who});
+    const std::size_t bytes = body["d"].dump().size();
+    if (!c.who.admin) {
+        auto it = onDisconnectUse_.find(c.who.uid);
+        const Usage use = it == onDisconnectUse_.end() ? Usage{} : it->second;
+        if (use.writes >= options_.quotas.onDisconnectPerUser) {
+            refusals_.Add("on_disconnect");
+            Reply(c, r, "permission_denied", "Too many on-disconnect writes");
+            return;
+        }
+        if (use.bytes + bytes > options_.quotas.onDisconnectBytesPerUser) {
+            refusals_.Add("on_disconnect_bytes");
+            Reply(c, r, "too_big", "On-disconnect writes too large");
+            return;
+        }
+        CountOnDisconnect(c.who.uid, bytes, +1);
+    }
+    c.onDisconnect.push_back({action == "om", *path, body["d"], c.who, c.who.admin ? 0 : bytes});
     Reply(c, r, "ok");
+}
+
+void Database::CountOnDisconnect(const std::string& uid, std::size_t bytes, int sign) {
+    if (uid.empty()) return;
+    if (sign > 0) {
+        Usage& use = onDisconnectUse_[uid];
+        ++use.writes;
+        use.bytes += bytes;
+        return;
+    }
+    auto it = onDisconnectUse_.find(uid);
+    if (it == onDisconnectUse_.end()) return;
+    it->second.writes -= std::min<std::size_t>(it->second.writes, 1);
+    it->second.bytes -= std::min(it->second.bytes, bytes);
+    if (it->second.writes == 0) onDisconnectUse_.erase(it);
 }
 
 void Database::Detach(ClientId id) {
@@ -285,6 +331,7 @@ void Database::Detach(ClientId id) {
     for (const auto& [path, query] : c->listens)
         listens_.Remove(path, {id, query});
     for (const auto& w : c->onDisconnect) {
+        if (!w.who.admin) CountOnDisconnect(w.who.uid, w.bytes, -1);
         std::vector<Change> changes;
         if (Prepare(w.who, w.path, w.merge, w.value, changes) == WriteStatus::Ok)
             Commit(w.who, w.path, w.merge, std::move(changes));
@@ -296,11 +343,32 @@ void Database::DetachAll() {
     {
         std::lock_guard lock(mutex_);
         gone.swap(clients_);
+        onDisconnectUse_.clear();
         for (const auto& [id, c] : gone)
             for (const auto& [path, query] : c->listens)
                 listens_.Remove(path, {id, query});
     }
     // The sinks are released outside the lock: a session may end with them.
+}
+
+bool Database::SignedIn(ClientId id) const {
+    std::lock_guard lock(mutex_);
+    auto it = clients_.find(id);
+    return it != clients_.end() && it->second->who.SignedIn();
+}
+
+std::size_t Database::SignOutUser(const std::string& uid) {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (auto& [id, c] : clients_) {
+        if (uid.empty() || c->who.uid != uid) continue;
+        c->who = {};
+        c->authExpiresMs = 0;
+        // The client drops its token, fails to refresh it and stays out.
+        c->sink->Deliver(R"({"t":"d","d":{"a":"ac","b":{"s":"invalid_token","d":"User revoked."}}})");
+        ++n;
+    }
+    return n;
 }
 
 Stats Database::GetStats() const {

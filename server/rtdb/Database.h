@@ -15,6 +15,8 @@
 #include "rtdb/Metrics.h"
 #include "rtdb/RoomMembers.h"
 
+#include "server/core/Counters.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -43,11 +45,21 @@ class ClientSink {
     virtual void Deliver(std::string message) = 0;
 };
 
+// What one signed-in user may hold at a time. A request past a quota is
+// refused with an error status and counted; the admin credential has none.
+struct Quotas {
+    std::size_t roomsPerUser = 10;        // rooms with a seat of theirs
+    std::size_t onDisconnectPerUser = 16; // on-disconnect writes, over all connections
+    std::size_t onDisconnectBytesPerUser = 64 * 1024;
+    std::size_t listensPerConnection = 64;
+};
+
 struct DatabaseOptions {
     // Accept unsigned ("alg":"none") tokens and the "owner" credential.
     bool testMode = false;
     // Milliseconds since the epoch; the system clock when empty.
     std::function<std::int64_t()> clock;
+    Quotas quotas;
 };
 
 // What a write comes to: done, or refused with the status the client gets.
@@ -75,11 +87,18 @@ class Database {
     // on-disconnect writes (the clients reconnect and register them again).
     void DetachAll();
 
+    // Whether the connection holds a valid credential now.
+    bool SignedIn(ClientId id) const;
+    // Signs every connection of uid out (the user was revoked): each gets
+    // the protocol's auth-revoked notice. Returns how many there were.
+    std::size_t SignOutUser(const std::string& uid);
     // Returns once a compaction in progress has written its snapshot.
     void WaitForCompaction();
 
     Stats GetStats() const;
     void CountDroppedClient();
+    // Refusals by reason (quotas, connections), for /metrics.
+    server::Counters& Refusals() { return refusals_; }
     nlohmann::json Read(const Path& path) const;
 
     // The room's members in seat order (the game endpoint's players 1 and 2).
@@ -109,6 +128,8 @@ class Database {
     void HandleGet(Client& c, std::int64_t r, const nlohmann::json& body);
     void HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body);
     void CheckExpiry(Client& c);
+    // The per-user on-disconnect totals; sign -1 gives back.
+    void CountOnDisconnect(const std::string& uid, std::size_t bytes, int sign);
 
     // Replies with the status of a refused write.
     void Refuse(Client& c, std::int64_t r, WriteStatus s);
@@ -149,6 +170,15 @@ class Database {
     std::map<ClientId, std::unique_ptr<Client>> clients_;
     ClientId nextId_ = 1;
     std::uint64_t dropped_ = 0;
+    struct Usage {
+        std::size_t writes = 0;
+        std::size_t bytes = 0;
+    };
+    std::map<std::string, Usage> onDisconnectUse_; // by uid
+    server::Counters refusals_{"velkoda_rtdb_refused_total",
+                               "Database requests and connections refused, by reason.",
+                               {"rooms", "on_disconnect", "on_disconnect_bytes", "listens", "connections",
+                                "unauthenticated", "revoked"}};
 
     // Group commit: writes journalled (written_) vs. known durable (synced_).
     std::uint64_t written_ = 0;

@@ -10,8 +10,9 @@ namespace velkoda::rtdb {
 struct Database::PendingWrite {
     bool merge = false;
     Path path;
-    nlohmann::json value; // server values still unresolved: they resolve when run
-    Identity who;         // as it was when the write was registered
+    nlohmann::json value;  // server values still unresolved: they resolve when run
+    Identity who;          // as it was when the write was registered
+    std::size_t bytes = 0; // its size as sent, for the user's quota
 };
 
 struct Database::Client {

@@ -85,7 +85,8 @@ std::string Database::ApplyRecord(nlohmann::json& record) {
         tree_.Set(ch.path, std::move(ch.value));
         if (auto code = AccessRules::RoomOf(ch.path)) {
             // A seat is taken by writing something, not by deleting.
-            if (written && members_.Claim(*code, uid) && seatListener_) seatListener_(*code, members_.Of(*code));
+            if (written && members_.Claim(*code, uid) && seatListener_)
+                seatListener_(*code, members_.Of(*code));
             codes.insert(*code);
         } else {
             sweep = true; // an admin write above the rooms
@@ -98,7 +99,8 @@ std::string Database::ApplyRecord(nlohmann::json& record) {
     }
     // A room whose record is gone is over: its code is free for a new pair.
     for (const auto& code : codes)
-        if (!tree_.Has(Path({"RoomCode", code})) && members_.Release(code) && seatListener_) seatListener_(code, {});
+        if (!tree_.Has(Path({"RoomCode", code})) && members_.Release(code) && seatListener_)
+            seatListener_(code, {});
     return "";
 }
 

@@ -53,6 +53,15 @@ void Database::Refuse(Client& c, std::int64_t r, WriteStatus s) {
 WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
                               std::vector<Change>& changes, const std::string* expectedHash) {
     std::int64_t now = Now();
+    // A write that would take a seat in one more room than the user may hold.
+    auto overRoomQuota = [&](const Path& at, const nlohmann::json& v) {
+        if (who.admin || v.is_null()) return false;
+        auto code = AccessRules::RoomOf(at);
+        if (!code || members_.IsMember(*code, who.uid) || members_.IsFull(*code)) return false;
+        if (members_.RoomsOf(who.uid) < options_.quotas.roomsPerUser) return false;
+        refusals_.Add("rooms");
+        return true;
+    };
     if (!merge) {
         if (!AccessRules::MayAccess(who, path, members_)) return WriteStatus::PermissionDenied;
         // The stored value only when it is needed: a copy of a whole room is not free.
@@ -61,6 +70,7 @@ WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge,
         if (expectedHash && ValueHash(stored) != *expectedHash) return WriteStatus::Stale;
         auto checked = CheckValue(value, path.Depth(), stored, now);
         if (!checked.ok) return StatusFor(checked);
+        if (overRoomQuota(path, checked.value)) return WriteStatus::PermissionDenied;
         changes.push_back({path, std::move(checked.value)});
         return WriteStatus::Ok;
     }
@@ -73,6 +83,7 @@ WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge,
         auto checked =
             CheckValue(it.value(), full.Depth(), HasServerValue(it.value()) ? tree_.Get(full) : nullptr, now);
         if (!checked.ok) return StatusFor(checked);
+        if (overRoomQuota(full, checked.value)) return WriteStatus::PermissionDenied;
         changes.push_back({std::move(full), std::move(checked.value)});
     }
     return WriteStatus::Ok;

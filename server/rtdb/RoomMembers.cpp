@@ -18,18 +18,39 @@ bool RoomMembers::IsMember(const std::string& code, const std::string& uid) cons
 bool RoomMembers::Claim(const std::string& code, const std::string& uid) {
     if (uid.empty() || IsMember(code, uid) || IsFull(code)) return false;
     rooms_[code].push_back(uid);
+    ++perUser_[uid];
     return true;
 }
 
 bool RoomMembers::Release(const std::string& code) {
-    return rooms_.erase(code) > 0;
+    auto it = rooms_.find(code);
+    if (it == rooms_.end()) return false;
+    Count(it->second, false);
+    rooms_.erase(it);
+    return true;
 }
 
 void RoomMembers::Set(const std::string& code, std::vector<std::string> uids) {
-    if (uids.empty())
-        rooms_.erase(code);
-    else
-        rooms_[code] = std::move(uids);
+    Release(code);
+    if (uids.empty()) return;
+    Count(uids, true);
+    rooms_[code] = std::move(uids);
+}
+
+std::size_t RoomMembers::RoomsOf(const std::string& uid) const {
+    auto it = perUser_.find(uid);
+    return it == perUser_.end() ? 0 : it->second;
+}
+
+void RoomMembers::Count(const std::vector<std::string>& uids, bool add) {
+    for (const auto& uid : uids) {
+        if (add) {
+            ++perUser_[uid];
+            continue;
+        }
+        auto it = perUser_.find(uid);
+        if (it != perUser_.end() && --it->second == 0) perUser_.erase(it);
+    }
 }
 
 nlohmann::json RoomMembers::ToJson() const {
@@ -55,6 +76,9 @@ std::string RoomMembers::FromJson(const nlohmann::json& j) {
         if (!list.empty()) rooms[it.key()] = std::move(list);
     }
     rooms_ = std::move(rooms);
+    perUser_.clear();
+    for (const auto& [code, uids] : rooms_)
+        Count(uids, true);
     return "";
 }
 

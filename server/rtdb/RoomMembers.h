@@ -19,6 +19,8 @@ class RoomMembers {
     bool Claim(const std::string& code, const std::string& uid);
     bool Release(const std::string& code);
     void Set(const std::string& code, std::vector<std::string> uids);
+    // How many rooms uid holds a seat in.
+    std::size_t RoomsOf(const std::string& uid) const;
 
     nlohmann::json ToJson() const;
     // Replaces every room from j (what ToJson made); on a value of another
@@ -26,7 +28,10 @@ class RoomMembers {
     std::string FromJson(const nlohmann::json& j);
 
   private:
+    void Count(const std::vector<std::string>& uids, bool add);
+
     std::map<std::string, std::vector<std::string>> rooms_;
+    std::map<std::string, std::size_t> perUser_;
 };
 
 } // namespace velkoda::rtdb

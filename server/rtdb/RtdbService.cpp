@@ -1,5 +1,6 @@
 #include "rtdb/RtdbService.h"
 
+#include "auth/AdminToken.h"
 #include "auth/AuthService.h"
 #include "auth/SecretFile.h"
 #include "rtdb/Database.h"
@@ -11,6 +12,7 @@
 #include "store/MemoryStore.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <openssl/rand.h>
 #include <stdexcept>
 
@@ -47,8 +49,13 @@ RtdbService::TokenCheck(const auth::AuthService& auth, bool acceptUnsignedTokens
         }
         for (const char* claim : {"sub", "user_id"})
             if (const auto it = v.claims.find(claim);
-                it != v.claims.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+                it != v.claims.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+                if (auth.IsRevoked(it->get_ref<const std::string&>())) {
+                    why = "user revoked";
+                    return std::nullopt;
+                }
                 return it->get<std::string>();
+            }
         why = "token names no user";
         return std::nullopt;
     };
@@ -73,6 +80,29 @@ void RtdbService::ConnectGame(server::Server& server, std::shared_ptr<server::ga
 int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
     std::string_view arg = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    // Whole numbers lo..hi after the option.
+    auto number = [&](std::size_t& into, long lo, long hi) {
+        const char* v = next();
+        char* end = nullptr;
+        const long n = v ? std::strtol(v, &end, 10) : 0;
+        if (!v || *end != '\0' || n < lo || n > hi) {
+            error = std::string(arg) + " needs " + std::to_string(lo) + " to " + std::to_string(hi);
+            return -1;
+        }
+        into = static_cast<std::size_t>(n);
+        return 1;
+    };
+    if (arg == "--quota-rooms") return number(quotas.roomsPerUser, 1, 1000000);
+    if (arg == "--quota-on-disconnect") return number(quotas.onDisconnectPerUser, 1, 1000000);
+    if (arg == "--quota-on-disconnect-bytes") return number(quotas.onDisconnectBytesPerUser, 1, 1L << 30);
+    if (arg == "--quota-listens") return number(quotas.listensPerConnection, 1, 1000000);
+    if (arg == "--sign-ups-per-minute") return number(signUpsPerMinute, 1, 1000000);
+    if (arg == "--rtdb-auth-seconds") {
+        std::size_t n = 0;
+        const int used = number(n, 1, 3600);
+        limits.authTimeout = std::chrono::seconds(n);
+        return used;
+    }
     if (arg == "--store") {
         const char* v = next();
         if (!v || (std::string_view(v) != "journal" && std::string_view(v) != "memory")) {
@@ -139,8 +169,22 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
         store_ = std::make_unique<store::JournalStore>(dir, std::move(journal));
     }
     if (secret.empty()) secret = auth::SecretFile::LoadOrCreate(dir);
-    auth_ = std::make_unique<auth::AuthService>(secret, options_.projectId);
-    db_ = std::make_unique<Database>(*store_, *auth_, DatabaseOptions{options_.testMode, {}});
+    auth::AuthOptions authOptions;
+    authOptions.signUpsPerMinute = options_.signUpsPerMinute;
+    if (!dir.empty()) {
+        authOptions.registryFile = dir / auth::RefreshRegistry::kFileName;
+        adminToken_ = auth::AdminToken::LoadOrCreate(dir);
+    }
+    auth_ = std::make_unique<auth::AuthService>(secret, options_.projectId, authOptions);
+    DatabaseOptions dbOptions;
+    dbOptions.testMode = options_.testMode;
+    dbOptions.quotas = options_.quotas;
+    db_ = std::make_unique<Database>(*store_, *auth_, dbOptions);
+    auth_->OnReuseRevoked([db = db_.get()](const std::string& uid) {
+        server::Log(server::LogLevel::Warning,
+                    "user " + uid + " revoked: an old refresh token of theirs was used again");
+        db->SignOutUser(uid);
+    });
     try {
         db_->Open();
     } catch (const store::DamagedStore& e) {
@@ -165,7 +209,7 @@ void RtdbService::Shutdown() {
 void RtdbService::Register(server::Router& router) {
     AddSocketRoute(router, "/.ws", *db_, options_.limits);
     auto signIn = [this](const server::HttpRequest& req) {
-        auto a = auth_->Handle(req.method, req.target, req.body, NowMs());
+        auto a = auth_->Handle(req.method, req.target, req.body, NowMs(), req.peer);
         server::HttpResponse res;
         res.status = a.status;
         res.contentType = "application/json; charset=utf-8";
@@ -175,12 +219,41 @@ void RtdbService::Register(server::Router& router) {
     };
     router.AddRoute("*", "/identitytoolkit.googleapis.com", signIn);
     router.AddRoute("*", "/securetoken.googleapis.com", signIn);
-    router.AddRoute("GET", "/metrics", [this](const server::HttpRequest&) {
+    const server::Router* port = &router;
+    router.AddRoute("GET", "/metrics", [this, port](const server::HttpRequest&) {
         server::HttpResponse res;
         res.contentType = "text/plain; version=0.0.4; charset=utf-8";
-        res.body = Metrics::Text(db_->GetStats());
+        res.body = Metrics::Text(db_->GetStats()) + db_->Refusals().Text() + auth_->Refusals().Text() +
+                   port->Refusals().Text();
         return res;
     });
+    router.AddRoute("POST", "/admin/revoke-user",
+                    [this](const server::HttpRequest& req) { return RevokeUser(req); });
+}
+
+server::HttpResponse RtdbService::RevokeUser(const server::HttpRequest& req) {
+    std::string_view given = req.Header("Authorization");
+    if (given.rfind("Bearer ", 0) == 0) given.remove_prefix(7);
+    if (!auth::AdminToken::Matches(adminToken_, given)) {
+        server::Log(server::LogLevel::Warning,
+                    "admin request from " + req.remote + " refused: bad admin token");
+        return server::HttpResponse::Text(401, "admin token required\n");
+    }
+    // The body is the uid alone, or uid=<uid> as a form.
+    std::string uid = req.body;
+    if (uid.rfind("uid=", 0) == 0) uid.erase(0, 4);
+    while (!uid.empty() && (uid.back() == '\n' || uid.back() == '\r'))
+        uid.pop_back();
+    const bool plain =
+        !uid.empty() && uid.size() <= 128 &&
+        uid.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") ==
+            std::string::npos;
+    if (!plain) return server::HttpResponse::Text(400, "body must be uid=<user id>\n");
+    if (!auth_->Revoke(uid)) return server::HttpResponse::Text(503, "revocation not stored\n");
+    const std::size_t signedOut = db_->SignOutUser(uid);
+    server::Log(server::LogLevel::Info, "user " + uid + " revoked by the operator; " +
+                                            std::to_string(signedOut) + " connection(s) signed out");
+    return server::HttpResponse::Json(200, nlohmann::json{{"revoked", uid}, {"signedOut", signedOut}}.dump());
 }
 
 } // namespace velkoda::rtdb

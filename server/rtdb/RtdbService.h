@@ -5,8 +5,10 @@
 //   /identitytoolkit.googleapis.com/...     anonymous sign-up and lookup
 //   /securetoken.googleapis.com/...         token refresh
 //   GET /metrics                            Prometheus text
+//   POST /admin/revoke-user                 the operator revokes a user (admin token)
 // on the server's router. Declare it before the Server and call Shutdown
 // before stopping the server.
+#include "rtdb/Database.h"
 #include "rtdb/SocketSession.h"
 #include "server/game/PlayerCheck.h"
 
@@ -17,6 +19,8 @@
 
 namespace velkoda::server {
 class Router;
+struct HttpRequest;
+struct HttpResponse;
 class Server;
 namespace game {
 class TurnStore;
@@ -41,6 +45,8 @@ struct RtdbOptions {
     bool recoverDamaged = false; // start despite damaged stored files, keeping copies of them
     std::string projectId = "velkoda";
     SessionLimits limits;
+    Quotas quotas;
+    std::size_t signUpsPerMinute = 30;
 
     // Reads one of the database's command-line options at argv[i] (advancing
     // i past its value). Returns 0 when the option is not ours, 1 when it was
@@ -49,8 +55,16 @@ struct RtdbOptions {
     static constexpr const char* kUsage =
         "  --store journal|memory  where the database keeps its data (default: journal in --data-dir;\n"
         "                          without a data dir, memory)\n"
-        "  --rtdb-idle-seconds N   drop a database connection silent for N seconds (default 60)\n"
+        "  --rtdb-idle-seconds N   ping a database connection quiet for N/2 seconds and drop it\n"
+        "                          when nothing came for N (default 8)\n"
+        "  --rtdb-auth-seconds N   close a database connection without a valid credential\n"
+        "                          after N seconds (default 5)\n"
         "  --rtdb-max-connections N  refuse database connections beyond N (default 20000)\n"
+        "  --quota-rooms N         rooms one user may hold a seat in (default 10)\n"
+        "  --quota-on-disconnect N on-disconnect writes per user (default 16)\n"
+        "  --quota-on-disconnect-bytes N  their total size per user (default 65536)\n"
+        "  --quota-listens N       listens per database connection (default 64)\n"
+        "  --sign-ups-per-minute N new users per client address per minute (default 30)\n"
         "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n"
         "  --recover-damaged       start even if the journal or snapshot is damaged: every readable\n"
         "                          record is used and the damaged files are kept as <name>.damaged-<time>\n";
@@ -80,7 +94,10 @@ class RtdbService {
     TokenCheck(const auth::AuthService& auth, bool acceptUnsignedTokens);
 
   private:
+    server::HttpResponse RevokeUser(const server::HttpRequest& req);
+
     RtdbOptions options_;
+    std::string adminToken_; // empty without a data folder: the admin routes refuse everyone
     std::unique_ptr<store::Store> store_;
     std::unique_ptr<auth::AuthService> auth_;
     std::unique_ptr<Database> db_;

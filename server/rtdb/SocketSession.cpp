@@ -2,7 +2,8 @@
 // frames, hands whole messages to the Database in arrival order and writes
 // what the Database delivers through one queue per connection. Implements the
 // handshake and idle timeouts (Beast pings the client at half the idle time),
-// the queue cap that drops a slow reader, and the Detach that runs the
+// the sign-in deadline, the queue cap that drops a slow reader, and the Detach
+// that runs the
 // connection's on-disconnect writes however the connection ended. Binary
 // frames are not part of the protocol and end the connection.
 #include <utility>
@@ -11,16 +12,21 @@
 
 #include "rtdb/Database.h"
 #include "rtdb/FrameAssembler.h"
+#include "server/core/ConnectionSlots.h"
 #include "server/core/Log.h"
 #include "server/core/Router.h"
 #include "server/core/WebSocketUpgrade.h"
 
 #include <atomic>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 #include <mutex>
+#include <type_traits>
 
 namespace velkoda::rtdb {
 namespace {
@@ -30,13 +36,25 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
 using OpenCount = std::shared_ptr<std::atomic<std::size_t>>;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
-class Session : public ClientSink, public std::enable_shared_from_this<Session> {
+// The connection out of the upgrade: plain, or TLS with its handshake done.
+template <class Next> Next TakeStream(server::WebSocketUpgrade& u) {
+    if constexpr (std::is_same_v<Next, TlsStream>)
+        return std::move(*u.tls);
+    else
+        return std::move(u.stream);
+}
+
+template <class Next> class Session : public ClientSink, public std::enable_shared_from_this<Session<Next>> {
+    using std::enable_shared_from_this<Session<Next>>::shared_from_this;
+
   public:
     Session(std::unique_ptr<server::WebSocketUpgrade> u, Database& db, const SessionLimits& limits,
             OpenCount open)
-        : ws_(std::move(u->stream)), request_(std::move(u->request)), db_(db), limits_(limits),
-          assembler_(limits.maxMessageBytes), open_(std::move(open)) {
+        : ws_(TakeStream<Next>(*u)), request_(std::move(u->request)), slot_(std::move(u->slot)), db_(db),
+          limits_(limits), assembler_(limits.maxMessageBytes), authDeadline_(ws_.get_executor()),
+          open_(std::move(open)) {
         ++*open_;
     }
     ~Session() override { --*open_; }
@@ -79,6 +97,19 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
         std::string host(request_[beast::http::field::host]);
         id_ = db_.Attach(shared_from_this(), host);
         attached_ = true;
+        // Until it signs in, the port may take its place back for a newcomer.
+        server::ConnectionSlots::MayEvict(
+            slot_, [weak = std::weak_ptr<Session>(shared_from_this()), executor = ws_.get_executor()] {
+                asio::post(executor, [weak] {
+                    if (auto self = weak.lock()) self->Abort();
+                });
+            });
+        authDeadline_.expires_after(limits_.authTimeout);
+        authDeadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || !self->attached_ || self->db_.SignedIn(self->id_)) return;
+            self->db_.Refusals().Add("unauthenticated");
+            self->Close(websocket::close_code::policy_error);
+        });
         ReadNext();
     }
 
@@ -99,6 +130,10 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
             return Close(websocket::close_code::too_big);
         case FrameAssembler::Result::Message:
             if (!Receive()) return Close(websocket::close_code::policy_error);
+            if (!kept_ && db_.SignedIn(id_)) {
+                server::ConnectionSlots::Keep(slot_);
+                kept_ = true;
+            }
             break;
         }
         ReadNext();
@@ -169,17 +204,21 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
     void Finish() {
         if (!attached_) return;
         attached_ = false;
+        authDeadline_.cancel();
         db_.Detach(id_);
     }
 
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<Next> ws_;
     beast::http::request<beast::http::string_body> request_;
+    std::shared_ptr<void> slot_; // this connection's place under the port's caps
     Database& db_;
     SessionLimits limits_;
     FrameAssembler assembler_;
+    asio::steady_timer authDeadline_;
     beast::flat_buffer buffer_;
     ClientId id_ = 0;
     bool attached_ = false;
+    bool kept_ = false; // signed in once: its place is no longer taken back
 
     std::mutex mutex_; // guards the queue: Deliver comes from other strands
     std::deque<std::string> queue_;
@@ -191,24 +230,27 @@ class Session : public ClientSink, public std::enable_shared_from_this<Session> 
 };
 
 // Too many connections: answer the upgrade with 503 and hang up.
-void Refuse(std::unique_ptr<server::WebSocketUpgrade> u, std::size_t refusals) {
+template <class Next>
+void Refuse(std::unique_ptr<server::WebSocketUpgrade> u, std::size_t refusals, Database& db) {
+    db.Refusals().Add("connections");
     if (refusals % 1000 == 1)
         server::Log(server::LogLevel::Warning, "database connection refused: the limit is reached (" +
                                                    std::to_string(refusals) + " so far)");
     struct Refusal {
-        beast::tcp_stream stream;
+        Next stream;
         beast::http::response<beast::http::string_body> res;
+        std::shared_ptr<void> slot;
     };
-    auto r = std::make_shared<Refusal>(Refusal{std::move(u->stream), {}});
+    auto r = std::make_shared<Refusal>(Refusal{TakeStream<Next>(*u), {}, std::move(u->slot)});
     r->res = {beast::http::status::service_unavailable, u->request.version()};
     r->res.set(beast::http::field::retry_after, "5");
     r->res.body() = "too many database connections\n";
     r->res.keep_alive(false);
     r->res.prepare_payload();
-    r->stream.expires_after(std::chrono::seconds(5));
+    beast::get_lowest_layer(r->stream).expires_after(std::chrono::seconds(5));
     beast::http::async_write(r->stream, r->res, [r](beast::error_code, std::size_t) {
         beast::error_code ec;
-        r->stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(r->stream).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     });
 }
 
@@ -218,12 +260,18 @@ void AddSocketRoute(server::Router& router, const std::string& path, Database& d
                     const SessionLimits& limits) {
     auto open = std::make_shared<std::atomic<std::size_t>>(0);
     auto refused = std::make_shared<std::atomic<std::size_t>>(0);
-    router.AddWebSocket(path,
-                        [&db, limits, open, refused](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
-                            if (open->load() >= limits.maxConnections)
-                                return Refuse(std::move(upgrade), ++*refused);
-                            std::make_shared<Session>(std::move(upgrade), db, limits, open)->Run();
-                        });
+    router.AddWebSocket(
+        path, [&db, limits, open, refused](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
+            const bool tls = upgrade->tls != nullptr;
+            if (open->load() >= limits.maxConnections) {
+                if (tls) return Refuse<TlsStream>(std::move(upgrade), ++*refused, db);
+                return Refuse<beast::tcp_stream>(std::move(upgrade), ++*refused, db);
+            }
+            if (tls)
+                std::make_shared<Session<TlsStream>>(std::move(upgrade), db, limits, open)->Run();
+            else
+                std::make_shared<Session<beast::tcp_stream>>(std::move(upgrade), db, limits, open)->Run();
+        });
 }
 
 } // namespace velkoda::rtdb

@@ -16,9 +16,14 @@ class Database;
 
 struct SessionLimits {
     std::chrono::seconds handshakeTimeout{10};
-    // A connection that sends nothing for this long is gone: a ping goes out
-    // at half of it, and the on-disconnect writes run when it ends.
-    std::chrono::seconds idleTimeout{60};
+    // A connection that sends nothing for this long is gone: a WebSocket ping
+    // goes out at half of it, and the on-disconnect writes run when it ends.
+    // Short, so a phone whose network vanished is noticed by the other one
+    // within seconds; live clients answer the ping.
+    std::chrono::seconds idleTimeout{8};
+    // A connection that has not signed in by then is closed: it can do
+    // nothing without a credential, only hold a place.
+    std::chrono::seconds authTimeout{5};
     std::size_t maxMessageBytes = 16u << 20;
     // Bytes waiting to be sent; past this the reader is too slow and dropped.
     std::size_t maxQueuedBytes = 32u << 20;

@@ -205,7 +205,9 @@ void LoadNextLevel::SetupforVersionCheck() {
 }
 
 void LoadNextLevel::UpdateMenu() {
-    // A panel closed before opens afresh, not straight into its closing look.
+    // A panel closed before opens afresh, not straight into its closing look;
+    // one reopened while it is still closing stays open.
+    if (UpdatePanelRoutine) StopRoutine(UpdatePanelRoutine);
     if (UpdateMenuObject)
         if (auto* a = UpdateMenuObject->GetComponent<Animator>()) a->SetBool("Close Update", false);
     SetActive(UpdateMenuObject, true);

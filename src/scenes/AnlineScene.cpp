@@ -17,6 +17,8 @@
 #include "table/QuiltoIconSelector.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
 #include "table/RecordedThrows.h"
+#include "table/ThrowControlLook.h"
+#include "table/TurnChangeCue.h"
 
 namespace velkoda {
 
@@ -148,16 +150,19 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     auto& symbols = choice.AddComponent<CustomButton>();
     for (int i = 0; i < 6; ++i) {
         std::string n = "Symbol " + std::to_string(i + 1);
+        // Each symbol on a light tile, ready to be picked; the picked one's
+        // tile (its unpressed overlay hidden) shows the accent colour.
         GameObject& b = ui::Box(w, n, &choice, 0, 0, 45 + 82.0f * static_cast<float>(i), 100, 74, 74);
-        ui::AddImage(b, Symbol(i), ui::colors::kText, 16).raycastTarget = true;
+        ui::AddImage(b, "", ui::colors::kPrimary, 16).raycastTarget = true;
         GameObject& overlay = ui::FillBox(w, n + " Unpressed", &b);
-        ui::AddImage(overlay, "", Color::Rgba(12, 10, 9, 150), 16);
+        ui::AddImage(overlay, "", Color::Rgba(236, 228, 214), 16);
         symbols.ButtonUnpressedImages.push_back(&overlay);
+        ui::AddImage(ui::FillBox(w, n + " Picture", &b, 7), Symbol(i));
         std::string number = std::to_string(i + 1);
         b.AddComponent<Button>().AddListener([&symbols, number] { symbols.CustomButtonFunction(number); });
     }
-    ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, -50, 300, 72, "Ready", ui::Style::Primary,
-                   [&am] { am.ReadyButton(); });
+    symbols.confirmButton = &ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, -50, 300, 72, "Ready",
+                                            ui::Style::Primary, [&am] { am.ReadyButton(); });
     choice.SetActive(false);
     adjuster.ClientQuiltoButtonOption = &choice;
     bh.quiltoOnlineMethodAdjuster = &adjuster;
@@ -178,6 +183,22 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     Button& pass = ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -175, 50, 160, 56, "Pass turn",
                                   ui::Style::Plain, [m] { m->ChangeTurn(); });
     am.PassTurnControl = &pass.Object();
+
+    auto& throwLook = manager.AddComponent<ThrowControlLook>();
+    throwLook.table = &bh;
+    throwLook.control = &parts.throwControl->Object();
+
+    // Whose turn it is, for a moment at each change, between the status
+    // cards and the symbol displays.
+    GameObject& banner = ui::Card(w, "TurnBanner", nullptr, 0.5f, 0, 0, 225, 380, 72);
+    banner.GetComponent<Image>()->raycastTarget = false;
+    auto& cue = manager.AddComponent<TurnChangeCue>();
+    cue.table = &bh;
+    cue.displays = &adjuster;
+    cue.opponentName = am.Player2Name;
+    cue.banner = &banner;
+    cue.bannerText = &ui::Text(w, "TurnBannerText", &banner, "", ui::kBodySize, true);
+    banner.SetActive(false);
     am.Player2->Object().AddComponent<Button>().AddListener([m] { m->CheckStatus(); });
 
     GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0.5f, 0, 0, 420, 90);

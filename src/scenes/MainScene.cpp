@@ -44,13 +44,15 @@ std::shared_ptr<AnimatorController> PanelAnimation() {
 std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
     auto c = std::make_shared<AnimatorController>();
     c->entry = "Open";
-    c->states["Open"] =
-        AnimationClip{"Open",
-                      0.2f,
-                      false,
-                      {{"", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}},
-                       {"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.2f, {}, {}, 1}}}},
-                      {}};
+    // Opening brings the alpha back too: a panel closed before would
+    // otherwise open at the closing clip's last alpha, 0.
+    c->states["Open"] = AnimationClip{
+        "Open",
+        0.2f,
+        false,
+        {{"UpdateCard", AnimationTrack::Property::LocalScale, {{0, {0.9f, 0.9f, 1}}, {0.2f, {1, 1, 1}}}},
+         {"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {0.2f, {}, {}, 1}}}},
+        {}};
     c->states["Close"] =
         AnimationClip{"Close",
                       0.25f,
@@ -64,8 +66,9 @@ std::shared_ptr<AnimatorController> UpdatePanelAnimation() {
     return c;
 }
 
+// A notice floats over the menu: opaque, so nothing behind shows through.
 GameObject& Notice(World& w, const std::string& name, float ay, float cy, const std::string& text,
-                   Color color = ui::colors::kCard) {
+                   Color color = Color::Rgba(16, 13, 11, 250)) {
     GameObject& o = ui::Box(w, name, nullptr, 0.5f, ay, 0, cy, 460, 96);
     ui::AddImage(o, "", color, 24);
     ui::Text(w, name + " Text", &o, text, ui::kBodySize, true);
@@ -180,19 +183,26 @@ void BuildMainScene(World& w, const GameContext& ctx) {
                    [&m] { m.ShowMainScreen(); });
 
     // Overlays, topmost last.
+    // Notices sit in the gap between the player's card and the panels, where
+    // they cover no control of any panel.
+    constexpr float kNoticeY = 300;
     m.RoomCodeInvalidObj =
-        &Notice(w, "RoomCodeInvalid", 1, -200, "No room has this code", ui::colors::kWarning);
-    m.LobbyNotice = &Notice(w, "LobbyNotice", 1, -200, "", ui::colors::kWarning);
+        &Notice(w, "RoomCodeInvalid", 0, kNoticeY, "No room has this code", ui::colors::kWarning);
+    m.LobbyNotice = &Notice(w, "LobbyNotice", 0, kNoticeY, "", ui::colors::kWarning);
     m.LobbyNoticeText = m.LobbyNotice->GetComponentsInChildren<Label>(true).front();
 
-    GameObject& update = ui::Card(w, "UpdatePanel", nullptr, 0.5f, 0.5f, 0, 0, 492, 360);
+    // The update panel dims the menu behind it and takes its taps.
+    GameObject& update = ui::FillBox(w, "UpdatePanel", nullptr);
+    ui::AddImage(update, "", Color{0, 0, 0, 0.55f}).raycastTarget = true;
     update.AddComponent<Animator>().controller = UpdatePanelAnimation();
-    ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &update, 0.5f, 0, 0, 90, 440, 110),
+    GameObject& updateCard = ui::Card(w, "UpdateCard", &update, 0.5f, 0.5f, 0, 0, 492, 360);
+    updateCard.GetComponent<Image>()->color = Color::Rgba(16, 13, 11, 250); // nothing shows through
+    ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &updateCard, 0.5f, 0, 0, 90, 440, 110),
              "Velkoda " + ctx.appVersion + "\nA newer version may be waiting in the store.", ui::kBodySize,
              false);
-    ui::MakeButton(w, "UpdateApp", &update, 0.5f, 1, 0, -150, 400, ui::kTouch, "Open the store",
+    ui::MakeButton(w, "UpdateApp", &updateCard, 0.5f, 1, 0, -150, 400, ui::kTouch, "Open the store",
                    ui::Style::Primary, [&m] { m.UpdateApp(); });
-    ui::MakeButton(w, "CloseUpdate", &update, 0.5f, 1, 0, -56, 240, 72, "Close", ui::Style::Plain,
+    ui::MakeButton(w, "CloseUpdate", &updateCard, 0.5f, 1, 0, -56, 240, 72, "Close", ui::Style::Plain,
                    [&m] { m.CloseUpdateMenu(); });
     update.SetActive(false);
     m.UpdateMenuObject = &update;
@@ -204,7 +214,7 @@ void BuildMainScene(World& w, const GameContext& ctx) {
     m.ToastObject = &toast;
 
     auto& popup = menu.AddComponent<PopupMessage>();
-    GameObject& popupPanel = Notice(w, "PopupMessage", 1, -300, "");
+    GameObject& popupPanel = Notice(w, "PopupMessage", 0, kNoticeY, "");
     popup.PopupMessageObject = &popupPanel;
     popup.PopUpText = popupPanel.GetComponentsInChildren<Label>(true).front();
     share.popupMessage = &popup;

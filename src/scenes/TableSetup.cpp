@@ -13,6 +13,7 @@
 #include "table/ReturnGreatestValue.h"
 #include "table/TableLayout.h"
 #include "table/TablePhysics.h"
+#include "table/ThrowControlLook.h"
 #include "table/shakeDetection.h"
 
 namespace velkoda::scenes {
@@ -248,6 +249,9 @@ ButtonHandler& AddTableController(World&, GameObject& owner, const TableParts& p
 
     auto& press = owner.AddComponent<ButtonTransparencyOption>();
     press.ParentObject = &parts.throwControl->Object();
+    auto& look = owner.AddComponent<ThrowControlLook>();
+    look.table = &bh;
+    look.control = &parts.throwControl->Object();
 
     ButtonHandler* h = &bh;
     ButtonTransparencyOption* p = &press;

@@ -3,6 +3,7 @@
 #include "common/ObjectContainer.h"
 #include "platform/engine/World.h"
 #include "settings/ThemeManager.h"
+#include "table/DiceFadeOut.h"
 #include "table/JoinedDiceBurst.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
 
@@ -65,7 +66,10 @@ void ButtonHandler::LocalThrow() {
     World& world = GetWorld();
     if (TempObj[0]) {
         for (GameObject*& die : TempObj) {
-            if (die) world.Destroy(*die);
+            if (die) {
+                DiceFadeOut::Leave(world, *die); // seen fading, gone for the game
+                world.Destroy(*die);
+            }
             die = nullptr;
         }
     }

@@ -31,12 +31,14 @@ void CustomButton::CustomButtonFunction(const std::string& str) {
     if (GameObject* overlay = ButtonUnpressedImages[static_cast<std::size_t>(n - 1)])
         overlay->SetActive(false);
     previousSelected = CurrentButtonNumber = n;
+    ShowConfirm();
 }
 
 void CustomButton::ButtonUnpressed() {
     for (GameObject* overlay : ButtonUnpressedImages)
         if (overlay) overlay->SetActive(true);
     previousSelected = -1;
+    ShowConfirm();
 }
 
 } // namespace velkoda

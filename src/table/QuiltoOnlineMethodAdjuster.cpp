@@ -43,6 +43,13 @@ void QuiltoOnlineMethodAdjuster::OnlyFrameImageChange(int Number) {
     quiltoIconSelector->ChangeImage(Number);
 }
 
+void QuiltoOnlineMethodAdjuster::ClearDisplays() {
+    for (QuiltoIconSelector* s : QiS)
+        if (s && !s->QuiltoImages.empty() && s->QuiltoImages[0])
+            SetActive(s->QuiltoImages[0]->Parent(), false);
+    if (quiltoIconSelector) quiltoIconSelector->Object().SetActive(false);
+}
+
 void QuiltoOnlineMethodAdjuster::OnCloned(const CloneMap& m) {
     for (auto& s : QiS)
         s = m.MapComponent(s);

@@ -24,6 +24,9 @@ class QuiltoOnlineMethodAdjuster : public Behaviour<QuiltoOnlineMethodAdjuster> 
     void OnlineFunction(int MethodType, int ObjectNumber);
     // Shows symbol `Number` (from 0) in the chooser's own frame.
     void OnlyFrameImageChange(int Number);
+    // Empties every display, the chooser's frame included: the symbol of a
+    // turn that is over.
+    void ClearDisplays();
 
     void OnCloned(const CloneMap& m) override;
 

@@ -11,13 +11,16 @@ import { getDatabase, connectDatabaseEmulator } from 'firebase/database';
 export const serverBinary = process.env.VELKODA_SERVER;
 
 // Resolves to { port, proc, dataDir, stop() } once the server prints its port.
-export async function startServer({ args = [], dataDir, port: fixedPort = 0 } = {}) {
+// fileLimit: the server's open-file limit (soft and hard), set by the shell.
+export async function startServer({ args = [], dataDir, port: fixedPort = 0, fileLimit } = {}) {
   if (!serverBinary) throw new Error('VELKODA_SERVER is not set');
   const ownDir = !dataDir;
   dataDir ??= mkdtempSync(join(tmpdir(), 'velkoda-conf-'));
-  const proc = spawn(serverBinary, ['--listen', `127.0.0.1:${fixedPort}`, '--data-dir', dataDir, ...args], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const argv = ['--listen', `127.0.0.1:${fixedPort}`, '--data-dir', dataDir, ...args];
+  const proc = fileLimit
+    ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(fileLimit)} && exec "$0" "$@"`, serverBinary, ...argv],
+      { stdio: ['ignore', 'pipe', 'pipe'] })
+    : spawn(serverBinary, argv, { stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   proc.stderr.on('data', (d) => { stderr += d; });
   const port = await new Promise((resolve, reject) => {

@@ -106,9 +106,9 @@ test('a count frame followed by nothing, and a silent client, are dropped at the
 });
 
 test('a reader that stops reading is dropped instead of growing memory', async () => {
-  // Its own server with the default idle deadline, so the queue cap acts
-  // before the silent reader times out.
-  const own = await startServer({ args: ['--store', 'memory'] });
+  // Its own server with a long idle deadline, so the queue cap acts before
+  // the silent reader times out (also in a slow sanitizer build).
+  const own = await startServer({ args: ['--store', 'memory', '--rtdb-idle-seconds', '60'] });
   const writer = await connectApp(own.port);
   try {
     await set(ref(writer.db, 'RoomCode/930'), { EncString: 'start' });

@@ -1,5 +1,6 @@
 // A bare WebSocket client on a TCP socket, for the hostile tests: it can send
 // any frame, stop reading, or stop answering pings, which no library allows.
+import http from 'node:http';
 import net from 'node:net';
 import crypto from 'node:crypto';
 
@@ -17,9 +18,11 @@ export function encodeFrame(opcode, payload) {
 
 // Resolves once the upgrade is answered. messages holds parsed JSON messages
 // (count-prefixed ones joined); closed resolves when the server ends it.
-export function rawConnect(port) {
+// localAddress picks another loopback source address (127.0.0.2), so a test
+// can play a second client machine.
+export function rawConnect(port, { localAddress } = {}) {
   return new Promise((resolve, reject) => {
-    const socket = net.connect(port, '127.0.0.1');
+    const socket = net.connect({ port, host: '127.0.0.1', localAddress });
     const client = {
       socket, messages: [], silent: false, waiters: new Set(),
       send(text) { socket.write(encodeFrame(1, text)); },
@@ -40,7 +43,7 @@ export function rawConnect(port) {
     };
     let closedResolve;
     client.closed = new Promise((r) => { closedResolve = r; });
-    socket.on('close', () => closedResolve());
+    socket.on('close', () => { closedResolve(); reject(new Error('closed before the upgrade')); });
     socket.on('error', () => {});
     const key = crypto.randomBytes(16).toString('base64');
     socket.write(`GET /.ws?v=5&ns=demo HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nUpgrade: websocket\r\n` +
@@ -89,6 +92,20 @@ export async function signUp(port) {
     method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"returnSecureToken":true}',
   });
   return (await res.json()).idToken;
+}
+
+// One HTTP request from a chosen loopback source address: { status, body }.
+export function httpFrom(port, { method = 'GET', path = '/', body = '', headers = {}, localAddress } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port, method, path, localAddress, agent: false,
+      headers: { 'content-length': Buffer.byteLength(body), ...headers } }, (res) => {
+      let text = '';
+      res.on('data', (d) => { text += d; });
+      res.on('end', () => resolve({ status: res.statusCode, body: text }));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
 }
 
 export async function metric(port, name) {

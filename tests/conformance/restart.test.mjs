@@ -24,7 +24,8 @@ function connected(db) {
 }
 
 test('acknowledged writes are there after kill -9 and a restart', async () => {
-  let server = await startServer({ dataDir });
+  const args = ['--quota-rooms', '100']; // one user writes 50 rooms here
+  let server = await startServer({ dataDir, args });
   const port = server.port;
   const a = await connectApp(port);
   const b = await connectApp(port);
@@ -38,7 +39,7 @@ test('acknowledged writes are there after kill -9 and a restart', async () => {
   await set(ref(a.db, 'RoomCode/1000'), null);
 
   await server.stop('SIGKILL');
-  server = await startServer({ dataDir, port });
+  server = await startServer({ dataDir, port, args });
   try {
     // Same port: the apps reconnect by themselves with their old tokens.
     assert.equal(server.port, port);

@@ -2,6 +2,8 @@
 // animation, back steps and the double-press exit, links and the toast.
 #include "MenuFixture.h"
 
+#include <functional>
+
 #include "common/RoomCode.h"
 #include "platform/engine/Files.h"
 
@@ -153,6 +155,88 @@ TEST(LoadNextLevel, UpdatePanelOpensAndClosesWithTheOnlineControlShown) {
     EXPECT_FALSE(p.h.Active("UpdatePanel"));
     EXPECT_TRUE(p.h.Active("Play"));
     EXPECT_TRUE(p.h.Active("Online"));
+}
+
+TEST(LoadNextLevel, UpdatePanelOpenedAgainIsSeenWholeAndWorks) {
+    // Reopened after it closed, and reopened while it was still closing.
+    for (double closedFor : {0.5, 0.1}) {
+        MemoryDatabase db;
+        Phone p(db, "M,1,Zovu");
+        p.StartMenu();
+        p.h.Click("CheckUpdate");
+        p.h.Click("CloseUpdate");
+        p.Advance(closedFor);
+        if (closedFor > 0.25)
+            p.h.Click("CheckUpdate");
+        else
+            p.Menu().SetupforVersionCheck(); // the closing panel still covers the menu
+        p.Advance(0.5);
+        ASSERT_TRUE(p.h.Active("UpdatePanel")) << closedFor;
+        EXPECT_FLOAT_EQ(p.h.world->Find("UpdatePanel")->GetComponent<UiRect>()->EffectiveAlpha(), 1)
+            << closedFor;
+        p.h.Click("UpdateApp");
+        EXPECT_EQ(p.h.device.openedUrls.size(), 1u) << closedFor;
+        p.h.Click("CloseUpdate");
+        p.Advance(0.5);
+        EXPECT_FALSE(p.h.Active("UpdatePanel")) << closedFor;
+        EXPECT_TRUE(p.h.Active("Play")) << closedFor;
+    }
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The names of the controls a player can use that `notice` lies over.
+std::vector<std::string> ControlsUnder(World& w, const std::string& notice) {
+    std::vector<std::string> covered;
+    GameObject* n = w.Find(notice);
+    if (!n) return {"(" + notice + " is not shown)"};
+    const Rect over = n->GetComponent<UiRect>()->ScreenRect();
+    for (GameObject* o : w.AllObjects()) {
+        if (!o->ActiveInHierarchy() || !o->GetComponent<UiRect>()) continue;
+        const Button* b = o->GetComponent<Button>();
+        const bool control =
+            (b && b->interactable) || o->GetComponent<InputField>() || o->GetComponent<Toggle>();
+        if (control && Overlap(over, o->GetComponent<UiRect>()->ScreenRect())) covered.push_back(o->Name());
+    }
+    return covered;
+}
+
+TEST(LoadNextLevel, NoticesCoverNoControlOfThePanelTheyAreAbout) {
+    struct Case {
+        const char* notice;
+        std::vector<const char*> taps;
+        const char* typed;                        // then Join
+        std::function<void(LoadNextLevel&)> show; // else shown by the taps
+    };
+    const Case cases[] = {
+        {"RoomCodeInvalid", {"Online", "JoinRoom"}, "98765432", {}},          // an unknown code
+        {"PopupMessage", {"Online", "CreateRoom", "ShareCode"}, nullptr, {}}, // no messaging app
+        {"LobbyNotice",
+         {"Online", "JoinRoom"},
+         nullptr,
+         [](LoadNextLevel& m) { m.ShowLobbyNotice(LoadNextLevel::kNoAnswer); }},
+        {"LobbyNotice",
+         {"Online", "CreateRoom"},
+         nullptr,
+         [](LoadNextLevel& m) { m.ShowLobbyNotice(LoadNextLevel::kOwnRoom); }},
+        {"Toast", {}, nullptr, [](LoadNextLevel& m) { m.ShowToastMessage("Coming Soon..."); }},
+    };
+    for (const Case& c : cases) {
+        MemoryDatabase db;
+        Phone p(db, "F,2,Rure");
+        p.StartMenu();
+        for (const char* t : c.taps)
+            p.h.Click(t);
+        if (c.typed) {
+            p.h.Type("RoomCodeInput", c.typed);
+            p.h.Click("Join");
+        }
+        if (c.show) c.show(p.Menu());
+        p.Frames(2);
+        EXPECT_EQ(ControlsUnder(*p.h.world, c.notice), std::vector<std::string>{}) << c.notice;
+    }
 }
 
 } // namespace

@@ -372,5 +372,38 @@ TEST_F(OnlineTable, ALostConnectionIsShownAndAfterAWhileTheGameIsGivenUp) {
     EXPECT_EQ(p1->container->LeaveNotice, "") << "shown once";
 }
 
+TEST_F(OnlineTable, EachTurnIsAnnouncedAndTheSymbolOfTheTurnBeforeLeaves) {
+    auto banner = [](TablePhone& p) {
+        GameObject* b = p.h.world->Find("TurnBanner");
+        return b ? b->GetComponentsInChildren<Label>().front()->text : std::string("(hidden)");
+    };
+    auto throwLooksUsable = [](TablePhone& p) {
+        return p.h.world->Find("ThrowControl")->GetComponent<UiRect>()->alpha == 1;
+    };
+    StartBoth();
+    Settle(0.3);
+    EXPECT_EQ(banner(*p1), "Your turn");
+    EXPECT_EQ(banner(*p2), "Zovu's turn");
+    EXPECT_FALSE(throwLooksUsable(*p1)) << "the thrower waits for the symbol";
+    Settle(2.0);
+    EXPECT_EQ(banner(*p1), "(hidden)") << "the banner is short";
+
+    Choose(*p2, 3);
+    ASSERT_TRUE(Run([&] { return p1->Table().ScreenClickBtn->interactable; }));
+    p1->Frame();
+    EXPECT_TRUE(throwLooksUsable(*p1));
+    EXPECT_TRUE(p1->Shown("ChosenSymbol 3"));
+    p1->h.Click("ThrowControl");
+    ASSERT_TRUE(Run([&] { return p2->Table().Performer() == 0 && p1->Table().Performer() == 0; }));
+    EXPECT_EQ(banner(*p1), "(hidden)") << "no banner while the throw is presented";
+    EXPECT_TRUE(p1->Shown("ChosenSymbol 3")) << "the symbol stays up beside the dice";
+    ASSERT_TRUE(Run([&] { return p1->Table().Performer() == 1 && p2->Table().Performer() == 1; }, 10));
+    Settle(0.1);
+    EXPECT_EQ(banner(*p1), "Rure's turn");
+    EXPECT_EQ(banner(*p2), "Your turn");
+    EXPECT_FALSE(p1->Shown("ChosenSymbol 3")) << "the last turn's symbol is gone after the swap";
+    EXPECT_FALSE(p2->Shown("MyChoiceFrame 3"));
+}
+
 } // namespace
 } // namespace velkoda::testing

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace velkoda {
 namespace {
 
 using render::GameWindow;
+using render::Picture;
+using render::Rgb;
 
 // How dark the panel's middle is: the card is near black, the menu behind
 // it is lighter.
@@ -42,6 +46,48 @@ TEST(MenuPanel, AboutThisVersionShowsEveryTimeItOpens) {
         w.world->Advance(0.5);
         EXPECT_TRUE(w.world->Find("Play")) << "Play is back";
     }
+}
+
+Picture Shot(GameWindow& w, const std::string& name) {
+    const std::string path = std::string(VELKODA_RENDER_OUT) + "/" + name + ".png";
+    EXPECT_TRUE(w.device->Screenshot(path));
+    Picture p;
+    EXPECT_TRUE(p.Load(path)) << path;
+    return p;
+}
+
+double MeanDifference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return 255;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i)
+        sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    return sum / static_cast<double>(a.rgba.size());
+}
+
+TEST(MenuPanel, AboutPanelOpenedAgainLooksAsTheFirstTime) {
+    GameWindow w;
+    ASSERT_TRUE(w.device);
+    w.world->LoadSceneNow("MainScene");
+    w.world->Advance(1.0);
+    w.Tap("CheckUpdate");
+    w.world->Advance(0.5);
+    Picture first = Shot(w, "about-first");
+    w.Tap("CloseUpdate");
+    w.world->Advance(0.5);
+    w.Tap("CheckUpdate");
+    w.world->Advance(0.5);
+    Picture again = Shot(w, "about-again");
+
+    // The store button is the panel's one primary-coloured control.
+    Rect r = w.world->Find("UpdateApp")->GetComponent<UiRect>()->ScreenRect();
+    const float scale = static_cast<float>(again.width) / static_cast<float>(w.device->ScreenWidth());
+    render::Box store{static_cast<int>(r.x * scale) + 20, static_cast<int>(r.y * scale) + 10,
+                      static_cast<int>(r.w * scale) - 40, static_cast<int>(r.h * scale) - 20};
+    auto primary = [](Rgb c) { return c.r > 200 && c.g > 130 && c.g < 190 && c.b < 90; };
+    const int area = store.w * store.h;
+    EXPECT_GT(render::CountPixels(first, store, primary), area / 2);
+    EXPECT_GT(render::CountPixels(again, store, primary), area / 2) << "the reopened panel is not drawn";
+    EXPECT_LT(MeanDifference(first, again), 1.0);
 }
 
 } // namespace

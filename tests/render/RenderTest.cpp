@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace velkoda {
@@ -159,6 +161,13 @@ TEST(Render, RequestedOrientationTurnsTheWindow) {
     EXPECT_EQ(w.device->ScreenHeight(), 540);
     EXPECT_EQ(w.device->Orientation(), ScreenOrientation::LandscapeLeft);
     EXPECT_FLOAT_EQ(w.world->CanvasWidth(), 960);
+    ScreenArea window, display;
+    ASSERT_TRUE(WindowPlace(*w.device, window, display));
+    EXPECT_GE(window.x, display.x);
+    EXPECT_GE(window.y, display.y);
+    EXPECT_LE(window.x + window.width, display.x + display.width)
+        << "the turned window reaches past the screen";
+    EXPECT_LE(window.y + window.height, display.y + display.height);
     Picture p = w.Shot("landscape");
     EXPECT_EQ(p.width, 960);
     EXPECT_EQ(p.height, 540);
@@ -178,32 +187,60 @@ void WriteTone(const std::string& path) {
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.06))));
 }
 
-TEST(Render, SoundsPlayThroughTheMixer) {
-    // SDL's "disk" audio driver writes what is mixed to a file.
-    std::string assets = kOut + "/sound-assets", out = kOut + "/mixed.raw";
-    std::filesystem::create_directories(assets + "/sounds");
-    WriteTone(assets + "/sounds/tone.wav");
+// Plays sounds in a window whose mix SDL's "disk" audio driver writes to a
+// file, and returns the mixed 16-bit samples.
+std::vector<std::int16_t> Mixed(const std::string& assets, const std::function<void(Device&)>& play) {
+    std::string out = kOut + "/mixed.raw";
     std::filesystem::remove(out);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     {
         Window w(assets);
-        ASSERT_TRUE(w.device);
-        w.device->PlaySound("sounds/missing.wav", 1, 1); // silently nothing
-        w.device->PlaySound("sounds/tone.wav", 0.8f, 1.3f);
-        w.device->PlaySound("sounds/tone.wav", 0.5f, 1.0f);
+        EXPECT_TRUE(w.device);
+        if (w.device) play(*w.device);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
     unsetenv("SDL_AUDIODRIVER");
     std::ifstream f(out, std::ios::binary);
     std::vector<char> data((std::istreambuf_iterator<char>(f)), {});
-    long loud = 0;
-    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-        auto s = static_cast<std::int16_t>((static_cast<unsigned char>(data[i + 1]) << 8) |
-                                           static_cast<unsigned char>(data[i]));
-        if (std::abs(s) > 1000) ++loud;
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2)
+        samples.push_back(static_cast<std::int16_t>((static_cast<unsigned char>(data[i + 1]) << 8) |
+                                                    static_cast<unsigned char>(data[i])));
+    return samples;
+}
+
+TEST(Render, SoundsPlayThroughTheMixer) {
+    std::string assets = kOut + "/sound-assets";
+    std::filesystem::create_directories(assets + "/sounds");
+    WriteTone(assets + "/sounds/tone.wav");
+    auto samples = Mixed(assets, [](Device& d) {
+        d.PlaySound("sounds/missing.wav", 1, 1); // silently nothing
+        d.PlaySound("sounds/tone.wav", 0.8f, 1.3f);
+        d.PlaySound("sounds/tone.wav", 0.5f, 1.0f);
+    });
+    long loud = std::count_if(samples.begin(), samples.end(), [](int s) { return std::abs(s) > 1000; });
+    EXPECT_GT(loud, 1000) << samples.size() << " samples mixed";
+}
+
+TEST(Render, KnocksOfSixDiceAtOnceNeverClip) {
+    if (!std::filesystem::exists(std::string(VELKODA_ASSET_DIR) + "/sounds/knock.wav"))
+        GTEST_SKIP() << "no baked sounds";
+    // The worst case: the six dice hit the cloth in the same instant, as
+    // loud as a knock gets and at one pitch, so the peaks add up; a click on top.
+    auto samples = Mixed(VELKODA_ASSET_DIR, [](Device& d) {
+        for (int i = 0; i < 6; ++i)
+            d.PlaySound("sounds/knock.wav", 1, 1.45f);
+        d.PlaySound("sounds/click.wav", 1, 1);
+    });
+    long full = 0;
+    int peak = 0;
+    for (int s : samples) {
+        full += s >= 32767 || s <= -32768;
+        peak = std::max(peak, std::abs(s));
     }
-    EXPECT_GT(loud, 1000) << data.size() << " bytes mixed";
+    EXPECT_EQ(full, 0) << "samples at full scale";
+    EXPECT_GT(peak, 32768 / 2) << "the knocks are still heard";
 }
 
 } // namespace

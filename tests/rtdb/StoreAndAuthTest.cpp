@@ -27,7 +27,9 @@ class TempDir {
 
 struct Server {
     explicit Server(const std::filesystem::path& dir, std::uintmax_t compactAfter = 64u << 20)
-        : store(dir, {compactAfter}), auth(auth::SecretFile::LoadOrCreate(dir), "demo"), db(store, auth) {
+        // One user fills many rooms here: lift its room quota.
+        : store(dir, {compactAfter}), auth(auth::SecretFile::LoadOrCreate(dir), "demo"),
+          db(store, auth, rtdb::DatabaseOptions{false, {}, rtdb::Quotas{1000}}) {
         db.Open();
     }
     std::string Token(const std::string& uid) const {

@@ -1,12 +1,15 @@
 // Config, request texts and the turn store, without the network.
 #include "TurnRuleCases.h"
 #include "server/ServerConfig.h"
+#include "server/core/ConnectionSlots.h"
 #include "server/core/Log.h"
 #include "server/game/GameEndpoint.h"
 #include "server/game/GameRequest.h"
 #include "server/game/InMemoryTurnStore.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <thread>
@@ -21,8 +24,10 @@ listen = "0.0.0.0:9000"
 data_dir = "state"
 threads = 4
 max_body_bytes = 2048
+header_timeout_seconds = 3
 read_timeout_seconds = 5
 max_connections = 10
+max_connections_per_peer = 4
 [game]
 password = "abcDEF123"
 latest_version = "2.10"
@@ -41,6 +46,8 @@ anything = "belongs to another module"
     EXPECT_EQ(c.http.maxBodyBytes, 2048u);
     EXPECT_EQ(c.http.readTimeout, std::chrono::seconds(5));
     EXPECT_EQ(c.http.maxConnections, 10u);
+    EXPECT_EQ(c.http.headerTimeout, std::chrono::seconds(3));
+    EXPECT_EQ(c.http.maxPerPeer, 4u);
     EXPECT_EQ(c.game.password, "abcDEF123");
     EXPECT_EQ(c.game.latestVersion, "2.10");
     EXPECT_EQ(c.game.maxRooms, 50u);
@@ -51,6 +58,8 @@ anything = "belongs to another module"
 
     const auto defaults = ParseServerConfig("", "empty.toml");
     EXPECT_EQ(defaults.port, 8765);
+    EXPECT_EQ(defaults.http.threads, 0u);        // one per core
+    EXPECT_EQ(defaults.http.maxConnections, 0u); // from the file limit
     EXPECT_EQ(defaults.game.password, "Q7kLm2pX9vRt4wZb8nHc3dJ");
     EXPECT_EQ(defaults.game.latestVersion, "1.0");
     EXPECT_FALSE(defaults.game.redis) << "memory by default";
@@ -62,7 +71,7 @@ TEST(ServerConfig, BadFilesGiveClearErrors) {
         {"[server]\nlisten = \"localhost\"", "listen must be IP:PORT"},
         {"[server]\nlisten = \"localhost:8765\"", "listen must be IP:PORT"},
         {"[server]\nlisten = \"1.2.3.4:70000\"", "listen must be IP:PORT"},
-        {"[server]\nthreads = 0", "threads must be a whole number"},
+        {"[server]\nthreads = 65", "threads must be a whole number"},
         {"[server]\nport = 1", "unknown key [server] port"},
         {"[game]\nlatest_version = 1.1", "latest_version must be a quoted text"},
         {"[game]\nlatest_version = \"v1\"", "latest_version must be a decimal number"},
@@ -191,4 +200,75 @@ TEST(GameEndpoint, FormDecoding) {
     EXPECT_EQ(f[2].first, "flag");
     EXPECT_EQ(f[3].first, "%zz");
     EXPECT_EQ(f[3].second, "%4");
+}
+
+TEST(ConnectionSlots, CapsInAllAndPerPeerAndGivesPlacesBack) {
+    auto slots = std::make_shared<ConnectionSlots>(3, 2);
+    ConnectionSlots::Refusal why{};
+    auto a1 = slots->Take("10.0.0.1", why);
+    auto a2 = slots->Take("10.0.0.1", why);
+    ASSERT_TRUE(a1 && a2);
+    EXPECT_FALSE(slots->Take("10.0.0.1", why)); // its own cap, while others still get in
+    EXPECT_EQ(why, ConnectionSlots::Refusal::PeerFull);
+    auto b1 = slots->Take("10.0.0.2", why);
+    ASSERT_TRUE(b1);
+    EXPECT_FALSE(slots->Take("10.0.0.3", why)); // the port is full
+    EXPECT_EQ(why, ConnectionSlots::Refusal::Full);
+
+    // A copy held elsewhere (a session) keeps the place until the last one goes.
+    auto copy = a1;
+    a1.reset();
+    EXPECT_EQ(slots->OpenFrom("10.0.0.1"), 2u);
+    copy.reset();
+    EXPECT_EQ(slots->OpenFrom("10.0.0.1"), 1u);
+    EXPECT_TRUE(slots->Take("10.0.0.3", why));
+    EXPECT_EQ(slots->Refused(ConnectionSlots::Refusal::Full), 1u);
+    EXPECT_EQ(slots->Refused(ConnectionSlots::Refusal::PeerFull), 1u);
+}
+
+TEST(ConnectionSlots, TheFileLimitLeavesAReserve) {
+    const std::pair<std::size_t, std::size_t> cases[] = {{1024, 1024 - 102},
+                                                         {20000, 20000 - 1024},
+                                                         {1 << 20, (1 << 20) - 1024},
+                                                         {100, 68},
+                                                         {200, 168},
+                                                         {50, 25}};
+    for (const auto& [files, connections] : cases)
+        EXPECT_EQ(ConnectionsForFileLimit(files), connections) << files;
+    const std::size_t raised = RaiseFileLimit();
+    rlimit now{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+    EXPECT_EQ(now.rlim_cur, now.rlim_max); // the soft limit is the hard one
+    EXPECT_GT(raised, 0u);
+}
+
+TEST(ConnectionSlots, AFullPortTakesBackTheOldestPlaceThatMayBeTaken) {
+    auto slots = std::make_shared<ConnectionSlots>(3, 10);
+    ConnectionSlots::Refusal why{};
+    std::vector<std::string> evicted;
+    auto signedIn = slots->Take("10.0.0.1", why);
+    auto idle1 = slots->Take("10.0.0.2", why);
+    auto idle2 = slots->Take("10.0.0.3", why);
+    ConnectionSlots::MayEvict(signedIn, [&] { evicted.push_back("signedIn"); });
+    ConnectionSlots::Keep(signedIn); // it signed in: never taken back
+    ConnectionSlots::MayEvict(idle1, [&] { evicted.push_back("idle1"); });
+    ConnectionSlots::MayEvict(idle2, [&] { evicted.push_back("idle2"); });
+
+    auto newcomer = slots->Take("10.0.0.4", why);
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(evicted, std::vector<std::string>{"idle1"});
+    idle1.reset(); // its session closes
+    auto another = slots->Take("10.0.0.5", why);
+    ASSERT_TRUE(another);
+    EXPECT_EQ(evicted, (std::vector<std::string>{"idle1", "idle2"}));
+    idle2.reset();
+    // Nothing left to take back: the next one is refused.
+    EXPECT_FALSE(slots->Take("10.0.0.6", why));
+    EXPECT_EQ(why, ConnectionSlots::Refusal::Full);
+    EXPECT_EQ(slots->Evicted(), 2u);
+    // A place given back with an eviction still registered forgets it.
+    ConnectionSlots::MayEvict(another, [&] { evicted.push_back("another"); });
+    another.reset();
+    EXPECT_TRUE(slots->Take("10.0.0.7", why));
+    EXPECT_EQ(evicted.size(), 2u);
 }

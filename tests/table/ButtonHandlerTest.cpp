@@ -4,9 +4,15 @@
 
 #include "platform/engine/Scene3D.h"
 #include "table/ButtonHandler.h"
+#include "table/DiceFadeOut.h"
 #include "table/JoinedDiceBurst.h"
 #include "table/TableLayout.h"
+#include "table/ThrowControlLook.h"
 
+#include "platform/engine/BoxCollider.h"
+#include "platform/engine/Rigidbody.h"
+
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -88,6 +94,48 @@ TEST_F(Lawkal, TheGuardTurnsRequestsWithinTwoSecondsIntoNothing) {
     for (GameObject* o : t.world.AllObjects())
         named += o->Name().rfind("Dice ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(named, 6) << "the old six vanish as the new six appear";
+}
+
+TEST_F(Lawkal, TheThrowControlLooksUnusableExactlyWhileATapWouldNotThrow) {
+    auto& control = t.Get("ThrowControl");
+    auto& ring = *t.Get("ThrowRing").GetComponent<Image>();
+    const Color usableRing = ring.color;
+    auto looksUsable = [&] { return control.GetComponent<UiRect>()->alpha == 1 && ring.color == usableRing; };
+    t.Tick();
+    EXPECT_TRUE(looksUsable());
+    Tap();
+    t.Tick();
+    EXPECT_TRUE(bh->GuardActive());
+    EXPECT_FALSE(looksUsable()) << "grey while the guard drops taps";
+    EXPECT_NE(ring.color, usableRing);
+    t.world.Advance(2.1);
+    EXPECT_FALSE(bh->GuardActive());
+    EXPECT_TRUE(looksUsable());
+}
+
+TEST_F(Lawkal, TheOldDiceFadeOutWhereTheyLayWhileTheNewOnesAreThrown) {
+    Tap();
+    t.world.Advance(3.0);
+    std::vector<Vec3> lay;
+    for (GameObject* d : t.Dice())
+        lay.push_back(d->GetTransform().Position());
+    Tap();
+    t.Tick();
+    auto fading = [&] {
+        std::vector<GameObject*> out;
+        for (GameObject* o : t.world.AllObjects())
+            if (o->Name() == DiceFadeOut::kName) out.push_back(o);
+        return out;
+    };
+    ASSERT_EQ(fading().size(), 6u);
+    for (GameObject* g : fading()) {
+        EXPECT_EQ(g->GetComponent<Rigidbody>(), nullptr) << "nothing the physics sees";
+        EXPECT_EQ(g->GetComponent<BoxCollider>(), nullptr);
+        EXPECT_NE(std::find(lay.begin(), lay.end(), g->GetTransform().Position()), lay.end());
+        EXPECT_LT(g->GetComponent<MeshRenderer>()->color.a, 1.0f);
+    }
+    t.world.Advance(DiceFadeOut::kSeconds + 0.1);
+    EXPECT_TRUE(fading().empty()) << "gone once faded";
 }
 
 TEST_F(Lawkal, AShakeBurstIsOneThrowAndAStillPhoneNeverThrows) {

@@ -114,6 +114,22 @@ TEST(CustomButtonGroup, OneButtonLooksPressedAtATime) {
         EXPECT_EQ(CustomButton::isDigitsOnly(c.text), c.value) << c.text;
 }
 
+TEST(CustomButtonGroup, TheConfirmControlIsUsableOnlyWhileAButtonIsPressed) {
+    World world;
+    auto& group = world.CreateObject("Symbols").AddComponent<CustomButton>();
+    group.ButtonUnpressedImages = {&world.CreateObject("Unpressed1"), &world.CreateObject("Unpressed2")};
+    auto& ready = world.CreateObject("Ready").AddComponent<Button>();
+    group.confirmButton = &ready;
+    world.Frame();
+    EXPECT_FALSE(ready.interactable) << "nothing picked yet";
+    group.CustomButtonFunction("x");
+    EXPECT_FALSE(ready.interactable);
+    group.CustomButtonFunction("2");
+    EXPECT_TRUE(ready.interactable);
+    group.ButtonUnpressed(); // the choice was sent
+    EXPECT_FALSE(ready.interactable);
+}
+
 TEST(QuiltoIcons, ChangeImageShowsOneAndTheirParent) {
     World world;
     auto& parent = world.CreateObject("Icons");

@@ -1,5 +1,6 @@
 #include "platform/device/SdlDevice.h"
 
+#include "platform/device/QuietStderr.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/World.h"
 
@@ -72,8 +73,13 @@ bool SdlDevice::CreateContext(bool es, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24); // frames without multisampling are drawn straight here
     const Uint32 flags =
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options_.width, options_.height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (SDL_Rect usable; slot_ && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        PixelRect at = PlaceInSlot({usable.x, usable.y, usable.w, usable.h}, options_.width, options_.height,
+                                   slot_->Index());
+        x = at.x, y = at.y;
+    }
+    window_ = SDL_CreateWindow(options_.title.c_str(), x, y, options_.width, options_.height, flags);
     if (!window_) {
         error = std::string("SDL_CreateWindow: ") + SDL_GetError();
         return false;
@@ -96,7 +102,12 @@ bool SdlDevice::Open(std::string& error) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    int started = 0;
+    {
+        QuietStderr quiet; // the display libraries' own complaints while SDL looks for a display
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (started != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
         return false;
     }
@@ -110,6 +121,7 @@ bool SdlDevice::Open(std::string& error) {
         SDL_Quit();
         return false;
     }
+    if (!IsPhone()) slot_ = std::make_unique<WindowSlot>();
     // VELKODA_GL=core skips GL ES (to try the desktop path where ES exists too).
     const char* wanted = std::getenv("VELKODA_GL");
     const bool tryEs = !(wanted && std::string_view(wanted) == "core");
@@ -261,7 +273,28 @@ void SdlDevice::RequestOrientation(ScreenOrientation o) {
                 IsPortrait(o) ? "Portrait PortraitUpsideDown" : "LandscapeLeft LandscapeRight");
     if (IsPhone()) return; // the phone turns the screen itself
     int w = ScreenWidth(), h = ScreenHeight();
-    if (IsPortrait(o) != (h >= w)) SDL_SetWindowSize(window_, h, w);
+    if (IsPortrait(o) == (h >= w)) return;
+    SDL_SetWindowSize(window_, h, w);
+    // The turned window stays on its display (a portrait window near the
+    // right edge would otherwise reach past it in landscape).
+    SDL_Rect usable;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
+    PixelRect now{};
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    SDL_GetWindowSize(window_, &now.w, &now.h);
+    PixelRect kept = KeepOnScreen({usable.x, usable.y, usable.w, usable.h}, now);
+    if (kept.x != now.x || kept.y != now.y) SDL_SetWindowPosition(window_, kept.x, kept.y);
+}
+
+bool SdlDevice::Frame(PixelRect& window, PixelRect& display) const {
+    SDL_Rect usable;
+    int index = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &usable) != 0) return false;
+    display = {usable.x, usable.y, usable.w, usable.h};
+    SDL_GetWindowPosition(window_, &window.x, &window.y);
+    SDL_GetWindowSize(window_, &window.w, &window.h);
+    return true;
 }
 
 void SdlDevice::Render(World& world) {

@@ -6,6 +6,7 @@
 #include "platform/device/DeviceInput.h"
 #include "platform/device/Renderer.h"
 #include "platform/device/WindowDevice.h"
+#include "platform/device/WindowPlacement.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,8 @@ class SdlDevice : public Device {
     void OpenUrl(const std::string& url) override;
     void SetTextInput(bool on) override;
     bool HasWindow() const override { return true; }
+    // The window's place and its display's usable area, in screen pixels.
+    bool Frame(PixelRect& window, PixelRect& display) const;
     std::uint64_t FramesDrawn() const override { return renderer_->FramesDrawn(); }
 
   private:
@@ -54,6 +57,7 @@ class SdlDevice : public Device {
     World* lastWorld_ = nullptr;     // what the last frame showed, for screenshots
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioPlayer> audio_;
+    std::unique_ptr<WindowSlot> slot_; // held while the window is open
     DeviceInput input_;
     ScreenOrientation requested_ = ScreenOrientation::Unknown;
 };

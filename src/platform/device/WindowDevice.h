@@ -19,4 +19,11 @@ struct WindowOptions {
 // Null, with the reason on stderr, when no window or GL context can be made.
 std::unique_ptr<Device> CreateWindowDevice(const WindowOptions& options);
 
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0; // screen pixels
+};
+// Where a window device's window lies and the usable area of its display;
+// false for any other device.
+bool WindowPlace(const Device& device, ScreenArea& window, ScreenArea& display);
+
 } // namespace velkoda

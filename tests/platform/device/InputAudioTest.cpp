@@ -76,21 +76,32 @@ TEST(AudioPlayer, ResamplingChangesLengthByPitchAndKeepsChannelsApart) {
 }
 
 // Six sounds at full volume summed, each at the player's integer volume
-// steps, never pass full scale; a clip already quiet enough keeps its level.
+// steps, never pass full scale; sounds already quiet enough keep their
+// level, and one sound on its own is turned down only as far as its own
+// peak needs.
 TEST(AudioPlayer, SixLoudSoundsTogetherNeverClip) {
     struct Case {
         std::int16_t peak;
         bool quieter;
     };
     for (Case c : {Case{32767, true}, Case{-32768, true}, Case{20000, true}, Case{5000, false}}) {
-        std::vector<std::int16_t> clip = {0, static_cast<std::int16_t>(c.peak / 2), c.peak, 0};
-        const float gain = AudioPlayer::HeadroomGain(clip.data(), clip.size());
-        const int volume = static_cast<int>(std::floor(gain * 128)); // the mixer's steps
-        const long sum =
-            static_cast<long>(AudioPlayer::kLoudVoices) * std::abs(static_cast<long>(c.peak)) * volume / 128;
+        const float peak = std::abs(static_cast<float>(c.peak)) / 32768.0f;
+        const std::vector<float> volumes(6, 1.0f), peaks(6, peak);
+        const std::vector<float> shared = AudioPlayer::ShareHeadroom(volumes, peaks, 0.97f);
+        long sum = 0;
+        for (float v : shared) {
+            const int volume = static_cast<int>(std::floor(v * 128)); // the mixer's steps
+            sum += std::abs(static_cast<long>(c.peak)) * volume / 128;
+        }
         EXPECT_LE(sum, 32767) << c.peak;
-        EXPECT_EQ(gain < 1, c.quieter) << c.peak;
+        EXPECT_EQ(shared[0] < 1, c.quieter) << c.peak;
+        EXPECT_FLOAT_EQ(AudioPlayer::ShareHeadroom({1.0f}, {peak}, 0.97f)[0], std::min(1.0f, 0.97f / peak))
+            << "alone: " << c.peak;
     }
+    // Sounds of different loudness are turned down alike.
+    const std::vector<float> mixed = AudioPlayer::ShareHeadroom({1.0f, 0.5f}, {0.9f, 0.9f}, 0.97f);
+    EXPECT_FLOAT_EQ(mixed[0] / mixed[1], 2.0f);
+    EXPECT_LE(0.9f * (mixed[0] + mixed[1]), 0.97f + 1e-6f);
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+#include "auth/RefreshRegistry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace velkoda::auth {
+namespace {
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+RefreshRegistry::RefreshRegistry(std::filesystem::path file) : file_(std::move(file)) {
+    if (file_.empty()) return;
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file_.string());
+    std::string line;
+    while (std::getline(in, line)) {
+        // Lines are whole JSON objects; anything else (a torn last append)
+        // was never handed out and is skipped.
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_object() || !j.contains("u") || !j["u"].is_string()) continue;
+        const auto uid = j["u"].get<std::string>();
+        if (j.contains("revoked")) {
+            revoked_.insert(uid);
+            live_.erase(uid);
+        } else if (j.contains("g") && j["g"].is_string() && !revoked_.contains(uid)) {
+            live_[uid] = j["g"].get<std::string>();
+        }
+    }
+    Rewrite();
+}
+
+void RefreshRegistry::Rewrite() {
+    std::string text;
+    for (const auto& uid : revoked_)
+        text += nlohmann::json{{"u", uid}, {"revoked", true}}.dump() + "\n";
+    for (const auto& [uid, generation] : live_)
+        text += nlohmann::json{{"u", uid}, {"g", generation}}.dump() + "\n";
+    const auto tmp = file_.string() + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool ok = fd >= 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("cannot write " + file_.string());
+    }
+    lines_ = revoked_.size() + live_.size();
+}
+
+void RefreshRegistry::CompactIfLarge() {
+    if (file_.empty() || lines_ <= std::max<std::size_t>(1024, 2 * (revoked_.size() + live_.size()))) return;
+    try {
+        Rewrite();
+    } catch (const std::exception&) {
+        // The appended file still holds everything; the next append tries again.
+    }
+}
+
+bool RefreshRegistry::Append(const std::string& line) {
+    if (file_.empty()) return true;
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, line + "\n") && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (ok) ++lines_;
+    return ok;
+}
+
+RefreshRegistry::Check RefreshRegistry::Status(const std::string& uid, const std::string& generation) const {
+    std::lock_guard lock(mutex_);
+    if (revoked_.contains(uid)) return Check::Revoked;
+    auto it = live_.find(uid);
+    if (it == live_.end()) return Check::Unknown;
+    return it->second == generation ? Check::Current : Check::Superseded;
+}
+
+bool RefreshRegistry::Issue(const std::string& uid, const std::string& generation) {
+    std::lock_guard lock(mutex_);
+    if (revoked_.contains(uid)) return false;
+    if (!Append(nlohmann::json{{"u", uid}, {"g", generation}}.dump())) return false;
+    live_[uid] = generation;
+    CompactIfLarge();
+    return true;
+}
+
+bool RefreshRegistry::Revoke(const std::string& uid) {
+    std::lock_guard lock(mutex_);
+    if (!Append(nlohmann::json{{"u", uid}, {"revoked", true}}.dump())) return false;
+    revoked_.insert(uid);
+    live_.erase(uid);
+    return true;
+}
+
+bool RefreshRegistry::IsRevoked(const std::string& uid) const {
+    std::lock_guard lock(mutex_);
+    return revoked_.contains(uid);
+}
+
+std::size_t RefreshRegistry::Users() const {
+    std::lock_guard lock(mutex_);
+    return live_.size();
+}
+
+} // namespace velkoda::auth

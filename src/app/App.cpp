@@ -6,17 +6,16 @@
 #include "common/NumberText.h"
 #include "platform/engine/ConfigFile.h"
 #include "platform/engine/Files.h"
+#include "platform/engine/Host.h"
 #include "platform/engine/Log.h"
 #include "platform/net/OnlineStack.h"
 #include "scenes/Scenes.h"
 #include "table/RecordedThrows.h"
 #include "table/RecordingsChecksum.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 #ifdef VELKODA_HAVE_WINDOW
@@ -268,15 +267,16 @@ int RunApp(const std::vector<std::string>& args) {
             code = r.exitCode;
         }
     } else {
-        using clock = std::chrono::steady_clock;
         std::signal(SIGINT, RequestStop);
         std::signal(SIGTERM, RequestStop);
-        while (!world->QuitRequested() && !g_stopRequested) {
-            auto start = clock::now();
-            world->Frame();
-            // The window device waits for vsync; headless frames are paced here.
-            if (!device->HasWindow()) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
-        }
+        // The window device waits for vsync; headless frames are paced by the loop.
+        host::RunFrames(
+            [&] {
+                if (world->QuitRequested() || g_stopRequested) return false;
+                world->Frame();
+                return true;
+            },
+            !device->HasWindow());
     }
     world.reset(); // stored settings are written as the world goes
     return code;

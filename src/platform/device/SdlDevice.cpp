@@ -310,7 +310,7 @@ void SdlDevice::Render(World& world) {
                               static_cast<double>(SDL_GetTicks64()) / 1000.0))
             SDL_GL_SwapWindow(window_);
     }
-    if (options_.vsync) {
+    if (options_.vsync && options_.paceFrames) {
         // Where the swap does not wait for the display (Xvfb, some drivers),
         // and for frames not drawn at all, keep to about 60 frames a second
         // instead of spinning.

@@ -66,7 +66,7 @@ void VideoLayer::Hash(World& world, FrameHash& hash) {
     const bool shown = player && player->IsEnabled() && !player->Pixels().empty();
     hash.Add(shown);
     if (shown)
-        hash.Add(reinterpret_cast<std::uintptr_t>(player)),
+        hash.Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(player))),
             hash.Add(static_cast<std::uint64_t>(player->FrameSerial()));
 }
 

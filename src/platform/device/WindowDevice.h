@@ -14,6 +14,9 @@ struct WindowOptions {
     std::string assetDir;          // where the baked pictures, sounds and fonts are
     std::string title = "Velkoda";
     bool vsync = true;
+    // Where the swap does not wait for the display, keep to about 60 frames
+    // a second. Off where the host paces the frames itself (the browser).
+    bool paceFrames = true;
 };
 
 // Null, with the reason on stderr, when no window or GL context can be made.

@@ -24,7 +24,25 @@ bool WriteTextFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out << content;
-    return static_cast<bool>(out.flush());
+    if (!out.flush()) return false;
+    out.close();
+    NotifyFileWritten(path);
+    return true;
+}
+
+namespace {
+std::function<void(const std::string&)>& WriteListener() {
+    static std::function<void(const std::string&)> listener;
+    return listener;
+}
+} // namespace
+
+void SetFileWriteListener(std::function<void(const std::string& path)> listener) {
+    WriteListener() = std::move(listener);
+}
+
+void NotifyFileWritten(const std::string& path) {
+    if (WriteListener()) WriteListener()(path);
 }
 
 std::string DefaultDataDir() {

@@ -19,9 +19,9 @@
 // they dangle once the lambda is gone. Write routines as member functions or
 // pass what they need as parameters (parameters are copied into the frame).
 #include "platform/engine/Time.h"
+#include "platform/engine/compat/Coroutine.h"
 
 #include <concepts>
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -49,10 +49,13 @@ concept Pollable = requires(const T& t) {
 
 // A shared_ptr (or similar) to something Pollable.
 template <class T>
-concept PollablePointer = requires { typename T::element_type; } && Pollable<typename T::element_type>;
+concept PollablePointer = requires {
+    typename T::element_type;
+}
+&&Pollable<typename T::element_type>;
 
 class Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -74,8 +77,7 @@ public:
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
 
-        template <class A>
-        decltype(auto) await_transform(A&& a) {
+        template <class A> decltype(auto) await_transform(A&& a) {
             using D = std::remove_cvref_t<A>;
             if constexpr (Pollable<D>) {
                 const D* p = &a;
@@ -107,21 +109,21 @@ public:
     Handle Release() { return std::exchange(h_, {}); }
     explicit operator bool() const { return static_cast<bool>(h_); }
 
-private:
+  private:
     explicit Routine(Handle h) : h_(h) {}
     Handle h_;
 };
 
 // A handle to a started routine. Copyable; empty by default.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::weak_ptr<RoutineState> s) : state_(std::move(s)) {}
     bool IsRunning() const;
     explicit operator bool() const { return IsRunning(); }
     std::shared_ptr<RoutineState> Lock() const { return state_.lock(); }
 
-private:
+  private:
     std::weak_ptr<RoutineState> state_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/engine/Settings.h"
 
+#include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -42,10 +43,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    NotifyFileWritten(path);
     return true;
 }
 
-Settings::Settings(std::string path) : path_(std::move(path)) { Load(); }
+Settings::Settings(std::string path) : path_(std::move(path)) {
+    Load();
+}
 
 void Settings::Load() {
     namespace fs = std::filesystem;
@@ -64,10 +68,14 @@ void Settings::Load() {
             if (!entry.is_object() || !entry.contains("t") || !entry.contains("v"))
                 throw std::runtime_error("bad entry for key " + key);
             const std::string t = entry["t"].get<std::string>();
-            if (t == "int") values_[key] = entry["v"].get<int>();
-            else if (t == "float") values_[key] = entry["v"].get<float>();
-            else if (t == "text") values_[key] = entry["v"].get<std::string>();
-            else throw std::runtime_error("bad kind for key " + key);
+            if (t == "int")
+                values_[key] = entry["v"].get<int>();
+            else if (t == "float")
+                values_[key] = entry["v"].get<float>();
+            else if (t == "text")
+                values_[key] = entry["v"].get<std::string>();
+            else
+                throw std::runtime_error("bad kind for key " + key);
         }
     } catch (const std::exception& e) {
         values_.clear();
@@ -103,9 +111,12 @@ std::optional<std::string> Settings::KindOf(const std::string& key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
     switch (it->second.index()) {
-    case 0: return "int";
-    case 1: return "float";
-    default: return "text";
+    case 0:
+        return "int";
+    case 1:
+        return "float";
+    default:
+        return "text";
     }
 }
 
@@ -133,11 +144,15 @@ bool Settings::Save() {
     if (!dirty_ || path_.empty()) return true;
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     for (auto& [key, v] : values_) {
-        if (auto* i = std::get_if<int>(&v)) j[key] = {{"t", "int"}, {"v", *i}};
-        else if (auto* f = std::get_if<float>(&v)) j[key] = {{"t", "float"}, {"v", *f}};
-        else j[key] = {{"t", "text"}, {"v", std::get<std::string>(v)}};
+        if (auto* i = std::get_if<int>(&v))
+            j[key] = {{"t", "int"}, {"v", *i}};
+        else if (auto* f = std::get_if<float>(&v))
+            j[key] = {{"t", "float"}, {"v", *f}};
+        else
+            j[key] = {{"t", "text"}, {"v", std::get<std::string>(v)}};
     }
-    if (!WriteFileAtomically(path_, j.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))) {
+    if (!WriteFileAtomically(path_,
+                             j.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))) {
         Log::Engine(LogLevel::Warning, "stored settings could not be written to " + path_);
         return false;
     }

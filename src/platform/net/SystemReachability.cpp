@@ -1,9 +1,5 @@
 #include "platform/net/SystemReachability.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
 namespace velkoda::net {
 
 bool SystemReachability::IsInternetAvailable() const {
@@ -23,22 +19,6 @@ std::optional<SystemReachability::Mode> SystemReachability::ParseMode(std::strin
     if (text == "online") return Mode::Online;
     if (text == "offline") return Mode::Offline;
     return std::nullopt;
-}
-
-bool SystemReachability::SystemHasNetwork() {
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (const ifaddrs* i = list; i && !found; i = i->ifa_next) {
-        if (!i->ifa_addr || (i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP) ||
-            !(i->ifa_flags & IFF_RUNNING))
-            continue;
-        // An address of its own: an interface that is only up (no address) carries nothing.
-        const auto family = i->ifa_addr->sa_family;
-        found = family == AF_INET || family == AF_INET6;
-    }
-    ::freeifaddrs(list);
-    return found;
 }
 
 } // namespace velkoda::net

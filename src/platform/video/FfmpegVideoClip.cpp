@@ -1,4 +1,5 @@
 #include "platform/video/FfmpegVideoClip.h"
+#include "platform/video/VideoClipFactory.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -165,6 +166,10 @@ bool FfmpegVideoClip::Frame(long index, std::vector<unsigned char>& rgba) {
     sws_scale(s.sws.get(), s.frame->data, s.frame->linesize, 0, h, dst, stride);
     av_frame_unref(s.frame.get());
     return true;
+}
+
+std::unique_ptr<VideoClip> NewVideoClip() {
+    return std::make_unique<FfmpegVideoClip>();
 }
 
 } // namespace velkoda

@@ -1,7 +1,7 @@
 #include "platform/video/VideoPlayer.h"
 
 #include "platform/engine/World.h"
-#include "platform/video/FfmpegVideoClip.h"
+#include "platform/video/VideoClipFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ bool VideoPlayer::Prepare() {
     if (clip_) return true;
     if (triedOpen_) return false;
     triedOpen_ = true;
-    auto clip = std::make_unique<FfmpegVideoClip>();
+    auto clip = NewVideoClip();
     if (url.empty() || !clip->Open(url)) return false;
     clip_ = std::move(clip);
     Show(frame_);

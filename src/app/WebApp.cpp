@@ -1,0 +1,95 @@
+// The game in the browser: the page (web/index.html) has preloaded the
+// assets at /assets; the app data folder /data is kept by the browser. No
+// command line, no settings file (the built-in defaults), no built-in
+// server: the browser's net backend reports no network, so the menu offers
+// local play only.
+#include "app/Version.h"
+#include "app/WebProbe.h"
+#include "platform/device/WindowDevice.h"
+#include "platform/engine/Host.h"
+#include "platform/engine/Log.h"
+#include "platform/net/OnlineStack.h"
+#include "scenes/Scenes.h"
+#include "table/RecordedThrows.h"
+#include "table/RecordingsChecksum.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace velkoda {
+
+namespace {
+
+constexpr const char* kAssetDir = "/assets";
+constexpr const char* kDataDir = "/data";
+
+// Everything the running game holds; it lives as long as the page.
+struct WebGame {
+    std::string startScene = kSplashScene; // the page's ?scene=NAME (for testing)
+    GameContext context;
+    std::unique_ptr<net::OnlineStack> online;
+    std::unique_ptr<Device> device;
+    std::unique_ptr<World> world;
+};
+
+WebGame& Game() {
+    static WebGame game;
+    return game;
+}
+
+void Start(bool storageKept) {
+    WebGame& g = Game();
+    if (!storageKept)
+        std::fprintf(stderr, "velkoda: the browser keeps no data; the profile lasts this visit only\n");
+    g.context.appVersion = VELKODA_VERSION;
+    g.context.assetDir = kAssetDir;
+    std::string recError;
+    g.context.recordings = RecordedThrows::LoadVerified(std::string(kAssetDir) + "/" + kRecordingsAsset,
+                                                        kRecordingsSha256, recError);
+    if (!g.context.recordings)
+        std::fprintf(stderr, "velkoda: the recorded online throws cannot be used (%s)\n", recError.c_str());
+
+    net::OnlineSettings onlineSettings;
+    onlineSettings.databaseUrl = g.context.settings.databaseUrl;
+    onlineSettings.signInUrl = g.context.settings.signInUrl;
+    onlineSettings.signInKey = g.context.settings.signInKey;
+    onlineSettings.reachability = "auto";
+    g.online = net::CreateOnlineStack(onlineSettings, kDataDir);
+    g.context.online = {&g.online->Service(), &g.online->Http(), &g.online->Db(), &g.online->SignIn(),
+                        &g.online->Reach()};
+
+    WindowOptions wo;
+    wo.assetDir = kAssetDir;
+    g.device = CreateWindowDevice(wo);
+    if (!g.device) {
+        // The page shows what is missing (it checked for WebGL 2 before loading).
+        std::fprintf(stderr, "velkoda: no WebGL 2 window could be opened\n");
+        return;
+    }
+    WorldOptions wopt;
+    wopt.device = g.device.get();
+    wopt.dataDir = kDataDir;
+    g.world = std::make_unique<World>(wopt);
+    g.world->AddFrameStartHook([&service = g.online->Service()] { service.Poll(); });
+    RegisterScenes(*g.world, g.context);
+    g.world->LoadSceneNow(g.startScene);
+    SetProbeWorld(g.world.get());
+    host::RunFrames(
+        [] {
+            Game().world->Frame();
+            return !Game().world->QuitRequested();
+        },
+        false);
+}
+
+} // namespace
+
+} // namespace velkoda
+
+// The page passes "--scene NAME" for its address's ?scene=NAME.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--scene") velkoda::Game().startScene = argv[2];
+    velkoda::host::PrepareDataDir(velkoda::kDataDir, velkoda::Start);
+    return 0;
+}

@@ -1,0 +1,62 @@
+// A first start in a phone's browser: the splash, the profile made by taps,
+// the tutorial on the table, the menu; each screen is looked at. Then a
+// reload starts from the stored profile (kept in the browser's storage).
+import { test, after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  checkScreen, launchBrowser, openGame, phoneAtRest, phonePage, probe, screenshot, shakePhone, sleep, tap,
+  waitFor, waitScene, startServer,
+} from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('first start: splash, profile, tutorial, menu; a reload keeps the profile', async () => {
+  const page = await phonePage(browser);
+  await openGame(page, server.url);
+  assert.equal((await probe(page)).scene, 'Splash');
+  await sleep(800); // the logo fades in
+  await checkScreen(browser, page, await screenshot(page, 'web-splash'), [], assert);
+
+  // The profile: male, picture 3, a name typed on the (phone's) keyboard.
+  await waitScene(page, 'Account', 15000);
+  await tap(page, 'Male');
+  await tap(page, 'Photo 3');
+  await tap(page, 'NameInput');
+  await page.keyboard.type('Zovu', { delay: 30 });
+  await waitFor(page, () => true, 'a frame');
+  await checkScreen(browser, page, await screenshot(page, 'web-profile'), ['NameInput', 'Submit'], assert);
+  await tap(page, 'Submit');
+
+  // The tutorial table: a shake of the phone, a touch, the top view.
+  await waitScene(page, 'Tutorial', 15000);
+  await phoneAtRest(page);
+  await sleep(500);
+  await checkScreen(browser, page, await screenshot(page, 'web-tutorial'), ['SkipTutorial'], assert);
+  await shakePhone(page);
+  await waitFor(page, (s) => s.dice.length === 6, 'six dice thrown by the shake', 10000);
+  await tap(page, 'TouchControl');
+  await tap(page, 'TopViewButton');
+
+  await waitScene(page, 'MainScene', 60000);
+  await sleep(1500); // the menu's opening animation
+  const menu = await checkScreen(browser, page, await screenshot(page, 'web-menu'), ['Play', 'HowToPlay'], assert);
+  // No network in the browser build: local play only.
+  assert.ok(!menu.controls.some((c) => c.name === 'Online'), 'no online play is offered');
+
+  // Everything written so far is in the browser's storage; a reload finds it.
+  await page.waitForFunction(() => window.velkodaTiming().stored !== null, { timeout: 5000 });
+  await page.reload();
+  await page.waitForFunction(() => window.velkodaTiming().firstFrame !== null, { timeout: 60000 });
+  await waitScene(page, 'MainScene', 15000);
+  assert.ok(!(await page.evaluate(() => document.getElementById('notice').classList.contains('shown'))),
+    'no notice about storage');
+  await page.close();
+});

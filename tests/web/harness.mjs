@@ -1,0 +1,282 @@
+// The browser tests' set-up: velkoda-server on a free loopback port serving
+// the staged browser build (--web-root), and Debian's Chromium, headless
+// with SwiftShader's WebGL 2, driven by puppeteer-core, in an emulated phone.
+//   VELKODA_SERVER  the server binary
+//   VELKODA_WEB_SITE the staged folder (build/web/site)
+//   VELKODA_CHROMIUM the browser (default /usr/bin/chromium)
+import { spawn } from 'node:child_process';
+import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const site = process.env.VELKODA_WEB_SITE;
+const serverBinary = process.env.VELKODA_SERVER;
+const chromium = process.env.VELKODA_CHROMIUM || '/usr/bin/chromium';
+
+// A phone: 390 × 844 CSS pixels at devicePixelRatio 3, touch.
+export const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+export const phoneAgent =
+  'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
+
+// A copy of the staged folder to spoil (a missing or damaged file).
+export function copySite() {
+  const dir = mkdtempSync(join(tmpdir(), 'velkoda-site-'));
+  cpSync(site, dir, { recursive: true });
+  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+// Resolves to { url, stop() } once the server prints its port.
+export async function startServer(root = site) {
+  if (process.env.VELKODA_WEB_STATIC === '1') {
+    const { serveFolder } = await import('./static-server.mjs');
+    return serveFolder(root);
+  }
+  if (!serverBinary || !root) throw new Error('VELKODA_SERVER and VELKODA_WEB_SITE must be set');
+  const dataDir = mkdtempSync(join(tmpdir(), 'velkoda-web-'));
+  const proc = spawn(serverBinary, ['--listen', '127.0.0.1:0', '--data-dir', dataDir, '--web-root', root], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => proc.on('exit', resolve));
+  const port = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('server did not start: ' + stderr)), 10000);
+    let out = '';
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/listening on [\d.]+:(\d+)/);
+      if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+    });
+    proc.on('exit', (code) => { clearTimeout(timer); reject(new Error(`server exited ${code}: ${stderr}`)); });
+  });
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
+      await exited;
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchBrowser(extraArgs = []) {
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      '--autoplay-policy=no-user-gesture-required', '--mute-audio', ...extraArgs],
+  });
+}
+
+// A page in the emulated phone that keeps what the game logs.
+export async function phonePage(browser, { viewport = phone } = {}) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport, userAgent: phoneAgent });
+  page.logs = [];
+  page.on('console', (m) => page.logs.push(m.text()));
+  page.on('pageerror', (e) => page.logs.push('pageerror: ' + e.message));
+  return page;
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function probe(page) {
+  return page.evaluate(() => window.velkodaProbe());
+}
+
+// Waits until the game's state satisfies `ok` (polled, bounded).
+export async function waitFor(page, ok, what, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  let last = null;
+  while (Date.now() < end) {
+    last = await probe(page);
+    if (last.started && ok(last)) return last;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}; last state: ${JSON.stringify(last).slice(0, 600)}\n` +
+    page.logs.slice(-10).join('\n'));
+}
+
+export const waitScene = (page, scene, timeoutMs) => waitFor(page, (s) => s.scene === scene, `scene ${scene}`, timeoutMs);
+
+// The control `name` as the game places it, once it can be tapped.
+export async function control(page, name, timeoutMs = 20000) {
+  const s = await waitFor(page, (st) => st.controls.some((c) => c.name === name && c.tappable),
+    `a tappable control ${name}`, timeoutMs);
+  return s.controls.find((c) => c.name === name);
+}
+
+// A real touch at the centre of the control `name`.
+export async function tap(page, name) {
+  const c = await control(page, name);
+  await page.touchscreen.tap(c.x + c.w / 2, c.y + c.h / 2);
+  await sleep(150);
+  return c;
+}
+
+// Looks at a screenshot (PNG) in a page of its own: for each rectangle (CSS
+// pixels of the phone; the picture may be at devicePixelRatio scale) the mean
+// colour, the spread of its brightness and how many colours it has.
+export async function looks(browser, png, rects, scale = 1) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(async (b64, rects, scale) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext('2d', { willReadFrequently: true });
+      g.drawImage(img, 0, 0);
+      return rects.map((r) => {
+        const x = Math.max(0, Math.round(r.x * scale)), y = Math.max(0, Math.round(r.y * scale));
+        const w = Math.min(img.width - x, Math.round(r.w * scale)), h = Math.min(img.height - y, Math.round(r.h * scale));
+        const px = g.getImageData(x, y, w, h).data;
+        let n = 0, sum = [0, 0, 0], lum = 0, lum2 = 0;
+        const colours = new Set();
+        for (let i = 0; i < px.length; i += 4 * 3) { // every third pixel is plenty
+          const [rr, gg, bb] = [px[i], px[i + 1], px[i + 2]];
+          sum[0] += rr; sum[1] += gg; sum[2] += bb;
+          const l = 0.299 * rr + 0.587 * gg + 0.114 * bb;
+          lum += l; lum2 += l * l; n++;
+          colours.add((rr >> 3) << 10 | (gg >> 3) << 5 | (bb >> 3));
+        }
+        const mean = lum / n;
+        return { mean: sum.map((s) => s / n), spread: Math.sqrt(Math.max(0, lum2 / n - mean * mean)), colours: colours.size,
+          width: img.width, height: img.height };
+      });
+    }, Buffer.from(png).toString('base64'), rects, scale);
+  } finally {
+    await page.close();
+  }
+}
+
+// A screenshot of the phone's screen, saved under VELKODA_WEB_SHOTS when set.
+export async function screenshot(page, name) {
+  const png = await page.screenshot({ type: 'png' });
+  if (process.env.VELKODA_WEB_SHOTS) {
+    const { writeFileSync, mkdirSync } = await import('node:fs');
+    mkdirSync(process.env.VELKODA_WEB_SHOTS, { recursive: true });
+    writeFileSync(join(process.env.VELKODA_WEB_SHOTS, name + '.png'), png);
+  }
+  return png;
+}
+
+// The screen is a picture, not one flat colour, and every control the game
+// says is there shows something (a button's face and label).
+export async function checkScreen(browser, page, png, names, assert) {
+  const state = await probe(page);
+  const controls = names.map((n) => {
+    const c = state.controls.find((k) => k.name === n);
+    assert.ok(c, `the control ${n} is on the screen (scene ${state.scene})`);
+    assert.ok(c.tappable, `the control ${n} can be tapped`);
+    assert.ok(c.x >= 0 && c.y >= 0 && c.x + c.w <= state.width + 1 && c.y + c.h <= state.height + 1,
+      `the control ${n} lies inside the screen: ${JSON.stringify(c)}`);
+    return c;
+  });
+  const whole = { x: 0, y: 0, w: state.width, h: state.height };
+  const [all, ...parts] = await looks(browser, png, [whole, ...controls], phone.deviceScaleFactor);
+  assert.equal(all.width, state.width * phone.deviceScaleFactor, 'the screenshot is at devicePixelRatio 3');
+  assert.ok(all.colours > 20 && all.spread > 8, `the screen is not blank: ${JSON.stringify(all)}`);
+  parts.forEach((p, i) => assert.ok(p.spread > 6 && p.colours > 4,
+    `the control ${names[i]} shows something where it is: ${JSON.stringify(p)}`));
+  return state;
+}
+
+// A shake of the phone as the browser reports it: a burst of device-motion
+// samples swinging well past the shake threshold, then the phone at rest
+// (lying face up: gravity along +z, in m/s²).
+export async function shakePhone(page) {
+  await page.evaluate(async () => {
+    const send = (x, y, z) => window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
+      accelerationIncludingGravity: { x, y, z }, acceleration: { x: 0, y: 0, z: 0 }, interval: 16,
+    }));
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    for (let i = 0; i < 6; i++) {
+      send(i % 2 ? -24 : 24, i % 2 ? -15 : 15, 9.81);
+      await frame(); await frame();
+    }
+    send(0, 0, 9.81);
+  });
+}
+
+export async function phoneAtRest(page) {
+  await page.evaluate(() => window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
+    accelerationIncludingGravity: { x: 0, y: 0, z: 9.81 }, acceleration: { x: 0, y: 0, z: 0 }, interval: 16,
+  })));
+}
+
+// Opens the game and waits for its first drawn frame.
+export async function openGame(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
+    { timeout: 60000, polling: 100 });
+}
+
+// The six symbols' main colours, in face order (the baked die atlas).
+const symbolColours = [[240, 170, 60], [80, 125, 215], [150, 95, 210], [225, 80, 95], [85, 170, 90], [50, 160, 160]];
+
+// Which symbol a screenshot shows around each point (CSS pixels): the
+// colour most of the strongly coloured pixels there are nearest to, by
+// chroma; -1 where none is.
+export async function symbolsAt(browser, png, points, scale) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(async (b64, points, scale, colours) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext('2d', { willReadFrequently: true });
+      g.drawImage(img, 0, 0);
+      const norm = (p) => { const s = p[0] + p[1] + p[2] + 1e-9; return [p[0] / s, p[1] / s, p[2] / s]; };
+      const ref = colours.map(norm);
+      return points.map((pt) => {
+        const cx = Math.round(pt.x * scale), cy = Math.round(pt.y * scale), half = Math.max(2, Math.round(pt.half * scale));
+        const x0 = Math.max(0, cx - half), y0 = Math.max(0, cy - half);
+        const w = Math.min(img.width, cx + half + 1) - x0, h = Math.min(img.height, cy + half + 1) - y0;
+        if (w <= 0 || h <= 0) return -1;
+        const px = g.getImageData(x0, y0, w, h).data;
+        const votes = [0, 0, 0, 0, 0, 0];
+        for (let i = 0; i < px.length; i += 4) {
+          const p = [px[i], px[i + 1], px[i + 2]];
+          const mx = Math.max(...p), mn = Math.min(...p);
+          if (mx < 60 || mx - mn < 60) continue; // ivory, outline, shadow
+          const n = norm(p);
+          let best = 0, bestD = Infinity;
+          ref.forEach((r, k) => {
+            const d = Math.hypot(n[0] - r[0], n[1] - r[1], n[2] - r[2]);
+            if (d < bestD) { bestD = d; best = k; }
+          });
+          votes[best]++;
+        }
+        const best = votes.indexOf(Math.max(...votes));
+        return votes[best] > 0 ? best + 1 : -1;
+      });
+    }, Buffer.from(png).toString('base64'), points, scale, symbolColours);
+  } finally {
+    await page.close();
+  }
+}
+
+// Six dice at rest; the face each one shows from above (the top view's
+// picture) is the face the game reads.
+export async function checkThrowResult(browser, page, assert, shotName) {
+  const rest = await waitFor(page, (s) => s.dice.length === 6 && s.dice.every((d) => d.atRest),
+    'six dice at rest', 30000);
+  rest.dice.forEach((d) => assert.ok(d.face >= 1 && d.face <= 6, `${d.name} has a face up: ${d.face}`));
+  if (!rest.dice[0].screenX) {
+    await tap(page, 'TopViewButton');
+    await sleep(800);
+  }
+  const top = await waitFor(page, (s) => s.dice.every((d) => d.screenX !== undefined), 'the top view', 5000);
+  const png = await screenshot(page, shotName);
+  const onScreen = top.dice.filter((d) => d.screenX > d.screenSize / 2 && d.screenY > d.screenSize / 2 &&
+    d.screenX < top.width - d.screenSize / 2 && d.screenY < top.height - d.screenSize / 2);
+  assert.ok(onScreen.length >= 5, `most dice are on the screen: ${JSON.stringify(top.dice)}`);
+  const seen = await symbolsAt(browser, png, onScreen.map((d) => ({ x: d.screenX, y: d.screenY, half: d.screenSize * 0.3 })), 3);
+  assert.deepEqual(seen, onScreen.map((d) => d.face), 'the symbols drawn on top are the faces the game reads');
+  return top;
+}

@@ -75,6 +75,9 @@ class Database {
     // on-disconnect writes (the clients reconnect and register them again).
     void DetachAll();
 
+    // Returns once a compaction in progress has written its snapshot.
+    void WaitForCompaction();
+
     Stats GetStats() const;
     void CountDroppedClient();
     nlohmann::json Read(const Path& path) const;

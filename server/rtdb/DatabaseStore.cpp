@@ -102,6 +102,11 @@ std::string Database::ApplyRecord(nlohmann::json& record) {
     return "";
 }
 
+void Database::WaitForCompaction() {
+    std::lock_guard lock(mutex_); // no new one starts meanwhile
+    if (compactor_.joinable()) compactor_.join();
+}
+
 void Database::StartCompaction() {
     if (compacting_) return;
     if (compactor_.joinable()) compactor_.join(); // the last one has finished

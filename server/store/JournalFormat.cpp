@@ -100,17 +100,11 @@ DecodedLine DecodeLine(std::string_view line) {
     return d;
 }
 
-std::string EncodeSnapshot(std::uint64_t seq, std::string_view stateText) {
-    std::string out;
-    out.reserve(stateText.size() + 64);
-    out += kSnapSeq;
-    out += std::to_string(seq);
-    out += kSnapState;
-    out += stateText;
-    out += kSnapCheck;
-    out += Hex8(Crc32c(stateText));
-    out += "\"}\n";
-    return out;
+SnapshotFrame EncodeSnapshot(std::uint64_t seq, std::string_view stateText) {
+    SnapshotFrame f;
+    f.head = std::string(kSnapSeq) + std::to_string(seq) + std::string(kSnapState);
+    f.tail = std::string(kSnapCheck) + Hex8(Crc32c(stateText)) + "\"}\n";
+    return f;
 }
 
 DecodedSnapshot DecodeSnapshot(std::string_view text) {

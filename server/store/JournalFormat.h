@@ -27,7 +27,11 @@ struct DecodedLine {
 // line without its newline.
 DecodedLine DecodeLine(std::string_view line);
 
-std::string EncodeSnapshot(std::uint64_t seq, std::string_view stateText);
+// The bytes before and after the state, so a large state is never copied.
+struct SnapshotFrame {
+    std::string head, tail;
+};
+SnapshotFrame EncodeSnapshot(std::uint64_t seq, std::string_view stateText);
 
 struct DecodedSnapshot {
     bool ok = false;

@@ -119,10 +119,12 @@ std::optional<std::uint64_t> JournalStore::BeginCompaction() {
 
 bool JournalStore::FinishCompaction(std::uint64_t seq, std::string_view stateText) {
     auto started = std::chrono::steady_clock::now();
-    std::string text = EncodeSnapshot(seq, stateText);
+    SnapshotFrame frame = EncodeSnapshot(seq, stateText);
+    std::size_t bytes = frame.head.size() + stateText.size() + frame.tail.size();
     auto tmp = dir_ / (std::string(kSnapshot) + ".tmp");
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = fd >= 0 && WriteAll(fd, frame.head) && WriteAll(fd, stateText) && WriteAll(fd, frame.tail) &&
+              ::fsync(fd) == 0;
     int err = errno;
     if (fd >= 0) ::close(fd);
     std::error_code ec;
@@ -148,8 +150,8 @@ bool JournalStore::FinishCompaction(std::uint64_t seq, std::string_view stateTex
     segmentBytes_ -= std::min<std::uintmax_t>(freed, segmentBytes_);
     auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    Info("compacted: snapshot of " + std::to_string(text.size()) + " bytes up to record " +
-         std::to_string(seq) + " in " + std::to_string(ms.count()) + " ms");
+    Info("compacted: snapshot of " + std::to_string(bytes) + " bytes up to record " + std::to_string(seq) +
+         " in " + std::to_string(ms.count()) + " ms");
     return true;
 }
 

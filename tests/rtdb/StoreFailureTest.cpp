@@ -40,14 +40,9 @@ std::string ReadAll(const fs::path& file) {
     return ss.str();
 }
 
-// Waits (bounded) until the snapshot covers record seq.
-bool SnapshotReaches(const fs::path& dir, std::uint64_t seq) {
-    std::string want = R"({"seq":)" + std::to_string(seq) + ",";
-    for (int i = 0; i < 500; ++i) {
-        if (ReadAll(dir / store::JournalStore::kSnapshot).rfind(want, 0) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+bool SnapshotCovers(const fs::path& dir, std::uint64_t seq) {
+    return ReadAll(dir / store::JournalStore::kSnapshot).rfind(R"({"seq":)" + std::to_string(seq) + ",", 0) ==
+           0;
 }
 
 bool Logged(const std::vector<std::string>& lines, const std::string& part) {
@@ -90,13 +85,14 @@ TEST(StoreFailureTest, AFullDiskRefusesWritesAndLeavesNoHalfSnapshot) {
         auth::AuthService auth(std::string(32, 'k'), "demo");
         rtdb::Database db(store, auth);
         db.Open();
-        ASSERT_TRUE(SnapshotReaches(dir.path, 0)); // the start's own compaction
+        db.WaitForCompaction(); // the start's own
         rtdb::test::TestClient a(db);
         auto now = static_cast<std::int64_t>(::time(nullptr));
         ASSERT_EQ(a.Status("auth", {{"cred", auth.IssueIdToken("userA", now, now)}}), "ok");
         // A room big enough that its snapshot cannot be written under the limit.
         ASSERT_EQ(a.Status("p", {{"p", "/RoomCode/1/big"}, {"d", std::string(60000, 'b')}}), "ok");
-        ASSERT_TRUE(SnapshotReaches(dir.path, 1));
+        db.WaitForCompaction();
+        ASSERT_TRUE(SnapshotCovers(dir.path, 1));
         const std::string snapshotBefore = ReadAll(dir.path / store::JournalStore::kSnapshot);
 
         FileSizeLimit limit(20000);
@@ -111,6 +107,7 @@ TEST(StoreFailureTest, AFullDiskRefusesWritesAndLeavesNoHalfSnapshot) {
         EXPECT_EQ(a.Status("p", {{"p", refused}, {"d", std::string(25000, 'h')}}), "unavailable");
         ASSERT_EQ(a.Status("p", {{"p", "/RoomCode/1/after"}, {"d", 1}}), "ok");
         acknowledged.push_back("/RoomCode/1/after");
+        db.WaitForCompaction();
         std::lock_guard lock(warnMutex);
         EXPECT_TRUE(Logged(warnings, "snapshot not written")) << "no compaction was tried under the limit";
         EXPECT_TRUE(Logged(warnings, "journal write failed"));

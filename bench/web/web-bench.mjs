@@ -46,8 +46,14 @@ const firsts = [];
 for (let i = 0; i < runs; i++) {
   const browser = await launchBrowser();
   const page = await phonePage(browser);
+  const encodings = {};
+  page.on('response', (r) => { encodings[r.url().split('/').pop() || 'index.html'] = r.headers()['content-encoding'] || 'none'; });
   await openGame(page, server.url);
-  firsts.push(await page.evaluate(() => window.velkodaTiming().firstFrame));
+  if (i === 0) console.log('  sent as: ' + Object.entries(encodings).map(([k, v]) => `${k} ${v}`).join(', '));
+  const t = await page.evaluate(() => window.velkodaTiming());
+  firsts.push(t.firstFrame);
+  const m = Object.entries(t.marks).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+  console.log(`  start ${i + 1}: ${m}, first frame ${t.firstFrame.toFixed(0)} ms`);
   await browser.close();
 }
 const f = stats(firsts);

@@ -108,7 +108,11 @@ TableParts BuildTable(World& w) {
     w.CreateObject("Directional Light").AddComponent<Light>();
 
     auto& floor = StaticBox(w, "Floor", {0, -0.5f, 0}, {16, 1, 12}, TablePhysics::kCloth);
-    auto& floorLook = floor.AddComponent<MeshRenderer>();
+    // The wood is drawn a centimetre below the cloth: the two bodies' tops
+    // are both at y = 0 and would fight over the same pixels.
+    auto& floorVisual = w.CreateObject("FloorLook", &floor);
+    floorVisual.GetTransform().SetLocalPosition({0, -0.01f, 0});
+    auto& floorLook = floorVisual.AddComponent<MeshRenderer>();
     floorLook.material = "themes/theme1_floor.png";
     floorLook.textureTiling = 3; // the wood keeps its grain at this size
     auto& sheet = StaticBox(w, "Sheet", {0, -0.05f, 0}, {2 * kHalfX, 0.1f, 2 * kHalfZ}, TablePhysics::kCloth);

@@ -10,7 +10,10 @@ namespace velkoda::testing {
 
 class Phone {
   public:
-    Phone(MemoryDatabase& db, std::string profile, std::uint32_t seed = 1, bool online = true) : h(seed) {
+    Phone(MemoryDatabase& db, std::string profile, std::uint32_t seed = 1, bool online = true,
+          int width = 540, int height = 960)
+        : h(seed) {
+        h.device = HeadlessDevice(width, height); // the world keeps pointing at it
         reach.reachable = online;
         h.context.online.database = &db;
         h.context.online.reachability = &reach;

@@ -185,6 +185,42 @@ TEST(Rooms, TheMenuListenersGoWithTheMenu) {
     EXPECT_EQ(db.LiveListeners("RoomCode/" + code), 0u);
 }
 
+// A notice about a room panel's control covers none of that panel's
+// controls, on the shortest and the tallest phone screens.
+TEST(Rooms, NoticesCoverNoControlOfThePanelTheyAreAbout) {
+    struct Case {
+        const char* panel;
+        const char* notice;
+    };
+    for (int height : {960, 1260})
+        for (Case c : {Case{"JoinRoom", "RoomCodeInvalid"}, Case{"CreateRoom", "PopupMessage"}}) {
+            SCOPED_TRACE(std::string(c.notice) + " at 540x" + std::to_string(height));
+            MemoryDatabase db;
+            Phone p(db, "F,2,Rure", 1, true, 540, height);
+            p.StartMenu();
+            p.h.Click("Online");
+            p.h.Click(c.panel);
+            p.Advance(0.5);
+            if (std::string(c.panel) == "JoinRoom") {
+                p.h.Type("RoomCodeInput", "98765432");
+                p.h.Click("Join");
+            } else {
+                p.Menu().shareToParticularApp->ShareText(); // no messaging app here
+            }
+            p.Frames(2);
+            GameObject* notice = p.h.world->Find(c.notice);
+            ASSERT_NE(notice, nullptr);
+            const Rect n = notice->GetComponent<UiRect>()->ScreenRect();
+            for (GameObject* o : p.h.world->AllObjects()) {
+                if (!o->ActiveInHierarchy() || (!o->GetComponent<Button>() && !o->GetComponent<InputField>()))
+                    continue;
+                const Rect r = o->GetComponent<UiRect>()->ScreenRect();
+                const bool overlap = r.x < n.x + n.w && n.x < r.x + r.w && r.y < n.y + n.h && n.y < r.y + r.h;
+                EXPECT_FALSE(overlap) << o->Name();
+            }
+        }
+}
+
 TEST(Rooms, ANewRoomClosesTheEarlierOneSoAFriendMeetsTheCreatorInTheRoomJoined) {
     MemoryDatabase db;
     Phone creator(db, "M,3,Zovu", 11);

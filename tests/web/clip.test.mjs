@@ -1,8 +1,11 @@
 // The tutorial clip in a phone's browser, turned to landscape: the
-// browser's own decoder plays it, the game shows its frames on time.
+// browser's own decoder plays it, the game shows its frames on time; the
+// browser's back navigation leaves it as the phone's back key does.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, looks, openGame, phone, phonePage, screenshot, startServer, waitFor } from './harness.mjs';
+import {
+  launchBrowser, looks, openGame, phone, phonePage, probe, screenshot, sleep, startServer, waitFor,
+} from './harness.mjs';
 
 let server, browser;
 before(async () => {
@@ -29,5 +32,17 @@ test('the tutorial clip plays', async () => {
   const png = await screenshot(page, 'web-clip');
   const [middle] = await looks(browser, png, [{ x: later.width * 0.25, y: later.height * 0.25, w: later.width * 0.5, h: later.height * 0.5 }], 3);
   assert.ok(middle.spread > 8 && middle.colours > 20, `the clip's picture is drawn: ${JSON.stringify(middle)}`);
+
+  // The browser's back navigation is the back key: twice quickly leaves the clip for the menu.
+  // (Tried a few times: on a busy machine a software-rendered frame may
+  // outlast the half second the two presses must fall in.)
+  for (let i = 0; i < 5 && (await probe(page)).scene !== 'MainScene'; i++) {
+    const before = (await probe(page)).frames;
+    await page.evaluate(() => history.back());
+    await waitFor(page, (s) => s.frames > before, 'a frame after the first back', 5000);
+    await page.evaluate(() => history.back());
+    await sleep(1500);
+  }
+  await waitFor(page, (s) => s.scene === 'MainScene', 'the menu after two backs', 15000);
   await page.close();
 });

@@ -5,7 +5,7 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { copySite, launchBrowser, phonePage, startServer, waitScene } from './harness.mjs';
+import { copySite, launchBrowser, phonePage, sleep, startServer, waitScene } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -56,24 +56,33 @@ for (const c of cases) {
   });
 }
 
-test('a browser without WebGL 2 is told so', async () => {
-  const server = await startServer();
-  try {
-    const page = await phonePage(browser);
-    await page.evaluateOnNewDocument(() => {
-      const get = HTMLCanvasElement.prototype.getContext;
-      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-        return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
-      };
-    });
-    await page.goto(server.url);
-    assert.match(await coverMessage(page), /^WebGL 2 is missing: .*WebGL 2/);
-    assert.ok(!page.logs.some((l) => l.includes('velkoda.wasm')), 'nothing else is loaded');
-    await page.close();
-  } finally {
-    await server.stop();
-  }
-});
+// No WebGL 2 at all, or a context the browser will not make (a blocked driver).
+const noWebGL2 = {
+  'no WebGL 2 in the browser': () => { delete window.WebGL2RenderingContext; },
+  'no WebGL 2 context to be had': () => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+    };
+  },
+};
+for (const [what, setUp] of Object.entries(noWebGL2)) {
+  test(`${what}: the page says WebGL 2 is missing`, async () => {
+    const server = await startServer();
+    try {
+      const page = await phonePage(browser);
+      await page.evaluateOnNewDocument(setUp);
+      await page.goto(server.url);
+      assert.match(await coverMessage(page), /^WebGL 2 is missing: .*WebGL 2/);
+      await sleep(1500);
+      assert.equal((await page.evaluate(() => window.velkodaTiming().firstFrame)), null, 'the game does not start');
+      assert.match(await coverMessage(page), /^WebGL 2 is missing/, 'and the message stays');
+      await page.close();
+    } finally {
+      await server.stop();
+    }
+  });
+}
 
 test('a browser that refuses storage plays on and says the profile will not be kept', async () => {
   const server = await startServer();

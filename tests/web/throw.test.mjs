@@ -2,6 +2,7 @@
 // of the phone (device motion); both end with six dice at rest whose drawn
 // top faces are the faces the game reads. Where the browser refuses the
 // motion permission, a tap still throws and motion is not listened to.
+// Escape, the back key, closes the table as it closes the app on a phone.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
@@ -34,6 +35,10 @@ test('a throw by tap, then one by a shake', async () => {
   const second = await checkThrowResult(browser, page, assert, 'web-throw-shake');
   assert.notDeepEqual(second.dice.map((d) => [d.screenX, d.screenY]), first.dice.map((d) => [d.screenX, d.screenY]),
     'the shake threw the dice again');
+
+  // Escape is the back key; on the table it closes the game, and the page offers a new start.
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#cover.ended #again', { timeout: 10000 });
   await page.close();
 });
 

@@ -34,6 +34,9 @@ EM_JS(int, velkoda_device_take_back_presses, (), {
 EM_JS(void, velkoda_device_keyboard, (int on), {
     if (Module.velkodaDevice) Module.velkodaDevice.keyboard(!!on);
 });
+EM_JS(void, velkoda_device_no_webgl2, (), {
+    if (Module.velkodaPage && Module.velkodaPage.noWebGL2) Module.velkodaPage.noWebGL2();
+});
 EM_JS(void, velkoda_device_lock_orientation, (int portrait), {
     if (Module.velkodaDevice) Module.velkodaDevice.lockOrientation(!!portrait);
 });
@@ -91,7 +94,10 @@ std::unique_ptr<Device> CreateWindowDevice(const WindowOptions& options) {
     WindowOptions o = options;
     o.paceFrames = false; // the browser calls each frame on its animation frame
     auto window = gfx::SdlDevice::Create(o);
-    if (!window) return nullptr;
+    if (!window) {
+        velkoda_device_no_webgl2(); // the page says what is missing
+        return nullptr;
+    }
     return std::make_unique<BrowserDevice>(std::move(window));
 }
 

@@ -23,8 +23,18 @@ std::function<bool()>& Frame() {
     return frame;
 }
 
+// clang-format off
+EM_JS(void, velkoda_page_ended, (), {
+    if (Module.velkodaPage && Module.velkodaPage.ended) Module.velkodaPage.ended();
+});
+// clang-format on
+
+// The game quit (the back key on the table, as a phone's app would close):
+// the frames stop and the page offers to start again.
 void OneFrame() {
-    if (!Frame()()) emscripten_cancel_main_loop();
+    if (Frame()()) return;
+    emscripten_cancel_main_loop();
+    velkoda_page_ended();
 }
 
 } // namespace

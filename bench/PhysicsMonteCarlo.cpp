@@ -4,9 +4,11 @@
 //   velkoda-physics-montecarlo [throws=300] [seed=2026] [name=value ...]
 // where name=value overrides one setting (see RigTuning) for tuning runs.
 #include "DiceTableRig.h"
+#include "table/RecordedThrows.h"
 #include "table/TableLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     int atTopWall = 0, diceCount = 0;
     float lowest = 100;
     int throwsWithRelaunch = 0, relaunches = 0, diceLeft = 0, unsettled = 0;
+    std::array<int, 7> faces{}; // top face of each die at rest, 1..6
     long steps = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < throws; ++t) {
@@ -68,6 +71,8 @@ int main(int argc, char** argv) {
                 sleepLag.push_back(d.asleep - d.visibleRest);
             }
         }
+        for (const auto id : rig.Dice())
+            ++faces[static_cast<size_t>(velkoda::FaceUp(rig.World().GetPose(id).rotation))];
         relaunches += thisThrow;
         throwsWithRelaunch += thisThrow > 0 ? 1 : 0;
         unsettled += stats.settled ? 0 : 1;
@@ -92,6 +97,17 @@ int main(int argc, char** argv) {
                 throws, relaunches);
     std::printf("dice that left the table: %d (lowest origin seen %.3f)\n", diceLeft, lowest);
     std::printf("throws not settled within 40 s: %d\n", unsettled);
+    // Fair dice show every face about as often: chi-square over 5 degrees of
+    // freedom stays under 15.1 in 99 of 100 fair samples.
+    double chi = 0;
+    const double expected = diceCount / 6.0;
+    std::printf("top faces at rest:");
+    for (int f = 1; f <= 6; ++f) {
+        std::printf(" %d:%d", f, faces[static_cast<size_t>(f)]);
+        const double d = faces[static_cast<size_t>(f)] - expected;
+        chi += expected > 0 ? d * d / expected : 0;
+    }
+    std::printf("  (chi-square %.1f, fair below 15.1)\n", chi);
 
     // The hardest pushes the table sees: the rest check's re-launch of a die
     // resting tilted or on top of another, from anywhere on the cloth.
@@ -107,12 +123,17 @@ int main(int argc, char** argv) {
         rig.Throw();
         // Apart from each other: overlapping dice would burst apart, which
         // no real throw does.
+        // The playing area is small: a draw that boxes itself in starts over.
         std::vector<velkoda::Vec3> spots;
-        while (spots.size() < 6) {
+        for (int tries = 0; spots.size() < 6; ++tries) {
+            if (tries == 2000) {
+                spots.clear();
+                tries = 0;
+            }
             const velkoda::Vec3 p{ux(rng), uy(rng), uz(rng)};
             bool clear = true;
             for (const auto& q : spots)
-                clear = clear && (p - q).Magnitude() > 1.4f;
+                clear = clear && (p - q).Magnitude() > 1.2f;
             if (clear) spots.push_back(p);
         }
         for (int i = 0; i < 6; ++i) {

@@ -109,7 +109,18 @@ export function httpFrom(port, { method = 'GET', path = '/', body = '', headers 
 }
 
 export async function metric(port, name) {
-  const text = await (await fetch(`http://127.0.0.1:${port}/metrics`)).text();
+  // Right after a flood the port may still be full for a moment (a place is
+  // given back once the server has closed the socket): ask again, bounded.
+  let text;
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      text = await (await fetch(`http://127.0.0.1:${port}/metrics`)).text();
+      break;
+    } catch (e) {
+      if (attempt >= 30) throw e;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
   const m = text.match(new RegExp(`^${name} ([\\d.]+)$`, 'm'));
   return m ? Number(m[1]) : NaN;
 }

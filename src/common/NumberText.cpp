@@ -9,11 +9,15 @@
 namespace velkoda {
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -22,17 +26,20 @@ bool IsDecimalNumber(std::string_view s) {
     std::size_t i = 0, n = s.size();
     if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t intDigits = 0, fracDigits = 0;
-    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++intDigits;
+    while (i < n && s[i] >= '0' && s[i] <= '9')
+        ++i, ++intDigits;
     if (i < n && s[i] == '.') {
         ++i;
-        while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++fracDigits;
+        while (i < n && s[i] >= '0' && s[i] <= '9')
+            ++i, ++fracDigits;
     }
     if (intDigits + fracDigits == 0) return false;
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
         std::size_t expDigits = 0;
-        while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
+        while (i < n && s[i] >= '0' && s[i] <= '9')
+            ++i, ++expDigits;
         if (expDigits == 0) return false;
     }
     return i == n;
@@ -49,7 +56,9 @@ std::optional<double> ParseDouble(std::string_view text) {
     return v;
 }
 
-bool isDigitsOnly(std::string_view text) { return ParseDouble(text).has_value(); }
+bool isDigitsOnly(std::string_view text) {
+    return ParseDouble(text).has_value();
+}
 
 std::optional<int> ParseInt32(std::string_view text) {
     if (text.empty()) return std::nullopt;

@@ -5,7 +5,8 @@ namespace velkoda {
 namespace {
 std::vector<std::string> Pictures(const std::string& kind) {
     std::vector<std::string> out;
-    for (int i = 1; i <= 6; ++i) out.push_back("avatars/" + kind + std::to_string(i) + ".png");
+    for (int i = 1; i <= 6; ++i)
+        out.push_back("avatars/" + kind + std::to_string(i) + ".png");
     return out;
 }
 } // namespace

@@ -2,10 +2,10 @@
 // scene ends. It keeps the services object (tagged "SkoorBitObject") for
 // the rest of the run: the version checker and the sign-in live there, so
 // they start before the menu ever does.
-#include "scenes/Scenes.h"
-#include "scenes/UiKit.h"
 #include "menu/SkoorBit.h"
 #include "online/AnonySignin.h"
+#include "scenes/Scenes.h"
+#include "scenes/UiKit.h"
 #include "startup/LogoBlinking.h"
 
 namespace velkoda {
@@ -15,10 +15,12 @@ std::shared_ptr<AnimatorController> LogoAnimation() {
     auto c = std::make_shared<AnimatorController>();
     c->entry = "Pulse";
     AnimationClip pulse{"Pulse", 1.6f, true, {}, {}};
-    pulse.tracks.push_back({"", AnimationTrack::Property::LocalScale,
+    pulse.tracks.push_back({"",
+                            AnimationTrack::Property::LocalScale,
                             {{0, {1, 1, 1}}, {0.8f, {1.04f, 1.04f, 1}}, {1.6f, {1, 1, 1}}}});
     AnimationClip zoom{"Zoom", 0.6f, false, {}, {}};
-    zoom.tracks.push_back({"", AnimationTrack::Property::LocalScale, {{0, {1, 1, 1}}, {0.6f, {1.35f, 1.35f, 1}}}});
+    zoom.tracks.push_back(
+        {"", AnimationTrack::Property::LocalScale, {{0, {1, 1, 1}}, {0.6f, {1.35f, 1.35f, 1}}}});
     zoom.tracks.push_back({"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 1}, {0.6f, {}, {}, 0}}});
     c->states["Pulse"] = pulse;
     c->states["Zoom"] = zoom;

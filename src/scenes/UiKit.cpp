@@ -23,15 +23,15 @@ Image& AddImage(GameObject& o, const std::string& sprite, Color color, float cor
     return img;
 }
 
-GameObject& Card(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx, float cy,
-                 float width, float height) {
+GameObject& Card(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx,
+                 float cy, float width, float height) {
     GameObject& o = Box(w, name, parent, ax, ay, cx, cy, width, height);
     AddImage(o, "", colors::kCard, 28).raycastTarget = true;
     return o;
 }
 
-Label& Text(World& w, const std::string& name, GameObject* parent, const std::string& text, float size, bool bold,
-            Color color, TextAlign align) {
+Label& Text(World& w, const std::string& name, GameObject* parent, const std::string& text, float size,
+            bool bold, Color color, TextAlign align) {
     GameObject& o = FillBox(w, name, parent);
     auto& l = o.AddComponent<Label>();
     l.text = text;
@@ -45,17 +45,22 @@ Label& Text(World& w, const std::string& name, GameObject* parent, const std::st
 namespace {
 Color StyleColor(Style s) {
     switch (s) {
-    case Style::Primary: return colors::kPrimary;
-    case Style::Secondary: return colors::kSecondary;
-    case Style::Warning: return colors::kWarning;
-    case Style::Plain: return Color::Rgba(255, 255, 255, 40);
+    case Style::Primary:
+        return colors::kPrimary;
+    case Style::Secondary:
+        return colors::kSecondary;
+    case Style::Warning:
+        return colors::kWarning;
+    case Style::Plain:
+        return Color::Rgba(255, 255, 255, 40);
     }
     return colors::kSecondary;
 }
 } // namespace
 
-Button& MakeButton(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx, float cy,
-                   float width, float height, const std::string& text, Style style, std::function<void()> onClick) {
+Button& MakeButton(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx,
+                   float cy, float width, float height, const std::string& text, Style style,
+                   std::function<void()> onClick) {
     GameObject& o = Box(w, name, parent, ax, ay, cx, cy, width, height);
     AddImage(o, "", StyleColor(style), height / 2).raycastTarget = true;
     auto& b = o.AddComponent<Button>();
@@ -66,8 +71,8 @@ Button& MakeButton(World& w, const std::string& name, GameObject* parent, float 
     return b;
 }
 
-Button& IconButton(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx, float cy,
-                   float size, const std::string& icon, std::function<void()> onClick) {
+Button& IconButton(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx,
+                   float cy, float size, const std::string& icon, std::function<void()> onClick) {
     GameObject& o = Box(w, name, parent, ax, ay, cx, cy, size, size);
     AddImage(o, "ui/circle.png", colors::kCard, size / 2).raycastTarget = true;
     auto& b = o.AddComponent<Button>();
@@ -77,13 +82,14 @@ Button& IconButton(World& w, const std::string& name, GameObject* parent, float 
     return b;
 }
 
-InputField& MakeInput(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx, float cy,
-                      float width, float height, const std::string& placeholder, const std::string& textName) {
+InputField& MakeInput(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx,
+                      float cy, float width, float height, const std::string& placeholder,
+                      const std::string& textName) {
     GameObject& o = Box(w, name, parent, ax, ay, cx, cy, width, height);
     AddImage(o, "", Color::Rgba(255, 255, 255, 235), 18).raycastTarget = true;
     auto& field = o.AddComponent<InputField>();
-    Label& ph = Text(w, name + " Placeholder", &o, placeholder, kBodySize, false, Color::Rgba(60, 50, 45, 140),
-                     TextAlign::Left);
+    Label& ph = Text(w, name + " Placeholder", &o, placeholder, kBodySize, false,
+                     Color::Rgba(60, 50, 45, 140), TextAlign::Left);
     ph.Object().GetComponent<UiRect>()->Fill(18);
     Label& t = Text(w, textName, &o, "", kBodySize, true, Color::Rgba(40, 30, 25), TextAlign::Left);
     t.Object().GetComponent<UiRect>()->Fill(18);

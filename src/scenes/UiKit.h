@@ -34,20 +34,22 @@ GameObject& Box(World& w, const std::string& name, GameObject* parent, float ax,
 GameObject& FillBox(World& w, const std::string& name, GameObject* parent, float margin = 0);
 
 Image& AddImage(GameObject& o, const std::string& sprite, Color color = {}, float cornerRadius = 0);
-GameObject& Card(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx, float cy,
-                 float width, float height);
+GameObject& Card(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx,
+                 float cy, float width, float height);
 Label& Text(World& w, const std::string& name, GameObject* parent, const std::string& text, float size,
             bool bold = false, Color color = colors::kText, TextAlign align = TextAlign::Center);
 
 enum class Style { Primary, Secondary, Warning, Plain };
 // A rounded button with a label; the click runs `onClick`.
-Button& MakeButton(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx, float cy,
-                   float width, float height, const std::string& text, Style style, std::function<void()> onClick);
+Button& MakeButton(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx,
+                   float cy, float width, float height, const std::string& text, Style style,
+                   std::function<void()> onClick);
 // A round icon button (icon = asset name under ui/).
-Button& IconButton(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx, float cy,
-                   float size, const std::string& icon, std::function<void()> onClick);
-InputField& MakeInput(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx, float cy,
-                      float width, float height, const std::string& placeholder, const std::string& textName);
+Button& IconButton(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx,
+                   float cy, float size, const std::string& icon, std::function<void()> onClick);
+InputField& MakeInput(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx,
+                      float cy, float width, float height, const std::string& placeholder,
+                      const std::string& textName);
 // The click-sound object: sounds each time it is switched on; starts off.
 GameObject& ClickSound(World& w, const std::string& name);
 // A main camera with the game's backdrop colour, for UI-only scenes.

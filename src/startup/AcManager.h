@@ -11,8 +11,8 @@
 namespace velkoda {
 
 class AcManager : public Behaviour<AcManager> {
-public:
-    std::vector<std::string> MaleCharacters;   // picture N is element N - 1
+  public:
+    std::vector<std::string> MaleCharacters; // picture N is element N - 1
     std::vector<std::string> FemaleCharacters;
     GameObject* GenderChoosePanel = nullptr;
     GameObject* MalePanel = nullptr;
@@ -22,11 +22,11 @@ public:
     Label* nameText = nullptr; // the text of the name entry
     std::string Info;          // "M" or "F"
     GameObject* BackButton = nullptr;
-    int BackParameter = 0;     // 0 gender, 1 picture, 2 name
-    std::string FullInfo;      // gender letter, comma, picture number
+    int BackParameter = 0; // 0 gender, 1 picture, 2 name
+    std::string FullInfo;  // gender letter, comma, picture number
     GameObject* BubbleSound = nullptr;
     int chosenImage = 0;
-    std::string TmpData;       // filler of the profile marker; nobody reads it
+    std::string TmpData; // filler of the profile marker; nobody reads it
     RoutineHandle BubbleSoundRoutine;
 
     AcManager();
@@ -40,7 +40,7 @@ public:
     void BackFunction();
     void PlayBubbleSound();
 
-private:
+  private:
     void ChooseGender(const char* letter, GameObject* panel);
     void UpdateNamePanel();
     Routine Sendit();

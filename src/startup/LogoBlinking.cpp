@@ -6,7 +6,9 @@
 
 namespace velkoda {
 
-void LogoBlinking::Awake() { Log::SetEnabled(false); }
+void LogoBlinking::Awake() {
+    Log::SetEnabled(false);
+}
 
 void LogoBlinking::Start() {
     if (NonDestroyObject) GetWorld().DontDestroyOnLoad(*NonDestroyObject);

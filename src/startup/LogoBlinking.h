@@ -8,14 +8,14 @@
 namespace velkoda {
 
 class LogoBlinking : public Behaviour<LogoBlinking> {
-public:
+  public:
     Animator* LogoZoomAnim = nullptr;
     GameObject* NonDestroyObject = nullptr;
 
     void Awake() override;
     void Start() override;
 
-private:
+  private:
     Routine Timer();
 };
 

@@ -13,8 +13,12 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the recordings file is little-endian");
 
-void PutU32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
-void PutF32(std::string& out, float v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+void PutU32(std::string& out, std::uint32_t v) {
+    out.append(reinterpret_cast<const char*>(&v), 4);
+}
+void PutF32(std::string& out, float v) {
+    out.append(reinterpret_cast<const char*>(&v), 4);
+}
 
 struct Reader {
     std::string_view in;
@@ -41,12 +45,15 @@ std::string RecordedThrows::Serialize() const {
     PutU32(out, kPoseMicros);
     for (const RecordedThrow& t : throws) {
         PutU32(out, t.seed);
-        for (int f : t.faceUp) out.push_back(static_cast<char>(f));
+        for (int f : t.faceUp)
+            out.push_back(static_cast<char>(f));
         PutU32(out, static_cast<std::uint32_t>(t.poses.size()));
         for (const auto& frame : t.poses)
             for (const DiePose& p : frame) {
-                for (float v : {p.position.x, p.position.y, p.position.z}) PutF32(out, v);
-                for (float v : {p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w}) PutF32(out, v);
+                for (float v : {p.position.x, p.position.y, p.position.z})
+                    PutF32(out, v);
+                for (float v : {p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w})
+                    PutF32(out, v);
             }
     }
     return out;
@@ -84,8 +91,9 @@ std::optional<RecordedThrows> RecordedThrows::Parse(std::string_view bytes, std:
         t.poses.resize(poses);
         for (auto& frame : t.poses)
             for (DiePose& p : frame)
-                if (!r.F32(p.position.x) || !r.F32(p.position.y) || !r.F32(p.position.z) || !r.F32(p.rotation.x) ||
-                    !r.F32(p.rotation.y) || !r.F32(p.rotation.z) || !r.F32(p.rotation.w)) {
+                if (!r.F32(p.position.x) || !r.F32(p.position.y) || !r.F32(p.position.z) ||
+                    !r.F32(p.rotation.x) || !r.F32(p.rotation.y) || !r.F32(p.rotation.z) ||
+                    !r.F32(p.rotation.w)) {
                     error = "the poses are cut or not finite";
                     return std::nullopt;
                 }
@@ -108,8 +116,8 @@ std::string Sha256Hex(std::string_view bytes) {
     return out;
 }
 
-std::shared_ptr<const RecordedThrows> RecordedThrows::LoadVerified(const std::string& path,
-                                                                   std::string_view sha256Hex, std::string& error) {
+std::shared_ptr<const RecordedThrows>
+RecordedThrows::LoadVerified(const std::string& path, std::string_view sha256Hex, std::string& error) {
     auto bytes = ReadTextFile(path);
     if (!bytes) {
         error = "cannot read " + path;
@@ -152,8 +160,8 @@ int FaceUp(Quat rotation) {
         Vec3 axis;
         int number;
     };
-    static constexpr Face faces[] = {{{0, 1, 0}, 1}, {{0, -1, 0}, 6}, {{1, 0, 0}, 2},
-                                     {{-1, 0, 0}, 5}, {{0, 0, 1}, 3}, {{0, 0, -1}, 4}};
+    static constexpr Face faces[] = {{{0, 1, 0}, 1},  {{0, -1, 0}, 6}, {{1, 0, 0}, 2},
+                                     {{-1, 0, 0}, 5}, {{0, 0, 1}, 3},  {{0, 0, -1}, 4}};
     int best = 1;
     float bestY = -2;
     for (const Face& f : faces) {
@@ -166,7 +174,8 @@ int FaceUp(Quat rotation) {
     return best;
 }
 
-std::shared_ptr<const AnimatorController> MakeRecordedThrowController(std::shared_ptr<const RecordedThrows> throws) {
+std::shared_ptr<const AnimatorController>
+MakeRecordedThrowController(std::shared_ptr<const RecordedThrows> throws) {
     auto c = std::make_shared<AnimatorController>();
     c->entry = "Idle";
     c->states["Idle"] = AnimationClip{"Idle", 0, false, {}, {}};

@@ -28,13 +28,13 @@ struct DiePose {
 };
 
 struct RecordedThrow {
-    std::uint32_t seed = 0;          // the random seed the throw was simulated with
-    std::array<int, 6> faceUp{};     // the symbol each die shows at the end, 1..6
+    std::uint32_t seed = 0;      // the random seed the throw was simulated with
+    std::array<int, 6> faceUp{}; // the symbol each die shows at the end, 1..6
     std::vector<std::array<DiePose, 6>> poses;
 };
 
 class RecordedThrows {
-public:
+  public:
     static constexpr std::uint32_t kPoseMicros = 40'000; // 25 poses a second
     static constexpr std::size_t kCount = 100;
 
@@ -44,8 +44,8 @@ public:
     static std::optional<RecordedThrows> Parse(std::string_view bytes, std::string& error);
     // Reads and checks a recordings file against the SHA-256 (lower-case hex)
     // the game was built with. Null, with `error` set, when anything is off.
-    static std::shared_ptr<const RecordedThrows> LoadVerified(const std::string& path, std::string_view sha256Hex,
-                                                              std::string& error);
+    static std::shared_ptr<const RecordedThrows> LoadVerified(const std::string& path,
+                                                              std::string_view sha256Hex, std::string& error);
 
     float Duration(std::size_t k) const;
     // The pose of die `die` (0..5) of throw k at `seconds` into it; poses in
@@ -62,6 +62,7 @@ int FaceUp(Quat rotation);
 // The online dice animation: from the entry state "Idle", state "Throw k"
 // plays recording k when the integer parameter "Charming" is k. It moves the
 // children "Dice 1" … "Dice 6" of the animated object.
-std::shared_ptr<const AnimatorController> MakeRecordedThrowController(std::shared_ptr<const RecordedThrows> throws);
+std::shared_ptr<const AnimatorController>
+MakeRecordedThrowController(std::shared_ptr<const RecordedThrows> throws);
 
 } // namespace velkoda

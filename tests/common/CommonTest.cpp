@@ -16,13 +16,14 @@ TEST(NumberText, IsDigitsOnlyFollowsDoubleConversion) {
         const char* text;
         bool ok;
     } cases[] = {
-        {"12345678", true}, {"  12345678 ", true}, {"-12", true},  {"+1.5", true},   {"1.", true},
-        {".5", true},       {"12e3", true},        {"1E-2", true}, {"\t7\n", true},  {"", false},
-        {" ", false},       {"12a", false},        {"abc", false}, {"1,000", false}, {"1e", false},
-        {".", false},       {"--1", false},        {"0x1A", false}, {"inf", false},  {"nan", false},
+        {"12345678", true}, {"  12345678 ", true}, {"-12", true},   {"+1.5", true},   {"1.", true},
+        {".5", true},       {"12e3", true},        {"1E-2", true},  {"\t7\n", true},  {"", false},
+        {" ", false},       {"12a", false},        {"abc", false},  {"1,000", false}, {"1e", false},
+        {".", false},       {"--1", false},        {"0x1A", false}, {"inf", false},   {"nan", false},
         {"1e999", false},   {"1 2", false},
     };
-    for (auto& c : cases) EXPECT_EQ(isDigitsOnly(c.text), c.ok) << '"' << c.text << '"';
+    for (auto& c : cases)
+        EXPECT_EQ(isDigitsOnly(c.text), c.ok) << '"' << c.text << '"';
 }
 
 TEST(NumberText, ParseInt32) {
@@ -45,7 +46,7 @@ TEST(ProfileText, ReadersSplitAtEveryComma) {
     EXPECT_EQ(p.name, "Zovu");
     auto comma = ReadProfile("F,2,Ann,Marie");
     EXPECT_FALSE(comma.male);
-    EXPECT_EQ(comma.name, "Ann"); // a name with a comma shows up to the comma
+    EXPECT_EQ(comma.name, "Ann");            // a name with a comma shows up to the comma
     EXPECT_FALSE(ReadProfile("m,1,x").male); // only an upper-case M is male
     auto broken = ReadProfile("M");
     EXPECT_EQ(broken.pictureIndex, -1);

@@ -124,8 +124,10 @@ TEST(RenderTable, TopViewShowsTheFacesTheGameReads) {
             const float cs = world.CanvasScale();
             for (GameObject* o : world.AllObjects()) {
                 auto* r = o->GetComponent<UiRect>();
-                if (!r || !o->ActiveInHierarchy() || (!o->GetComponent<Image>() && !o->GetComponent<Label>())) continue;
-                underUi = underUi || r->ScreenRect().Contains(static_cast<float>(sx) / cs, static_cast<float>(sy) / cs);
+                if (!r || !o->ActiveInHierarchy() || (!o->GetComponent<Image>() && !o->GetComponent<Label>()))
+                    continue;
+                underUi = underUi ||
+                          r->ScreenRect().Contains(static_cast<float>(sx) / cs, static_cast<float>(sy) / cs);
             }
             if (underUi) continue;
             ++clear;

@@ -17,7 +17,9 @@ struct SplashCase {
     const char* expect;
 };
 
-void PrintTo(const SplashCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SplashCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SplashRouting : public ::testing::TestWithParam<SplashCase> {};
 
@@ -40,12 +42,12 @@ TEST_P(SplashRouting, RoutesByTheProfileMarkerOnlyAfterFivePointSixSeconds) {
     EXPECT_EQ(h.LastRequest(), c.expect) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Splash, SplashRouting,
-    ::testing::Values(SplashCase{"first start", false, false, "", "Account"},
-                      SplashCase{"profile stored but no marker", false, true, "M,3,Zovu", "Account"},
-                      SplashCase{"marker only", true, false, "", "MainScene"},
-                      SplashCase{"both markers", true, true, "F,1,Rure", "MainScene"}));
+INSTANTIATE_TEST_SUITE_P(Splash, SplashRouting,
+                         ::testing::Values(SplashCase{"first start", false, false, "", "Account"},
+                                           SplashCase{"profile stored but no marker", false, true, "M,3,Zovu",
+                                                      "Account"},
+                                           SplashCase{"marker only", true, false, "", "MainScene"},
+                                           SplashCase{"both markers", true, true, "F,1,Rure", "MainScene"}));
 
 TEST(Splash, SilencesTheLogAndKeepsTheServicesObject) {
     Log::SetEnabled(true);

@@ -14,13 +14,13 @@
 namespace velkoda::testing {
 
 class SceneHarness {
-public:
+  public:
     explicit SceneHarness(std::uint32_t seed = 1) {
         dir_ = std::filesystem::temp_directory_path() /
                ("velkoda-scene-" + std::to_string(std::random_device{}()) + std::to_string(seed));
         std::filesystem::create_directories(dir_);
-        world = std::make_unique<World>(WorldOptions{.clock = &clock, .device = &device, .dataDir = dir_.string(),
-                                                     .seed = seed});
+        world = std::make_unique<World>(
+            WorldOptions{.clock = &clock, .device = &device, .dataDir = dir_.string(), .seed = seed});
         RegisterScenes(*world, context);
     }
     ~SceneHarness() {
@@ -56,7 +56,7 @@ public:
     GameContext context;
     std::unique_ptr<World> world;
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -108,8 +108,7 @@ Texel Sample(const Picture& p, float s, float t) {
 
 // Calls `paint(x, y, s, t)` for every pixel whose centre lies inside the
 // quad, with (s, t) its place in the quad's unit square.
-template <class Paint>
-void Frame::ForEachPixelIn(const Pt q[4], Paint&& paint) {
+template <class Paint> void Frame::ForEachPixelIn(const Pt q[4], Paint&& paint) {
     Inverse inv(q);
     if (!inv.ok) return;
     float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;

@@ -58,8 +58,7 @@ class Frame {
 
   private:
     void Blend(int x, int y, Rgb c, float a);
-    template <class Paint>
-    void ForEachPixelIn(const Pt q[4], Paint&& paint);
+    template <class Paint> void ForEachPixelIn(const Pt q[4], Paint&& paint);
     template <class F>
     void Shape(float x0, float y0, float x1, float y1, F coverage, Rgb colour, float alpha);
     int w_, h_;

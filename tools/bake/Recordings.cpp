@@ -51,7 +51,8 @@ std::optional<RecordedThrow> BakeThrow(std::uint32_t seed, const ThrowBakeLimits
         if (step % stepsPerPose == 0) t.poses.push_back(Poses(dice));
         if (AllFlatAndAsleep(dice)) {
             if (step % stepsPerPose != 0) t.poses.push_back(Poses(dice));
-            for (std::size_t i = 0; i < 6; ++i) t.faceUp[i] = FaceUp(dice[i]->GetTransform().Rotation());
+            for (std::size_t i = 0; i < 6; ++i)
+                t.faceUp[i] = FaceUp(dice[i]->GetTransform().Rotation());
             return t;
         }
     }

@@ -21,8 +21,10 @@ int Animator::GetInteger(const std::string& name) const {
 void Animator::OnEnable() {
     if (!controller) return;
     if (!paramsInitialised_) {
-        for (auto& [k, v] : controller->intDefaults) ints_.try_emplace(k, v);
-        for (auto& [k, v] : controller->boolDefaults) bools_.try_emplace(k, v);
+        for (auto& [k, v] : controller->intDefaults)
+            ints_.try_emplace(k, v);
+        for (auto& [k, v] : controller->boolDefaults)
+            bools_.try_emplace(k, v);
         paramsInitialised_ = true;
     }
     Enter(controller->entry);
@@ -36,12 +38,18 @@ void Animator::Enter(const std::string& state) {
 
 bool Animator::Holds(const AnimatorCondition& c) const {
     switch (c.op) {
-    case AnimatorCondition::Op::IsTrue: return GetBool(c.parameter);
-    case AnimatorCondition::Op::IsFalse: return !GetBool(c.parameter);
-    case AnimatorCondition::Op::Equals: return GetInteger(c.parameter) == c.value;
-    case AnimatorCondition::Op::NotEquals: return GetInteger(c.parameter) != c.value;
-    case AnimatorCondition::Op::Greater: return GetInteger(c.parameter) > c.value;
-    case AnimatorCondition::Op::Less: return GetInteger(c.parameter) < c.value;
+    case AnimatorCondition::Op::IsTrue:
+        return GetBool(c.parameter);
+    case AnimatorCondition::Op::IsFalse:
+        return !GetBool(c.parameter);
+    case AnimatorCondition::Op::Equals:
+        return GetInteger(c.parameter) == c.value;
+    case AnimatorCondition::Op::NotEquals:
+        return GetInteger(c.parameter) != c.value;
+    case AnimatorCondition::Op::Greater:
+        return GetInteger(c.parameter) > c.value;
+    case AnimatorCondition::Op::Less:
+        return GetInteger(c.parameter) < c.value;
     }
     return false;
 }
@@ -81,10 +89,18 @@ T Sample(const std::vector<AnimationTrack::Key>& keys, float t, F value, T (*ler
     }
     return value(keys.back());
 }
-Vec3 LerpVec(Vec3 a, Vec3 b, float u) { return Lerp(a, b, u); }
-Quat LerpQuat(Quat a, Quat b, float u) { return Slerp(a, b, u); }
-float LerpFloat(float a, float b, float u) { return a + (b - a) * u; }
-float StepFloat(float a, float b, float u) { return u >= 1 ? b : a; }
+Vec3 LerpVec(Vec3 a, Vec3 b, float u) {
+    return Lerp(a, b, u);
+}
+Quat LerpQuat(Quat a, Quat b, float u) {
+    return Slerp(a, b, u);
+}
+float LerpFloat(float a, float b, float u) {
+    return a + (b - a) * u;
+}
+float StepFloat(float a, float b, float u) {
+    return u >= 1 ? b : a;
+}
 } // namespace
 
 void Animator::Apply() {
@@ -93,31 +109,35 @@ void Animator::Apply() {
     if (it == controller->states.end()) return;
     const AnimationClip& clip = it->second;
     float t = time_;
-    if (clip.loop && clip.length > 0) t = std::fmod(t, clip.length);
-    else t = std::min(t, clip.length);
+    if (clip.loop && clip.length > 0)
+        t = std::fmod(t, clip.length);
+    else
+        t = std::min(t, clip.length);
     for (const auto& track : clip.tracks) {
         if (track.keys.empty()) continue;
         GameObject* target = track.target.empty() ? &Object() : Object().FindChild(track.target);
         if (!target) continue;
         switch (track.property) {
         case AnimationTrack::Property::LocalPosition:
-            target->GetTransform().SetLocalPosition(
-                Sample<Vec3>(track.keys, t, [](auto& k) { return k.vec; }, &LerpVec));
+            target->GetTransform().SetLocalPosition(Sample<Vec3>(
+                track.keys, t, [](auto& k) { return k.vec; }, &LerpVec));
             break;
         case AnimationTrack::Property::LocalScale:
-            target->GetTransform().SetLocalScale(
-                Sample<Vec3>(track.keys, t, [](auto& k) { return k.vec; }, &LerpVec));
+            target->GetTransform().SetLocalScale(Sample<Vec3>(
+                track.keys, t, [](auto& k) { return k.vec; }, &LerpVec));
             break;
         case AnimationTrack::Property::LocalRotation:
-            target->GetTransform().SetLocalRotation(
-                Sample<Quat>(track.keys, t, [](auto& k) { return k.rot; }, &LerpQuat));
+            target->GetTransform().SetLocalRotation(Sample<Quat>(
+                track.keys, t, [](auto& k) { return k.rot; }, &LerpQuat));
             break;
         case AnimationTrack::Property::Active:
-            target->SetActive(Sample<float>(track.keys, t, [](auto& k) { return k.scalar; }, &StepFloat) > 0.5f);
+            target->SetActive(Sample<float>(
+                                  track.keys, t, [](auto& k) { return k.scalar; }, &StepFloat) > 0.5f);
             break;
         case AnimationTrack::Property::UiAlpha:
             if (auto* r = target->GetComponent<UiRect>())
-                r->alpha = Sample<float>(track.keys, t, [](auto& k) { return k.scalar; }, &LerpFloat);
+                r->alpha = Sample<float>(
+                    track.keys, t, [](auto& k) { return k.scalar; }, &LerpFloat);
             break;
         }
     }

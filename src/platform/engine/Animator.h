@@ -53,13 +53,13 @@ struct AnimatorTransition {
 struct AnimatorController {
     std::string entry;
     std::map<std::string, AnimationClip> states; // state name → its clip
-    std::vector<AnimatorTransition> transitions;  // tried in order
+    std::vector<AnimatorTransition> transitions; // tried in order
     std::map<std::string, int> intDefaults;
     std::map<std::string, bool> boolDefaults;
 };
 
 class Animator : public Behaviour<Animator> {
-public:
+  public:
     std::shared_ptr<const AnimatorController> controller;
     // Runs on real time, so it keeps moving while the game stands (menus
     // over a paused table).
@@ -78,7 +78,7 @@ public:
     // entering a state, so the first frame shows the clip's start).
     void Apply();
 
-private:
+  private:
     bool Holds(const AnimatorCondition& c) const;
     void Enter(const std::string& state);
     std::map<std::string, bool> bools_;

@@ -30,21 +30,20 @@ struct PointerData {
 // Maps the objects of a template to their copies while an object is cloned,
 // so that a copy's references to its own children point at the new children.
 class CloneMap {
-public:
+  public:
     void Add(const GameObject* from, GameObject* to) { map_[from] = to; }
     // The copy of `original` when it was part of the cloned hierarchy, else
     // `original` itself (a reference to something outside stays as it was).
     GameObject* Map(GameObject* original) const;
     Transform* Map(Transform* original) const;
-    template <class T>
-    T* MapComponent(T* original) const;
+    template <class T> T* MapComponent(T* original) const;
 
-private:
+  private:
     std::unordered_map<const GameObject*, GameObject*> map_;
 };
 
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component& o) : enabled(o.enabled) {}
     Component& operator=(const Component&) = delete;
@@ -89,15 +88,14 @@ public:
     GameObject& Object() const { return *object_; }
     Transform& GetTransform() const;
     World& GetWorld() const;
-    template <class T>
-    T* GetComponent() const;
+    template <class T> T* GetComponent() const;
 
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(const RoutineHandle& handle);
 
     bool enabled = true;
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     GameObject* object_ = nullptr;
@@ -106,9 +104,8 @@ private:
 };
 
 // Gives a component its copy operation: `class Foo : public Behaviour<Foo>`.
-template <class Derived>
-class Behaviour : public Component {
-public:
+template <class Derived> class Behaviour : public Component {
+  public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }

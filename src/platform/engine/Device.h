@@ -34,14 +34,14 @@ struct PointerEvent {
 struct DeviceEvents {
     std::vector<PointerEvent> pointers;
     std::vector<Key> keysDown;
-    std::string text;                 // typed text (UTF-8)
-    std::optional<bool> focus;        // focus gained / lost
-    bool quit = false;                // the window was closed
+    std::string text;          // typed text (UTF-8)
+    std::optional<bool> focus; // focus gained / lost
+    bool quit = false;         // the window was closed
 };
 
 // A decoded video clip the video player scene shows.
 class VideoClip {
-public:
+  public:
     virtual ~VideoClip() = default;
     virtual bool Open(const std::string& path) = 0;
     virtual long FrameCount() const = 0;
@@ -53,7 +53,7 @@ public:
 };
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     virtual void PollEvents(DeviceEvents& out) = 0;
@@ -79,7 +79,7 @@ public:
 // No window, no sound: events come from a script or a test. It remembers
 // what was played and opened so tests can look.
 class HeadlessDevice : public Device {
-public:
+  public:
     HeadlessDevice(int width = 540, int height = 960) : width_(width), height_(height) {}
 
     void PollEvents(DeviceEvents& out) override {
@@ -127,7 +127,7 @@ public:
     bool textInput = false;
     std::optional<ScreenOrientation> requested_;
 
-private:
+  private:
     int width_, height_;
     DeviceEvents pending_;
     Vec3 acceleration_{0, 0, -1};

@@ -38,13 +38,17 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 }
 
 void Transform::SetPosition(Vec3 world) {
-    if (auto* p = Parent()) localPosition_ = p->InverseTransformPoint(world);
-    else localPosition_ = world;
+    if (auto* p = Parent())
+        localPosition_ = p->InverseTransformPoint(world);
+    else
+        localPosition_ = world;
 }
 
 void Transform::SetRotation(Quat world) {
-    if (auto* p = Parent()) localRotation_ = (p->Rotation().Inverse() * world).Normalized();
-    else localRotation_ = world;
+    if (auto* p = Parent())
+        localRotation_ = (p->Rotation().Inverse() * world).Normalized();
+    else
+        localRotation_ = world;
 }
 
 // --- CloneMap ---------------------------------------------------------------
@@ -66,7 +70,9 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return GetWorld().StartRoutine(std::move(routine), object_);
 }
 
-void Component::StopRoutine(const RoutineHandle& handle) { GetWorld().StopRoutine(handle); }
+void Component::StopRoutine(const RoutineHandle& handle) {
+    GetWorld().StopRoutine(handle);
+}
 
 // --- GameObject -------------------------------------------------------------
 
@@ -122,7 +128,8 @@ void GameObject::Walk(const std::function<void(GameObject&)>& visit) {
     visit(*this);
     // Children may be re-parented by the visitor; walk a copy.
     auto kids = children_;
-    for (GameObject* c : kids) c->Walk(visit);
+    for (GameObject* c : kids)
+        c->Walk(visit);
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {

@@ -16,7 +16,7 @@ class GameObject;
 // Position, rotation and scale, local to the parent; world values are
 // derived through the parent chain on every read.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
 
     Vec3 LocalPosition() const { return localPosition_; }
@@ -46,7 +46,7 @@ public:
     GameObject& Object() const { return owner_; }
     Transform* Parent() const;
 
-private:
+  private:
     GameObject& owner_;
     Vec3 localPosition_{};
     Quat localRotation_{};
@@ -54,7 +54,7 @@ private:
 };
 
 class GameObject {
-public:
+  public:
     GameObject(World& world, std::uint64_t id, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -84,8 +84,7 @@ public:
     // This object and its descendants, in hierarchy order (depth first).
     void Walk(const std::function<void(GameObject&)>& visit);
 
-    template <class T, class... Args>
-    T& AddComponent(Args&&... args) {
+    template <class T, class... Args> T& AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
         Attach(std::move(c));
@@ -97,20 +96,18 @@ public:
         Attach(std::move(c));
         return ref;
     }
-    template <class T>
-    T* GetComponent() const {
+    template <class T> T* GetComponent() const {
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false);
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false);
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     bool IsDestroyed() const { return destroyed_; }
     bool SurvivesSceneChange() const { return survives_; }
 
-private:
+  private:
     friend class World;
     friend class Transform;
     void Attach(std::unique_ptr<Component> c);
@@ -129,8 +126,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
-template <class T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) {
+template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) {
     std::vector<T*> out;
     Walk([&](GameObject& o) {
         if (!includeInactive && !o.ActiveInHierarchy()) return;
@@ -140,15 +136,17 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) {
     return out;
 }
 
-inline Transform& Component::GetTransform() const { return object_->GetTransform(); }
-inline World& Component::GetWorld() const { return object_->GetWorld(); }
-template <class T>
-T* Component::GetComponent() const {
+inline Transform& Component::GetTransform() const {
+    return object_->GetTransform();
+}
+inline World& Component::GetWorld() const {
+    return object_->GetWorld();
+}
+template <class T> T* Component::GetComponent() const {
     return object_->GetComponent<T>();
 }
 
-template <class T>
-T* CloneMap::MapComponent(T* original) const {
+template <class T> T* CloneMap::MapComponent(T* original) const {
     if (!original) return nullptr;
     GameObject* from = &original->Object();
     GameObject* to = Map(from);

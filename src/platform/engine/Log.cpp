@@ -15,9 +15,12 @@ Log::Sink& SinkRef() {
 }
 const char* LevelName(LogLevel l) {
     switch (l) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "?";
 }
@@ -31,8 +34,12 @@ void Emit(LogLevel level, std::string_view text) {
 }
 } // namespace
 
-void Log::SetEnabled(bool on) { g_enabled = on || g_keepOn; }
-bool Log::Enabled() { return g_enabled; }
+void Log::SetEnabled(bool on) {
+    g_enabled = on || g_keepOn;
+}
+bool Log::Enabled() {
+    return g_enabled;
+}
 void Log::KeepOn(bool on) {
     g_keepOn = on;
     if (on) g_enabled = true;
@@ -42,7 +49,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     if (g_enabled) Emit(level, text);
 }
 
-void Log::Engine(LogLevel level, std::string_view text) { Emit(level, text); }
+void Log::Engine(LogLevel level, std::string_view text) {
+    Emit(level, text);
+}
 
 void Log::SetSink(Sink sink) {
     std::lock_guard lock(g_mutex);

@@ -10,7 +10,7 @@ namespace velkoda {
 enum class LogLevel { Info, Warning, Error };
 
 class Log {
-public:
+  public:
     static void SetEnabled(bool on);
     static bool Enabled();
     // A developer's --verbose: the game's own "log off" no longer silences it.

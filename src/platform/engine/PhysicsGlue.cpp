@@ -39,7 +39,9 @@ PhysicsGlue& PhysicsGlue::Install(World& world) {
     return installed;
 }
 
-PhysicsGlue* PhysicsGlue::Of(World& world) { return dynamic_cast<PhysicsGlue*>(world.Physics()); }
+PhysicsGlue* PhysicsGlue::Of(World& world) {
+    return dynamic_cast<PhysicsGlue*>(world.Physics());
+}
 
 physics::BodyId PhysicsGlue::BodyOf(const GameObject& o) const {
     auto it = entries_.find(o.Id());

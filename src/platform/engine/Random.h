@@ -10,7 +10,7 @@
 namespace velkoda {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint32_t seed = std::random_device{}()) : gen_(seed) {}
     void Seed(std::uint32_t seed) { gen_.seed(seed); }
 
@@ -18,7 +18,8 @@ public:
     // range is empty.
     int Range(int minInclusive, int maxExclusive) {
         if (maxExclusive <= minInclusive) return minInclusive;
-        std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
+        std::uint64_t span =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
         return static_cast<int>(minInclusive + static_cast<std::int64_t>(Below(span)));
     }
     // Uniform in [minInclusive, maxInclusive] over 64-bit integers.
@@ -33,13 +34,14 @@ public:
         return static_cast<float>(min + (max - min) * u);
     }
 
-private:
+  private:
     std::uint64_t Next64() { return (static_cast<std::uint64_t>(gen_()) << 32) | gen_(); }
     std::uint64_t Below(std::uint64_t span) {
         if (span == 0) return Next64();
         std::uint64_t limit = UINT64_MAX - (UINT64_MAX % span);
         std::uint64_t v;
-        do v = Next64();
+        do
+            v = Next64();
         while (v >= limit);
         return v % span;
     }

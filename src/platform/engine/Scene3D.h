@@ -10,10 +10,10 @@ namespace velkoda {
 
 // Looks along its forward axis (+Z of its rotation), up is its +Y.
 class Camera : public Behaviour<Camera> {
-public:
+  public:
     bool orthographic = false;
-    float fieldOfView = 62;       // vertical, degrees
-    float orthographicSize = 5;   // half the vertical view, world units
+    float fieldOfView = 62;     // vertical, degrees
+    float orthographicSize = 5; // half the vertical view, world units
     float nearClip = 0.3f;
     float farClip = 100;
     Color background = Color::Rgba(20, 24, 28);
@@ -27,7 +27,7 @@ public:
 
 // Draws a mesh of the renderer's own kinds with a material from the assets.
 class MeshRenderer : public Behaviour<MeshRenderer> {
-public:
+  public:
     enum class Mesh { Cube, RoundedCube, Die, Plane };
     Mesh mesh = Mesh::Cube;
     std::string material; // texture asset name; empty = plain colour
@@ -37,7 +37,7 @@ public:
 };
 
 class Light : public Behaviour<Light> {
-public:
+  public:
     Vec3 direction{-0.3f, -1.0f, 0.25f};
     Color color = Color::Rgba(255, 246, 232);
     float intensity = 1;
@@ -47,7 +47,7 @@ public:
 // Plays a clip through the device. With playOnAwake the clip sounds each
 // time the object is switched on (the click-sound objects work that way).
 class AudioSource : public Behaviour<AudioSource> {
-public:
+  public:
     std::string clip; // asset name, e.g. "sounds/knock.wav"
     float volume = 1;
     float pitch = 1;

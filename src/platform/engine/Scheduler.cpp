@@ -10,7 +10,9 @@ namespace velkoda {
 // --- awaitables -----------------------------------------------------------
 
 namespace {
-const FrameTime& TimeOf(Routine::Handle h) { return h.promise().scheduler->Time(); }
+const FrameTime& TimeOf(Routine::Handle h) {
+    return h.promise().scheduler->Time();
+}
 // Starts a wait of the given kind in the current frame.
 WaitState& Begin(Routine::Handle h, WaitState::Kind kind) {
     WaitState& w = h.promise().wait;
@@ -29,13 +31,21 @@ void WaitSecondsRealtime::await_suspend(Routine::Handle h) const {
     Begin(h, WaitState::Kind::RealTime).deadline = TimeOf(h).unscaled + SecondsToMicros(seconds);
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const { Begin(h, WaitState::Kind::NextFrame); }
+void NextFrame::await_suspend(Routine::Handle h) const {
+    Begin(h, WaitState::Kind::NextFrame);
+}
 
-void EndOfFrame::await_suspend(Routine::Handle h) const { Begin(h, WaitState::Kind::EndOfFrame); }
+void EndOfFrame::await_suspend(Routine::Handle h) const {
+    Begin(h, WaitState::Kind::EndOfFrame);
+}
 
-void WaitUntil::await_suspend(Routine::Handle h) const { Begin(h, WaitState::Kind::Predicate).predicate = predicate; }
+void WaitUntil::await_suspend(Routine::Handle h) const {
+    Begin(h, WaitState::Kind::Predicate).predicate = predicate;
+}
 
-void Routine::PollAwaiter::await_suspend(Handle h) { Begin(h, WaitState::Kind::Predicate).predicate = done; }
+void Routine::PollAwaiter::await_suspend(Handle h) {
+    Begin(h, WaitState::Kind::Predicate).predicate = done;
+}
 
 bool RoutineHandle::IsRunning() const {
     auto s = state_.lock();
@@ -44,7 +54,9 @@ bool RoutineHandle::IsRunning() const {
 
 // --- scheduler ------------------------------------------------------------
 
-Scheduler::~Scheduler() { StopAll(); }
+Scheduler::~Scheduler() {
+    StopAll();
+}
 
 RoutineHandle Scheduler::Start(Routine routine, std::uint64_t owner) {
     auto h = routine.Release();
@@ -76,7 +88,8 @@ void Scheduler::StopOwnedBy(std::uint64_t owner) {
 }
 
 void Scheduler::StopAll() {
-    for (auto& s : routines_) Stop(RoutineHandle(s));
+    for (auto& s : routines_)
+        Stop(RoutineHandle(s));
     Reap();
 }
 
@@ -88,12 +101,18 @@ std::size_t Scheduler::Count() const {
 bool Scheduler::IsDue(const RoutineState& s) const {
     const WaitState& w = s.handle.promise().wait;
     switch (w.kind) {
-    case WaitState::Kind::Ready: return true;
-    case WaitState::Kind::GameTime: return w.frame < time_.frameCount && time_.scaled >= w.deadline;
-    case WaitState::Kind::RealTime: return w.frame < time_.frameCount && time_.unscaled >= w.deadline;
-    case WaitState::Kind::NextFrame: return w.frame < time_.frameCount;
-    case WaitState::Kind::EndOfFrame: return false;
-    case WaitState::Kind::Predicate: return w.frame < time_.frameCount && w.predicate && w.predicate();
+    case WaitState::Kind::Ready:
+        return true;
+    case WaitState::Kind::GameTime:
+        return w.frame < time_.frameCount && time_.scaled >= w.deadline;
+    case WaitState::Kind::RealTime:
+        return w.frame < time_.frameCount && time_.unscaled >= w.deadline;
+    case WaitState::Kind::NextFrame:
+        return w.frame < time_.frameCount;
+    case WaitState::Kind::EndOfFrame:
+        return false;
+    case WaitState::Kind::Predicate:
+        return w.frame < time_.frameCount && w.predicate && w.predicate();
     }
     return false;
 }

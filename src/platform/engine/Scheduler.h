@@ -14,13 +14,13 @@ struct RoutineState {
     std::uint64_t id = 0;
     std::uint64_t owner = 0; // object id; 0 = the world itself
     Routine::Handle handle;
-    bool running = false;   // inside resume() right now
+    bool running = false; // inside resume() right now
     bool cancelled = false;
     bool done = false;
 };
 
 class Scheduler {
-public:
+  public:
     explicit Scheduler(const FrameTime& time) : time_(time) {}
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -39,7 +39,7 @@ public:
     const FrameTime& Time() const { return time_; }
     std::size_t Count() const;
 
-private:
+  private:
     void Resume(const std::shared_ptr<RoutineState>& s);
     bool IsDue(const RoutineState& s) const;
     void Reap();

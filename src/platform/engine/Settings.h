@@ -13,9 +13,9 @@
 namespace velkoda {
 
 class Settings {
-public:
-    Settings() = default;                 // in memory only
-    explicit Settings(std::string path);  // loads the file if there is one
+  public:
+    Settings() = default;                // in memory only
+    explicit Settings(std::string path); // loads the file if there is one
 
     int GetInt(const std::string& key, int fallback = 0) const;
     float GetFloat(const std::string& key, float fallback = 0.0f) const;
@@ -36,7 +36,7 @@ public:
     bool Dirty() const { return dirty_; }
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     void Load();
     using Value = std::variant<int, float, std::string>;
     std::map<std::string, Value> values_;

@@ -10,13 +10,17 @@ namespace velkoda {
 
 using Micros = std::int64_t;
 
-constexpr Micros SecondsToMicros(double s) { return static_cast<Micros>(s * 1'000'000.0 + (s >= 0 ? 0.5 : -0.5)); }
-constexpr double MicrosToSeconds(Micros us) { return static_cast<double>(us) / 1'000'000.0; }
+constexpr Micros SecondsToMicros(double s) {
+    return static_cast<Micros>(s * 1'000'000.0 + (s >= 0 ? 0.5 : -0.5));
+}
+constexpr double MicrosToSeconds(Micros us) {
+    return static_cast<double>(us) / 1'000'000.0;
+}
 
 // Where real time comes from. The real clock reads the steady clock; the
 // manual clock moves only when a test or a fast script tells it to.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual Micros Now() = 0;
     // Blocks the main thread (a scene start that freezes the game for a
@@ -25,7 +29,7 @@ public:
 };
 
 class RealClock final : public Clock {
-public:
+  public:
     Micros Now() override {
         using namespace std::chrono;
         return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
@@ -33,20 +37,20 @@ public:
 };
 
 class ManualClock final : public Clock {
-public:
+  public:
     Micros Now() override { return now_; }
     void Set(Micros t) { now_ = t; }
     void AdvanceBy(Micros dt) { now_ += dt; }
     void Sleep(Micros us) override { now_ += us; }
 
-private:
+  private:
     Micros now_ = 0;
 };
 
 // The time values of the current frame.
 struct FrameTime {
-    Micros unscaled = 0;       // real time since the world started
-    Micros scaled = 0;         // game time: stands still at time scale 0
+    Micros unscaled = 0; // real time since the world started
+    Micros scaled = 0;   // game time: stands still at time scale 0
     Micros unscaledDelta = 0;
     Micros scaledDelta = 0;
     std::uint64_t frameCount = 0;

@@ -69,15 +69,18 @@ struct Cloner {
         to.GetTransform().SetLocalScale(from.GetTransform().LocalScale());
         // Inactive copies stay inactive; set before components so nothing wakes.
         if (!from.ActiveSelf()) to.SetActive(false);
-        for (auto& c : from.Components()) made.push_back(&to.AddComponentCopy(*c));
-        for (GameObject* child : from.Children()) Copy(*child, &to);
+        for (auto& c : from.Components())
+            made.push_back(&to.AddComponentCopy(*c));
+        for (GameObject* child : from.Children())
+            Copy(*child, &to);
         return to;
     }
 };
 } // namespace
 
 GameObject& World::Instantiate(const GameObject& original, GameObject* parent) {
-    return Instantiate(original, original.GetTransform().Position(), original.GetTransform().Rotation(), parent);
+    return Instantiate(original, original.GetTransform().Position(), original.GetTransform().Rotation(),
+                       parent);
 }
 
 GameObject& World::Instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent) {
@@ -85,7 +88,8 @@ GameObject& World::Instantiate(const GameObject& original, Vec3 position, Quat r
     building_ = true; // no lifecycle calls until the copy is whole
     Cloner cl{*this, {}, {}};
     GameObject& root = cl.Copy(original, nullptr);
-    for (Component* c : cl.made) c->OnCloned(cl.map);
+    for (Component* c : cl.made)
+        c->OnCloned(cl.map);
     if (parent) root.SetParent(parent, false);
     root.GetTransform().SetPosition(position);
     root.GetTransform().SetRotation(rotation);
@@ -197,27 +201,31 @@ void World::ActiveChanged(GameObject& root, bool nowActive) {
         if (o.ActiveInHierarchy() != nowActive || o.destroyed_) return;
         for (auto& c : o.components_) {
             if (!c->awoken_ || !c->enabled) continue;
-            if (nowActive) c->OnEnable();
-            else c->OnDisable();
+            if (nowActive)
+                c->OnEnable();
+            else
+                c->OnDisable();
         }
     });
     if (!nowActive && focused_ && !focused_->ActiveInHierarchy()) {
-        for (auto& c : focused_->components_) c->OnFocus(false);
+        for (auto& c : focused_->components_)
+            c->OnFocus(false);
         focused_ = nullptr;
         device_->SetTextInput(false);
     }
     if (nowActive) FlushLifecycle();
 }
 
-template <class F>
-void World::ForEachActiveComponent(F&& f) {
+template <class F> void World::ForEachActiveComponent(F&& f) {
     std::vector<GameObject*> snapshot;
     snapshot.reserve(objects_.size());
-    for (auto& o : objects_) snapshot.push_back(o.get());
+    for (auto& o : objects_)
+        snapshot.push_back(o.get());
     for (GameObject* o : snapshot) {
         if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
         std::vector<Component*> comps;
-        for (auto& c : o->components_) comps.push_back(c.get());
+        for (auto& c : o->components_)
+            comps.push_back(c.get());
         for (Component* c : comps)
             if (c->enabled && c->started_ && !o->destroyed_ && o->ActiveInHierarchy()) f(*c);
     }
@@ -227,7 +235,8 @@ void World::ApplyDestroys() {
     while (!pendingDestroy_.empty()) {
         auto batch = std::move(pendingDestroy_);
         pendingDestroy_.clear();
-        for (GameObject* o : batch) DestroyNow(*o);
+        for (GameObject* o : batch)
+            DestroyNow(*o);
     }
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }
@@ -259,14 +268,16 @@ void World::DestroyNow(GameObject& root) {
 
 // --- scenes -----------------------------------------------------------------
 
-void World::RegisterScene(std::string name, SceneBuilder build) { scenes_[std::move(name)] = std::move(build); }
+void World::RegisterScene(std::string name, SceneBuilder build) {
+    scenes_[std::move(name)] = std::move(build);
+}
 
 void World::LoadScene(std::string name) {
     sceneRequests_.push_back(name);
     if (!scenes_.contains(name)) {
         unknownScenes_.push_back(name);
-        Log::Engine(LogLevel::Warning, "scene \"" + name + "\" is not registered; staying in \"" +
-                                           activeScene_ + "\"");
+        Log::Engine(LogLevel::Warning,
+                    "scene \"" + name + "\" is not registered; staying in \"" + activeScene_ + "\"");
         return;
     }
     pendingScene_ = std::move(name);
@@ -276,7 +287,8 @@ void World::UnloadScene() {
     // Objects that survive scene changes keep their whole hierarchy.
     for (auto& o : objects_) {
         GameObject* top = o.get();
-        while (top->parent_) top = top->parent_;
+        while (top->parent_)
+            top = top->parent_;
         if (!top->survives_ && !o->parent_) DestroyNow(*o);
     }
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
@@ -307,7 +319,8 @@ void World::SampleClock() {
     time_.unscaledDelta = dt;
     time_.unscaled += dt;
     time_.timeScale = timeScale_;
-    time_.scaledDelta = static_cast<Micros>(static_cast<double>(std::min(dt, kMaxGameDelta)) * timeScale_ + 0.5);
+    time_.scaledDelta =
+        static_cast<Micros>(static_cast<double>(std::min(dt, kMaxGameDelta)) * timeScale_ + 0.5);
     time_.scaled += time_.scaledDelta;
     time_.frameCount++;
 }
@@ -332,7 +345,8 @@ void World::FixedSteps() {
 void World::Frame() {
     inFrame_ = true;
     SampleClock();
-    for (auto& hook : frameStartHooks_) hook();
+    for (auto& hook : frameStartHooks_)
+        hook();
     HandleDeviceEvents();
     FlushLifecycle();
     RunStarts();
@@ -344,7 +358,8 @@ void World::Frame() {
     scheduler_.ResumeEndOfFrame();
     auto work = std::move(endOfFrameWork_);
     endOfFrameWork_.clear();
-    for (auto& w : work) w();
+    for (auto& w : work)
+        w();
     ApplyDestroys();
     if (pendingScene_) {
         std::string next = std::move(*pendingScene_);
@@ -393,7 +408,8 @@ void World::HandleDeviceEvents() {
         bool f = *ev.focus;
         ForEachActiveComponent([f](Component& c) { c.OnApplicationFocus(f); });
     }
-    for (const PointerEvent& p : ev.pointers) RoutePointer(p);
+    for (const PointerEvent& p : ev.pointers)
+        RoutePointer(p);
     RouteTextInput(ev.text, ev.keysDown);
 }
 
@@ -404,8 +420,12 @@ float World::CanvasScale() const {
     float refW = portrait ? 540.0f : 960.0f, refH = portrait ? 960.0f : 540.0f;
     return std::min(w / refW, h / refH);
 }
-float World::CanvasWidth() const { return static_cast<float>(device_->ScreenWidth()) / CanvasScale(); }
-float World::CanvasHeight() const { return static_cast<float>(device_->ScreenHeight()) / CanvasScale(); }
+float World::CanvasWidth() const {
+    return static_cast<float>(device_->ScreenWidth()) / CanvasScale();
+}
+float World::CanvasHeight() const {
+    return static_cast<float>(device_->ScreenHeight()) / CanvasScale();
+}
 
 namespace {
 bool Blocks(const GameObject& o) {
@@ -428,9 +448,11 @@ GameObject* World::PointerTargetAt(float x, float y) {
     std::function<void(GameObject&)> visit = [&](GameObject& o) {
         if (!o.ActiveInHierarchy()) return;
         if (auto* r = o.GetComponent<UiRect>(); r && Blocks(o) && r->ScreenRect().Contains(x, y)) top = &o;
-        for (GameObject* c : o.Children()) visit(*c);
+        for (GameObject* c : o.Children())
+            visit(*c);
     };
-    for (GameObject* root : RootObjects()) visit(*root);
+    for (GameObject* root : RootObjects())
+        visit(*root);
     return top ? HandlerFor(top) : nullptr;
 }
 
@@ -440,7 +462,8 @@ void World::RoutePointer(const PointerEvent& e) {
     auto send = [&](GameObject* o, auto method) {
         if (!o) return;
         std::vector<Component*> comps;
-        for (auto& c : o->components_) comps.push_back(c.get());
+        for (auto& c : o->components_)
+            comps.push_back(c.get());
         for (Component* c : comps)
             if (c->enabled && c->HandlesPointer() && !o->destroyed_) (c->*method)(p);
     };
@@ -453,10 +476,12 @@ void World::RoutePointer(const PointerEvent& e) {
                 if (c->enabled && c->AcceptsText()) newFocus = target;
         if (newFocus != focused_) {
             if (focused_)
-                for (auto& c : focused_->components_) c->OnFocus(false);
+                for (auto& c : focused_->components_)
+                    c->OnFocus(false);
             focused_ = newFocus;
             if (focused_)
-                for (auto& c : focused_->components_) c->OnFocus(true);
+                for (auto& c : focused_->components_)
+                    c->OnFocus(true);
             device_->SetTextInput(focused_ != nullptr);
         }
         pressed_ = target;
@@ -483,7 +508,8 @@ void World::RouteTextInput(const std::string& text, const std::vector<Key>& keys
     for (auto& c : focused_->components_) {
         if (!c->AcceptsText()) continue;
         if (!text.empty()) c->OnText(text);
-        for (Key k : keys) c->OnKey(static_cast<int>(k));
+        for (Key k : keys)
+            c->OnKey(static_cast<int>(k));
     }
 }
 

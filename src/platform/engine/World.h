@@ -22,11 +22,11 @@ class World;
 
 // This frame's input, sampled once at the start of the frame.
 class Input {
-public:
+  public:
     bool GetKeyDown(Key k) const;
     Vec3 Acceleration() const { return acceleration_; }
 
-private:
+  private:
     friend class World;
     std::vector<Key> keysDown_;
     Vec3 acceleration_{0, 0, -1};
@@ -35,7 +35,7 @@ private:
 // The physics of a world, plugged in by the physics glue. The world calls
 // Step once per fixed step of game time, after FixedUpdate.
 class PhysicsSystem {
-public:
+  public:
     virtual ~PhysicsSystem() = default;
     virtual void Step(World& world) = 0;
     virtual void ObjectDestroyed(GameObject& /*object*/) {}
@@ -53,7 +53,7 @@ struct WorldOptions {
 };
 
 class World {
-public:
+  public:
     static constexpr Micros kFixedStep = 20'000; // 0.02 s of game time
 
     explicit World(WorldOptions options = {});
@@ -77,8 +77,7 @@ public:
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
-    template <class T>
-    T* FindObjectOfType() const {
+    template <class T> T* FindObjectOfType() const {
         for (auto& o : objects_)
             if (!o->destroyed_ && o->ActiveInHierarchy())
                 if (auto* c = o->GetComponent<T>()) return c;
@@ -152,7 +151,7 @@ public:
     void InjectKey(Key k) { injectedKeys_.push_back(k); }
     void InjectJolt(Vec3 j) { injectedJolt_ += j; }
 
-private:
+  private:
     friend class GameObject;
     void SampleClock();
     void HandleDeviceEvents();
@@ -166,8 +165,7 @@ private:
     void DestroyNow(GameObject& o);
     void ComponentAttached(Component& c);
     void ActiveChanged(GameObject& root, bool nowActive);
-    template <class F>
-    void ForEachActiveComponent(F&& f);
+    template <class F> void ForEachActiveComponent(F&& f);
 
     std::unique_ptr<Clock> ownClock_;
     Clock* clock_;

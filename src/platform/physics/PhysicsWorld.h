@@ -40,9 +40,9 @@ struct BodyDesc {
     Vec3 halfExtents{0.5f, 0.5f, 0.5f};
     Vec3 position{};
     Quat rotation{};
-    float mass = 1.0f;             // ignored for Static and Trigger
+    float mass = 1.0f; // ignored for Static and Trigger
     Material material{};
-    std::uint64_t userData = 0;    // the engine stores its object id here
+    std::uint64_t userData = 0; // the engine stores its object id here
 };
 
 struct Pose {
@@ -66,7 +66,7 @@ struct TriggerEvent {
 };
 
 class PhysicsWorld {
-public:
+  public:
     static constexpr float kFixedStep = 0.02f;
 
     explicit PhysicsWorld(Vec3 gravity = {0, -9.81f, 0});
@@ -107,7 +107,7 @@ public:
     // Number of steps taken since the world was made.
     std::uint64_t StepCount() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

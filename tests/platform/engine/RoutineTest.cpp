@@ -16,7 +16,7 @@ struct Fixture : ::testing::Test {
 
 // A component whose routine notes what happened when.
 class Recorder : public Behaviour<Recorder> {
-public:
+  public:
     std::vector<std::string>* log = nullptr;
     RoutineHandle handle;
 
@@ -96,7 +96,8 @@ TEST_F(Fixture, ResumeOrderIsStartOrder) {
         co_await WaitSeconds(1);
         out->push_back(n);
     };
-    for (int i = 0; i < 5; ++i) world.StartRoutine(body(&order, i));
+    for (int i = 0; i < 5; ++i)
+        world.StartRoutine(body(&order, i));
     world.Advance(1.1);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
@@ -151,7 +152,7 @@ TEST_F(Fixture, AwaitsAnythingThatReportsDone) {
 TEST_F(Fixture, EndOfFrameRoutinesRunInTheSameFrame) {
     std::vector<std::string> seen;
     class Upd : public Behaviour<Upd> {
-    public:
+      public:
         std::vector<std::string>* seen;
         void Update() override { seen->push_back("update"); }
     };

@@ -8,7 +8,7 @@ using namespace velkoda;
 namespace {
 
 class Life : public Behaviour<Life> {
-public:
+  public:
     std::vector<std::string>* log = nullptr;
     GameObject* child = nullptr; // a reference into its own hierarchy
     void Awake() override { log->push_back(Object().Name() + ".Awake"); }

@@ -1,5 +1,5 @@
-#include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
+#include "platform/engine/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,8 @@ TEST_F(SettingsFixture, ACrashBetweenWriteAndRenameKeepsTheLastCompleteStore) {
 TEST_F(SettingsFixture, CorruptStoreLoadsEmptyWithAWarningAndIsKept) {
     std::vector<std::string> lines;
     Log::SetSink([&](LogLevel, std::string_view t) { lines.emplace_back(t); });
-    for (const char* bad : {"not json at all", "[1,2,3]", "{\"k\":{\"t\":\"int\",\"v\":\"x\"}}", "\xff\xfe"}) {
+    for (const char* bad :
+         {"not json at all", "[1,2,3]", "{\"k\":{\"t\":\"int\",\"v\":\"x\"}}", "\xff\xfe"}) {
         Write(file, bad);
         Settings s(file);
         EXPECT_FALSE(s.HasKey("k")) << bad;

@@ -12,7 +12,8 @@ struct UiFixture : ::testing::Test {
     HeadlessDevice device{540, 960};
     World world{WorldOptions{.clock = &clock, .device = &device}};
 
-    GameObject& MakeButton(const std::string& name, float cx, float cy, int* clicks, GameObject* parent = nullptr) {
+    GameObject& MakeButton(const std::string& name, float cx, float cy, int* clicks,
+                           GameObject* parent = nullptr) {
         auto& o = world.CreateObject(name, parent);
         o.AddComponent<UiRect>().Place(0, 0, cx, cy, 100, 100);
         o.AddComponent<Button>().AddListener([clicks] { ++*clicks; });

@@ -3,6 +3,7 @@
 // as it was; a torn last record is dropped with a log line; asked to, the
 // server starts anyway and keeps a copy of the damaged file.
 #include "RtdbTestClient.h"
+#include "TempDir.h"
 #include "auth/AuthService.h"
 #include "store/JournalStore.h"
 
@@ -17,26 +18,12 @@
 namespace velkoda {
 namespace {
 
+using testing::ReadAll;
+using testing::TempDir;
+
 using nlohmann::json;
 using rtdb::Path;
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "velkoda-damage-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void WriteAll(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;

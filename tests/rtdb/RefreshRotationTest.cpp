@@ -1,5 +1,6 @@
 // Refresh tokens rotate on use, a reused one ends its user, the registry
 // survives a restart, and sign-ups are limited per address.
+#include "TempDir.h"
 #include "auth/AuthService.h"
 
 #include <openssl/evp.h>
@@ -15,17 +16,10 @@
 namespace velkoda {
 namespace {
 
-using nlohmann::json;
+using testing::ReadAll;
+using testing::TempDir;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "velkoda-auth-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
+using nlohmann::json;
 
 const std::string kSecret(32, 'k');
 constexpr std::int64_t kNow = 1'800'000'000'000;

@@ -1,4 +1,5 @@
 #include "RtdbTestClient.h"
+#include "TempDir.h"
 #include "auth/AuthService.h"
 #include "auth/SecretFile.h"
 #include "store/JournalStore.h"
@@ -12,18 +13,11 @@
 namespace velkoda {
 namespace {
 
+using testing::ReadAll;
+using testing::TempDir;
+
 using nlohmann::json;
 using rtdb::Path;
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "velkoda-rtdb-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
 
 struct Server {
     explicit Server(const std::filesystem::path& dir, std::uintmax_t compactAfter = 64u << 20)

@@ -1,6 +1,7 @@
 // The data folder when the disk fails or a file was changed by hand, and the
 // frozen view of the tree that compaction writes while writes go on.
 #include "RtdbTestClient.h"
+#include "TempDir.h"
 #include "auth/AuthService.h"
 #include "auth/SecretFile.h"
 #include "rtdb/DataTree.h"
@@ -19,26 +20,12 @@
 namespace velkoda {
 namespace {
 
+using testing::ReadAll;
+using testing::TempDir;
+
 using nlohmann::json;
 using rtdb::Path;
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "velkoda-store-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 bool SnapshotCovers(const fs::path& dir, std::uint64_t seq) {
     return ReadAll(dir / store::JournalStore::kSnapshot).rfind(R"({"seq":)" + std::to_string(seq) + ",", 0) ==

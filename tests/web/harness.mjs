@@ -4,8 +4,9 @@
 //   VELKODA_SERVER  the server binary
 //   VELKODA_WEB_SITE the staged folder (build/web/site)
 //   VELKODA_CHROMIUM the browser (default /usr/bin/chromium)
-import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { createHash, createPublicKey } from 'node:crypto';
+import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -27,16 +28,32 @@ export function copySite() {
 }
 
 // Resolves to { url, stop() } once the server prints its port.
-export async function startServer(root = site) {
+// A certificate for 127.0.0.1 made for this run, and the Chromium flag that
+// trusts exactly its key (the hash of its public key), so the page is a
+// secure one as on a phone with a certificate it trusts.
+function makeCertificate(dir) {
+  const cert = join(dir, 'cert.pem'), key = join(dir, 'key.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+    '-keyout', key, '-out', cert, '-days', '2', '-subj', '/CN=127.0.0.1',
+    '-addext', 'subjectAltName=IP:127.0.0.1'], { stdio: 'ignore' });
+  const publicKey = createPublicKey(readFileSync(cert, 'utf8')).export({ type: 'spki', format: 'der' });
+  const spki = createHash('sha256').update(publicKey).digest('base64');
+  return { cert, key, browserArgs: [`--ignore-certificate-errors-spki-list=${spki}`] };
+}
+
+export async function startServer(root = site, { tls = false } = {}) {
   if (process.env.VELKODA_WEB_STATIC === '1') {
     const { serveFolder } = await import('./static-server.mjs');
     return serveFolder(root);
   }
   if (!serverBinary || !root) throw new Error('VELKODA_SERVER and VELKODA_WEB_SITE must be set');
   const dataDir = mkdtempSync(join(tmpdir(), 'velkoda-web-'));
-  const proc = spawn(serverBinary, ['--listen', '127.0.0.1:0', '--data-dir', dataDir, '--web-root', root], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const certificate = tls ? makeCertificate(dataDir) : null;
+  const tlsArgs = certificate ? ['--tls-cert', certificate.cert, '--tls-key', certificate.key] : [];
+  const proc = spawn(serverBinary,
+    ['--listen', '127.0.0.1:0', '--data-dir', join(dataDir, 'state'), '--web-root', root, ...tlsArgs], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
   let stderr = '';
   proc.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => proc.on('exit', resolve));
@@ -51,7 +68,8 @@ export async function startServer(root = site) {
     proc.on('exit', (code) => { clearTimeout(timer); reject(new Error(`server exited ${code}: ${stderr}`)); });
   });
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: `${certificate ? 'https' : 'http'}://127.0.0.1:${port}/`,
+    browserArgs: certificate ? certificate.browserArgs : [],
     async stop() {
       if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
       await exited;
@@ -64,8 +82,9 @@ export async function launchBrowser(extraArgs = []) {
   return puppeteer.launch({
     executablePath: chromium,
     headless: true,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--autoplay-policy=no-user-gesture-required', '--mute-audio', ...extraArgs],
+    // Chromium's sandbox cannot start as root (CI); a user keeps it.
+    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--use-angle=swiftshader',
+      '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required', '--mute-audio', ...extraArgs],
   });
 }
 

@@ -1,4 +1,5 @@
-// Two phones play online in their browsers through velkoda-server: the first
+// Two phones play online in their browsers through velkoda-server over TLS
+// (a certificate made for the run, trusted by the browser): the first
 // creates a room and shares the invitation (the share sheet is caught), the
 // second opens the link from it and lands on the join panel with the code in
 // it; a symbol, Ready, a throw, the same recorded dice at rest on both; Pass
@@ -14,8 +15,8 @@ import { poses, thrownAndStill } from './dice.mjs';
 
 let server, browser;
 before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
+  server = await startServer(undefined, { tls: true });
+  browser = await launchBrowser(server.browserArgs);
 });
 async function closePhones() {
   while (phones.length) await phones.pop().close().catch(() => {});

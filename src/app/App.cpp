@@ -100,6 +100,7 @@ GameContext LoadContext(const std::string& file, std::string& warning) {
     s.envelopePassword = cfg.GetString("online.envelope_password", s.envelopePassword);
     s.storePageLink = cfg.GetString("store.page_link", s.storePageLink);
     s.inviteSite = cfg.GetString("online.invite_site", s.inviteSite);
+    s.caFile = cfg.GetString("online.ca_file", s.caFile);
     for (const auto& problem : cfg.Problems())
         warning += (warning.empty() ? "" : "\nvelkoda: ") + problem;
     return ctx;
@@ -226,6 +227,7 @@ int RunApp(const std::vector<std::string>& args) {
     onlineSettings.signInUrl = context.settings.signInUrl;
     onlineSettings.signInKey = context.settings.signInKey;
     onlineSettings.reachability = context.settings.reachability;
+    onlineSettings.caFile = context.settings.caFile;
     onlineSettings.warn = [](const std::string& text) { Log::Engine(LogLevel::Warning, text); };
     auto online = net::CreateOnlineStack(onlineSettings, opt.dataDir);
     online->Db().SetWriteRefusedHandler([](const std::string& path, const std::string& error) {

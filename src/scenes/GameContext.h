@@ -29,6 +29,9 @@ struct GameSettings {
     // The site invitation links open (the server's public address); empty:
     // the site of the game server URL.
     std::string inviteSite;
+    // A PEM file of extra certificates trusted for wss:// and https:// (a
+    // local certificate authority), beside the system's; empty: the system's only.
+    std::string caFile;
 };
 
 // The online services of the run, made by the app; null when the build or

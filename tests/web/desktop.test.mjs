@@ -1,4 +1,6 @@
-// A phone's browser against the desktop game, both on velkoda-server: the
+// A phone's browser against the desktop game, both on velkoda-server over
+// TLS (a certificate made for the run, trusted by the browser by its key and
+// by the desktop game through its ca_file setting): the
 // desktop (a scripted `velkoda`) creates the room, the browser opens its
 // invitation link, chooses a symbol, the desktop throws; the browser's dice
 // at rest lie as the desktop's; the browser passes the throw back, the
@@ -15,8 +17,8 @@ import { poses, thrownAndStill } from './dice.mjs';
 const game = process.env.VELKODA_GAME;
 let server, browser, work;
 before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
+  server = await startServer(undefined, { tls: true });
+  browser = await launchBrowser(server.browserArgs);
   work = mkdtempSync(join(tmpdir(), 'velkoda-desktop-'));
 });
 after(async () => {
@@ -39,11 +41,12 @@ async function waitForFile(file, timeoutMs) {
 // throws, writes down the dice at rest, and leaves once the throw came back.
 function startDesktop(port) {
   writeFileSync(join(work, 'velkoda.toml'), `[online]
-database_url = "ws://127.0.0.1:${port}"
-sign_in_url = "http://127.0.0.1:${port}"
+database_url = "wss://127.0.0.1:${port}"
+sign_in_url = "https://127.0.0.1:${port}"
 sign_in_key = "velkoda-local"
-game_server_url = "http://127.0.0.1:${port}/Velkoda/default.php"
+game_server_url = "https://127.0.0.1:${port}/Velkoda/default.php"
 reachability = "online"
+ca_file = "${server.caFile}"
 `);
   writeFileSync(join(work, 'desktop.vks'), `set-setting ACInfo M,3,Zovu
 write-file /DotNet4.dll x

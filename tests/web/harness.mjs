@@ -27,7 +27,6 @@ export function copySite() {
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
-// Resolves to { url, stop() } once the server prints its port.
 // A certificate for 127.0.0.1 made for this run, and the Chromium flag that
 // trusts exactly its key (the hash of its public key), so the page is a
 // secure one as on a phone with a certificate it trusts.
@@ -41,6 +40,8 @@ function makeCertificate(dir) {
   return { cert, key, browserArgs: [`--ignore-certificate-errors-spki-list=${spki}`] };
 }
 
+// Resolves to { url, browserArgs, caFile, stop() } once the server prints its
+// port; with tls, caFile is the certificate, for a desktop game to trust.
 export async function startServer(root = site, { tls = false } = {}) {
   if (process.env.VELKODA_WEB_STATIC === '1') {
     const { serveFolder } = await import('./static-server.mjs');
@@ -70,6 +71,7 @@ export async function startServer(root = site, { tls = false } = {}) {
   return {
     url: `${certificate ? 'https' : 'http'}://127.0.0.1:${port}/`,
     browserArgs: certificate ? certificate.browserArgs : [],
+    caFile: certificate ? certificate.cert : null,
     async stop() {
       if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
       await exited;

@@ -301,3 +301,43 @@ export async function checkThrowResult(browser, page, assert, shotName) {
   assert.deepEqual(seen, onScreen.map((d) => d.face), 'the symbols drawn on top are the faces the game reads');
   return top;
 }
+
+// A TCP relay on a loopback port of its own to the server's port, for a page
+// whose network is to vanish: cut() stops carrying bytes either way and
+// leaves every connection open, as a network that goes away without a reset
+// (nothing answers the server's pings any more); new connections are refused.
+export async function startRelay(serverUrl) {
+  const net = await import('node:net');
+  const target = Number(new URL(serverUrl).port);
+  const pairs = new Set();
+  let cut = false;
+  const relay = net.createServer((inbound) => {
+    if (cut) return inbound.destroy();
+    const outbound = net.connect(target, '127.0.0.1');
+    const pair = [inbound, outbound];
+    pairs.add(pair);
+    for (const s of pair) {
+      s.on('error', () => {});
+      s.on('close', () => { pairs.delete(pair); if (!cut) pair.forEach((o) => o.destroy()); });
+    }
+    inbound.pipe(outbound);
+    outbound.pipe(inbound);
+  });
+  await new Promise((resolve) => relay.listen(0, '127.0.0.1', resolve));
+  const url = new URL(serverUrl);
+  url.port = String(relay.address().port);
+  return {
+    url: url.href,
+    cut() {
+      cut = true;
+      for (const [a, b] of pairs) {
+        a.unpipe(b); b.unpipe(a);
+        a.pause(); b.pause();
+      }
+    },
+    async close() {
+      for (const pair of pairs) pair.forEach((s) => s.destroy());
+      await new Promise((resolve) => relay.close(resolve));
+    },
+  };
+}

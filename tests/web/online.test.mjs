@@ -4,12 +4,12 @@
 // second opens the link from it and lands on the join panel with the code in
 // it; a symbol, Ready, a throw, the same recorded dice at rest on both; Pass
 // turn; leaving takes both back to the menu. Then a phone whose network goes
-// away mid-game (DevTools' offline mode): both should show what the desktop
-// game shows (see the note on that test).
+// away mid-game (DevTools' offline mode and a cut relay): both show what the
+// desktop game shows.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, openGame, phone, phonePage, probe, sleep, startServer, tap, waitFor, waitScene,
+  launchBrowser, openGame, phone, phonePage, probe, sleep, startRelay, startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
 import { poses, thrownAndStill } from './dice.mjs';
 
@@ -71,8 +71,9 @@ function samePoses(a, b) {
     `die ${i + 1} lies alike on both phones: ${JSON.stringify(p)} vs ${JSON.stringify(b[i])}`)));
 }
 
-// Both phones in one room, the second through the invitation link.
-async function meet(names) {
+// Both phones in one room, the second through the invitation link (opened
+// on joinerSite, the same server by another way, when given).
+async function meet(names, joinerSite) {
   const a = await newPhone();
   await firstStart(a, server.url, 'M3', names[0]);
   await tap(a, 'Online');
@@ -86,7 +87,8 @@ async function meet(names) {
   assert.ok(link[0].startsWith(server.url.replace(/\/$/, '')), 'the link leads to the page\'s own server');
 
   const b = await newPhone();
-  await firstStart(b, link[0], 'F2', names[1]);
+  const joinLink = joinerSite ? new URL(link[0].slice(link[0].indexOf('/?')), joinerSite).href : link[0];
+  await firstStart(b, joinLink, 'F2', names[1]);
   await waitFor(b, (s) => s.controls.some((c) => c.name === 'Join' && c.tappable), 'the join panel', 10000);
   await tap(b, 'Join');
   await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);
@@ -124,27 +126,51 @@ test('two phones: invitation link, a throw seen alike, pass turn, leave', async 
   await closePhones();
 });
 
-// Left as "todo" (run, reported, not failing the run): after the database
-// client's and the server's newer liveness rules, the page still online is
-// not told within the wait when the other page's network is switched off
-// through DevTools. It passed before them, in 87 s.
-test('a phone that loses its network mid-game: both show what the desktop shows', {
-  todo: 'the phone still online is not told the room closed within 40 s',
-}, async () => {
+// A phone whose network goes away mid-game. DevTools' offline mode makes the
+// browser say so (navigator.onLine false, the offline event), refuses new
+// connections and stops the page's open WebSocket carrying messages, but the
+// browser keeps that socket's TCP connection open and goes on answering the
+// server's WebSocket pings itself, so the server would never learn that the
+// phone is gone; a network that is really lost answers nothing. So the phone
+// reaches the server through a relay that is cut at the same moment: nothing
+// passes any more either way, and no connection is reset.
+test('a phone that loses its network mid-game: both show what the desktop shows', async (t) => {
   await closePhones(); // whatever the test before left
-  const { a, b } = await meet(['Dara', 'Lumi']);
-  const cdp = await b.createCDPSession();
-  await cdp.send('Network.enable');
-  await cdp.send('Network.emulateNetworkConditions',
-    { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-  // As with a desktop game that vanishes: the phone still online is told the
-  // room has closed and goes back to the menu; the phone offline says its
-  // connection is lost.
+  const relay = await startRelay(server.url);
   try {
-    await waitFor(b, active('ConnectionLost'), 'the lost connection shown on the offline phone', 40000);
-    await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the phone still online', 40000);
+    const { a, b } = await meet(['Dara', 'Lumi'], relay.url);
+    // The table has started on the joiner (its symbol choice is up), and a
+    // moment more for what its start sends (the room's delete on disconnect)
+    // to reach the server before the network goes.
+    await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
+    await sleep(1000);
+    const cdp = await b.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions',
+      { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    relay.cut();
+    const off = Date.now();
+    const since = () => `${((Date.now() - off) / 1000).toFixed(1)} s`;
+    assert.equal(await b.evaluate(() => navigator.onLine), false, 'the browser says it is offline');
+    // The offline phone says its connection is lost at once: the browser's
+    // word makes the game ask the server, which does not answer (without it,
+    // only the game's 8 s silence limit would tell).
+    await waitFor(b, active('ConnectionLost'), 'the lost connection shown on the offline phone', 6000);
+    t.diagnostic(`the offline phone shows the lost connection after ${since()}`);
+    // The phone still online, as with a desktop game that vanishes: the
+    // server's pings go unanswered, it ends the phone's connection and carries
+    // out its on-disconnect delete of the room; the room has closed.
+    await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the phone still online', 20000);
+    t.diagnostic(`the phone still online is told the room closed after ${since()}`);
     await waitScene(a, 'MainScene', 15000);
+    // The offline phone gives the game up after its reconnect wait; its menu
+    // says why and, with no network, offers no online play.
+    const menu = await waitFor(b, (s) => s.scene === 'MainScene' && s.active.includes('LobbyNotice'),
+      'the menu with the lost connection\'s notice on the offline phone', 40000);
+    t.diagnostic(`the offline phone is back in the menu after ${since()}`);
+    assert.ok(!menu.controls.some((c) => c.name === 'Online' && c.tappable), 'no online play without a network');
   } finally {
     await closePhones();
+    await relay.close();
   }
 });

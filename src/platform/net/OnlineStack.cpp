@@ -13,6 +13,12 @@ HttpClientOptions HttpOptions(const OnlineSettings& s) {
 RealtimeDatabaseOptions DatabaseOptions(const OnlineSettings& s, RealtimeDatabaseOptions o) {
     o.url = s.databaseUrl;
     if (o.socket.caFile.empty()) o.socket.caFile = s.caFile;
+    // What the system says about its network (the browser's navigator.onLine)
+    // makes the database check its link at once when the network goes away;
+    // a forced reachability says nothing about the link.
+    const auto mode = SystemReachability::ParseMode(s.reachability).value_or(SystemReachability::Mode::Auto);
+    if (!o.networkPresent && mode == SystemReachability::Mode::Auto)
+        o.networkPresent = [] { return SystemReachability::SystemHasNetwork(); };
     return o;
 }
 

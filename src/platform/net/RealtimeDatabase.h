@@ -31,6 +31,10 @@ struct RealtimeDatabaseOptions {
     // one silent for `silenceLimit` counts as gone and the client reconnects.
     std::chrono::milliseconds probeAfter{3000};
     std::chrono::milliseconds silenceLimit{8000};
+    // Whether the system has a network (asked on the I/O thread); when it says
+    // no, a ping goes out at once and an answer is awaited only this long.
+    std::function<bool()> networkPresent;
+    std::chrono::milliseconds offlineSilenceLimit{2000};
     std::chrono::milliseconds tokenWait{10000}; // how long a connect waits for an announced token
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <thread>
 
 using namespace velkoda;
@@ -219,6 +220,38 @@ TEST(DbProtocol, ASilentServerIsPingedAndThenGivenUpButAnAnsweringOneStays) {
     // client gives the link up and connects again.
     ASSERT_TRUE(c.PollUntil([&] { return !c.db->Connected(); }, 5000ms));
     ASSERT_TRUE(server.WaitForConnections(2));
+}
+
+// The system saying it has no network (a browser gone offline) makes the
+// client ask at once, long before its silence limit: a link that answers (a
+// server on this machine) stays, one that is silent goes in a moment.
+TEST(DbProtocol, WithoutANetworkTheLinkIsAskedAtOnceAndKeptOnlyIfItAnswers) {
+    FakeDbServer server;
+    std::atomic<bool> present{true};
+    Client c(server.Port(), 45s, 10000ms, [&](net::RealtimeDatabaseOptions& o) {
+        o.probeAfter = 20s;
+        o.silenceLimit = 30s;
+        o.offlineSilenceLimit = 400ms;
+        o.networkPresent = [&] { return present.load(); };
+    });
+    auto sub = c.db->Listen("RoomCode/1", c.Listener());
+    ASSERT_TRUE(server.WaitForConnections(1));
+    Handshake(server, "");
+    Answer(server, RequestNumber(server.WaitFor(R"("a":"q")")));
+    ASSERT_TRUE(c.PollUntil([&] { return c.db->Connected(); }));
+    present = false;
+    // Pinged again and again (the 20 s wait before a ping does not apply),
+    // answered each time: kept for longer than the offline limit.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_FALSE(server.WaitFor(R"({"t":"c","d":{"t":"p")").empty()) << "ping " << i;
+        server.Send(R"({"t":"c","d":{"t":"o","d":null}})");
+    }
+    EXPECT_TRUE(c.db->Connected());
+    EXPECT_EQ(server.Connections(), 1);
+    // The next ping goes unanswered: the link is given up well within the
+    // 30 s silence limit.
+    server.WaitFor(R"({"t":"c","d":{"t":"p")");
+    ASSERT_TRUE(c.PollUntil([&] { return !c.db->Connected(); }, 5000ms));
 }
 
 TEST(DbProtocol, MessagesOfAnUnexpectedShapeAreDroppedAndTheLinkGoesOn) {

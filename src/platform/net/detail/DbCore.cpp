@@ -118,23 +118,37 @@ void RealtimeDatabase::Core::LinkLost() {
 // A service that has gone quiet gets a ping, which it must answer; one that
 // stays silent past the limit (a frozen host, a network that vanished without
 // a reset) is given up at once, without waiting for a closing handshake that
-// will never come, and the client reconnects.
+// will never come, and the client reconnects. While the system says it has no
+// network, the service is asked at once and given only offlineSilenceLimit
+// to answer: a link that still works (a server on this machine) answers and
+// stays; one the lost network took is noticed in a moment, not after the
+// whole silence limit.
 void RealtimeDatabase::Core::ArmLiveness() {
-    livenessTimer_.expires_after(std::min(options.probeAfter, options.silenceLimit));
-    livenessTimer_.async_wait(
-        [self = shared_from_this(), generation = generation_](const boost::system::error_code& ec) {
-            if (ec || generation != self->generation_ || !self->open_) return;
-            const auto quiet = Clock::now() - self->lastInbound_;
-            if (quiet >= self->options.silenceLimit) {
-                auto silent = std::move(self->socket_);
-                ++self->generation_; // whatever the old socket still reports is ignored
-                self->LinkLost();
-                if (silent) silent->Close();
-                return;
-            }
-            if (quiet >= self->options.probeAfter) self->SendFrames(R"({"t":"c","d":{"t":"p","d":{}}})");
-            self->ArmLiveness();
-        });
+    using std::chrono::milliseconds;
+    livenessTimer_.expires_after(std::min(
+        {options.probeAfter, options.silenceLimit, options.offlineSilenceLimit, milliseconds(1000)}));
+    livenessTimer_.async_wait([self = shared_from_this(),
+                               generation = generation_](const boost::system::error_code& ec) {
+        if (ec || generation != self->generation_ || !self->open_) return;
+        const auto now = Clock::now();
+        const auto quiet = now - self->lastInbound_;
+        const bool offline = self->options.networkPresent && !self->options.networkPresent();
+        const bool asked = self->probeSentAt_ > self->lastInbound_;
+        const bool gone = quiet >= self->options.silenceLimit ||
+                          (offline && asked && now - self->probeSentAt_ >= self->options.offlineSilenceLimit);
+        if (gone) {
+            auto silent = std::move(self->socket_);
+            ++self->generation_; // whatever the old socket still reports is ignored
+            self->LinkLost();
+            if (silent) silent->Close();
+            return;
+        }
+        if (!asked && (offline || quiet >= self->options.probeAfter)) {
+            self->SendFrames(R"({"t":"c","d":{"t":"p","d":{}}})");
+            self->probeSentAt_ = now;
+        }
+        self->ArmLiveness();
+    });
 }
 
 void RealtimeDatabase::Core::ScheduleReconnect() {

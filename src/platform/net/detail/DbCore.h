@@ -133,6 +133,7 @@ struct RealtimeDatabase::Core : std::enable_shared_from_this<RealtimeDatabase::C
     std::chrono::steady_clock::time_point openedAt_{};
     std::chrono::steady_clock::time_point lastTraffic_{};
     std::chrono::steady_clock::time_point lastInbound_{}; // the last frame the service sent
+    std::chrono::steady_clock::time_point probeSentAt_{}; // the last ping sent
     boost::asio::steady_timer reconnectTimer_;
     boost::asio::steady_timer keepaliveTimer_;
     boost::asio::steady_timer tokenTimer_;

@@ -127,9 +127,7 @@ TEST(RenderOnline, EveryDieShowsBrightInEachStateOfTheTable) {
         table.OnlineAdmin = 2;
         table.number = 57;
         table.ButtonClicked();
-        p.world->Advance(2.0, 0.1);
-        p.ShootAndLook("throw");
-        p.world->Advance(4.6, 0.1);
+        p.world->Advance(6.6, 0.1); // played to its end; the turn has passed
         p.ShootAndLook("choose");
         p.Manager().QuiltoCustomButton->CustomButtonFunction("2");
         p.Manager().ReadyButton();

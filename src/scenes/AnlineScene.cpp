@@ -181,9 +181,11 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     }
     // Ready takes the throw control's place between the cards: the chooser
     // has no throw control, and the primary action stays where the thumb is.
-    const float readyBelow = -kSymbolRowY - kSymbolRowHeight / 2 - 90; // the throw control's centre
-    symbols.confirmButton = &ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, readyBelow, 150, 72, "Ready",
-                                            ui::Style::Primary, [&am] { am.ReadyButton(); });
+    // The panel's lower edge lies this far above the screen's; the throw
+    // control's centre 90 above it.
+    const float panelBottom = -kSymbolRowY - kSymbolRowHeight / 2;
+    symbols.confirmButton = &ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, panelBottom - 90, 150, 72,
+                                            "Ready", ui::Style::Primary, [&am] { am.ReadyButton(); });
     choice.SetActive(false);
     adjuster.ClientQuiltoButtonOption = &choice;
     bh.quiltoOnlineMethodAdjuster = &adjuster;

@@ -219,13 +219,8 @@ void RtdbService::Register(server::Router& router) {
     };
     router.AddRoute("*", "/identitytoolkit.googleapis.com", signIn);
     router.AddRoute("*", "/securetoken.googleapis.com", signIn);
-    const server::Router* port = &router;
-    router.AddRoute("GET", "/metrics", [this, port](const server::HttpRequest&) {
-        server::HttpResponse res;
-        res.contentType = "text/plain; version=0.0.4; charset=utf-8";
-        res.body = Metrics::Text(db_->GetStats()) + db_->Refusals().Text() + auth_->Refusals().Text() +
-                   port->Refusals().Text();
-        return res;
+    router.AddMetrics([this] {
+        return Metrics::Text(db_->GetStats()) + db_->Refusals().Text() + auth_->Refusals().Text();
     });
     router.AddRoute("POST", "/admin/revoke-user",
                     [this](const server::HttpRequest& req) { return RevokeUser(req); });

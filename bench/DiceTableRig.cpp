@@ -1,5 +1,6 @@
 #include "DiceTableRig.h"
 
+#include "table/DiceThrow.h"
 #include "table/TableLayout.h"
 #include "table/TablePhysics.h"
 
@@ -111,7 +112,10 @@ void DiceTableRig::Throw() {
         d.mass = TablePhysics::kDieMass;
         d.material = tuning_.die;
         d.position = kLaunch[i].at;
-        d.rotation = Quat::Euler(kLaunch[i].euler.x, kLaunch[i].euler.y, kLaunch[i].euler.z);
+        // Turned at random like the throw controller's dice.
+        std::uniform_int_distribution<int> turn(0, 23);
+        d.rotation = Quat::Euler(kLaunch[i].euler.x, kLaunch[i].euler.y, kLaunch[i].euler.z) *
+                     table::CubeTurn(turn(rng_));
         d.userData = kDieBase + static_cast<std::uint64_t>(i);
         const auto id = world_.CreateBody(d);
         const auto k = static_cast<size_t>(i);

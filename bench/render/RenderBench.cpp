@@ -1,9 +1,12 @@
 // Frame time of the table while the dice roll, with and without the
 // renderer (the headless device vs the window under Xvfb/llvmpipe), and the
-// time from start to the first frame on screen. A timed driver; run it
-// under xvfb-run for the window figures:
+// time from start to the first frame on screen (the real game, started
+// as a player starts it, and the demo table in this process). A timed
+// driver; run it under xvfb-run for the window figures:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" velkoda_render_bench [--frames N]
+//       [--startup-runs N] [--startup-only]
 #include "DemoTable.h"
+#include "StartupRuns.h"
 #include "platform/device/WindowDevice.h"
 #include "scenes/Scenes.h"
 
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -143,15 +147,25 @@ void Print(const char* what, const Figures& f) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto start = Wall::now();
-    int frames = 600;
+    auto start = Wall::now();
+    int frames = 600, startupRuns = 11;
+    bool startupOnly = false;
     std::string assets = VELKODA_ASSET_DIR;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--frames"))
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--frames") && hasValue)
             frames = std::max(10, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--assets"))
+        else if (!std::strcmp(argv[i], "--assets") && hasValue)
             assets = argv[++i];
+        else if (!std::strcmp(argv[i], "--startup-runs") && hasValue)
+            startupRuns = std::max(0, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--startup-only"))
+            startupOnly = true;
     }
+    if (startupRuns > 0 && std::getenv("DISPLAY"))
+        bench::MeasureStartup(VELKODA_GAME_EXE, assets, startupRuns);
+    if (startupOnly) return 0;
+    start = Wall::now();
 
     // Start-up: from the program's start to the first frame swapped to the window.
     WindowOptions wo;

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene3D.h"
+#include "platform/engine/StartupTrace.h"
 #include "platform/engine/World.h"
 
 #include <GLES3/gl3.h>
@@ -38,7 +39,13 @@ Renderer::~Renderer() {
 
 bool Renderer::Init(std::string& error) {
     const bool software = IsSoftwareGl();
-    if (!scene_.Init(es_, software, error) || !ui_.Init(es_, error) || !video_.Init(es_, error)) return false;
+    startup_trace::Mark("gl-query");
+    if (!scene_.Init(es_, software, error)) return false;
+    startup_trace::Mark("scene-shaders");
+    if (!ui_.Init(es_, error)) return false;
+    startup_trace::Mark("ui-shader");
+    if (!video_.Init(es_, error)) return false;
+    startup_trace::Mark("video-shader");
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = software ? 0 : std::min(kWantedSamples, static_cast<int>(maxSamples));
@@ -103,8 +110,10 @@ std::uint64_t Renderer::Prepare(World& world, int width, int height, float pixel
     hash.Add(camera_ != nullptr);
     const double now = world.Time().UnscaledSeconds();
     if (world.ActiveSceneName() != sceneName_) {
+        // Each scene fades in from black, but the first one: the window
+        // opens on it (the splash), with nothing before it to fade from.
+        sceneStart_ = sceneName_.empty() && framesDrawn_ == 0 ? now - kSceneFadeSeconds : now;
         sceneName_ = world.ActiveSceneName();
-        sceneStart_ = now;
         scene_.ResetView();
     }
     fade_ = static_cast<float>(std::clamp(1 - (now - sceneStart_) / kSceneFadeSeconds, 0.0, 1.0));
@@ -152,6 +161,7 @@ void Renderer::DrawPrepared(World& world, int width, int height) {
 bool Renderer::Render(World& world, int width, int height, float pixelScale, double seconds) {
     if (width <= 0 || height <= 0) return false;
     const std::uint64_t hash = Prepare(world, width, height, pixelScale, seconds);
+    if (framesDrawn_ == 0) startup_trace::Mark("frame-prepared");
     // A still screen is redrawn now and then all the same, in case the
     // window system lost what it showed.
     if (drawnValid_ && hash == drawnHash_ && seconds - drawnSeconds_ < kStillRedrawSeconds) return false;
@@ -171,6 +181,7 @@ bool Renderer::Render(World& world, int width, int height, float pixelScale, dou
         DrawPrepared(world, width, height);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (framesDrawn_ == 0) startup_trace::Mark("frame-drawn");
     drawnHash_ = hash;
     drawnSeconds_ = seconds;
     drawnValid_ = true;

@@ -318,6 +318,7 @@ void SdlDevice::Render(World& world) {
             SDL_GL_SwapWindow(window_);
             if (renderer_->FramesDrawn() == 1) {
                 startup_trace::FirstFrameShown();
+                renderer_->FinishStartup();
                 OpenAudio();
             }
         }

@@ -7,6 +7,7 @@
 //       [--startup-runs N] [--startup-only]
 #include "DemoTable.h"
 #include "StartupRuns.h"
+#include "TextureLoads.h"
 #include "platform/device/WindowDevice.h"
 #include "scenes/Scenes.h"
 
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
         std::printf("start-up to the first frame (window, demo table + UI): %.1f ms (window and GL %.1f ms, "
                     "first frame with its textures %.1f ms)\n",
                     Ms(Wall::now() - start), Ms(opened - start), Ms(Wall::now() - opened));
+        bench::MeasureTextureLoads(assets);
     } else {
         std::printf("no window: only the headless figures (run under xvfb-run)\n");
     }

@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
     if (startupOnly) return 0;
     start = Wall::now();
 
-    // Start-up: from the program's start to the first frame swapped to the window.
+    // In this process: the window, then the demo table's first frame (its
+    // textures, the 3D shaders, the software GL's first draws).
     WindowOptions wo;
     wo.assetDir = assets;
     wo.vsync = false; // measure the work, not the display
@@ -179,9 +180,9 @@ int main(int argc, char** argv) {
         World world({.clock = &clock, .device = window.get(), .seed = 1});
         demo::BuildDemoTable(world, {.rolling = true, .ui = true});
         world.Frame();
-        std::printf("start-up to the first frame (window, demo table + UI): %.1f ms (window and GL %.1f ms, "
-                    "first frame with its textures %.1f ms)\n",
-                    Ms(Wall::now() - start), Ms(opened - start), Ms(Wall::now() - opened));
+        std::printf(
+            "in this process: window and GL %.1f ms, then the demo table's first frame (3D + UI) %.1f ms\n",
+            Ms(opened - start), Ms(Wall::now() - opened));
         bench::MeasureTextureLoads(assets);
     } else {
         std::printf("no window: only the headless figures (run under xvfb-run)\n");

@@ -118,9 +118,14 @@ bool MeasureStartup(const std::string& game, const std::string& assets, int runs
     for (const Run& r : all)
         total.push_back(r.marks.back().second);
     std::sort(total.begin(), total.end());
+    double load = 0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
     std::printf("start-up of the game, started to the first frame on screen, %d runs: median %.1f ms "
-                "(min %.1f, max %.1f)\n",
-                runs, Median(total), total.front(), total.back());
+                "(min %.1f, max %.1f; load average %.1f)\n",
+                runs, Median(total), total.front(), total.back(), load);
     std::printf("  %-18s %9s %9s\n", "phase ends", "at (ms)", "took (ms)");
     for (const std::string& name : order)
         std::printf("  %-18s %9.1f %9.1f\n", name.c_str(), Median(ends[name]), Median(lengths[name]));

@@ -173,6 +173,7 @@ void Renderer::DrawPrepared(World& world, int width, int height) {
 
 bool Renderer::Render(World& world, int width, int height, float pixelScale, double seconds) {
     if (width <= 0 || height <= 0) return false;
+    if (framesDrawn_ == 0) startup_trace::Mark("world-frame"); // the world's first frame, before drawing
     const std::uint64_t hash = Prepare(world, width, height, pixelScale, seconds);
     if (framesDrawn_ == 0) startup_trace::Mark("frame-prepared");
     // A still screen is redrawn now and then all the same, in case the

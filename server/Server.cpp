@@ -17,6 +17,7 @@ struct Server::Impl {
     std::shared_ptr<game::TurnStore> store;
     game::PlayerCheck check;
     std::shared_ptr<game::GameEndpoint> game; // replaced on each Start
+    std::shared_ptr<Counters> gameRefusals = game::GameEndpoint::NewRefusalCounters();
     std::mutex gameMutex;
     std::unique_ptr<HttpService> http;
     std::uint16_t port = 0;
@@ -47,6 +48,13 @@ std::uint16_t Server::Start(const ServerConfig& config) {
         impl_->router.AddRoute("GET", "/healthz",
                                [](const HttpRequest&) { return HttpResponse::Text(200, "ok\n"); });
         Impl* impl = impl_.get();
+        impl_->router.AddRoute("GET", "/metrics", [impl](const HttpRequest&) {
+            HttpResponse res;
+            res.contentType = "text/plain; version=0.0.4; charset=utf-8";
+            res.body = impl->router.MetricsText();
+            return res;
+        });
+        if (config.serveGame) impl_->router.AddMetrics([impl] { return impl->gameRefusals->Text(); });
         if (config.serveGame)
             impl_->router.AddRoute("POST", std::string(online::kGameServerPath),
                                    [impl](const HttpRequest& request) {
@@ -69,7 +77,8 @@ std::uint16_t Server::Start(const ServerConfig& config) {
             impl_->store = std::make_shared<game::InMemoryTurnStore>(config.game.maxRooms);
         }
         std::lock_guard lock(impl_->gameMutex);
-        impl_->game = std::make_shared<game::GameEndpoint>(config.game, impl_->store, impl_->check);
+        impl_->game = std::make_shared<game::GameEndpoint>(config.game, impl_->store, impl_->check,
+                                                           ClockSource{}, impl_->gameRefusals);
         Log(LogLevel::Info, "game endpoint: turns in " + impl_->store->Describe() +
                                 (impl_->check.Usable() ? "; players checked by ID token and seat"
                                                        : "; no ID token checks here") +

@@ -5,6 +5,7 @@
 #include "rtdb/Database.h"
 #include "server/core/Log.h"
 #include "server/game/InMemoryTurnStore.h"
+#include "server/redis/RedisRevocations.h"
 #include "server/redis/RedisSeatDirectory.h"
 #include "server/redis/RedisSeatPublisher.h"
 #include "server/redis/RedisTurnStore.h"
@@ -20,6 +21,14 @@ std::optional<Role> ParseRole(std::string_view text) {
     if (text == "database") return Role::Database;
     return std::nullopt;
 }
+
+namespace {
+// A revocation is published while an ID token made before it can still be
+// valid, and a few minutes more for clocks that differ a little.
+std::chrono::seconds RevocationLife() {
+    return std::chrono::seconds(auth::AuthService::kIdTokenSeconds + 300);
+}
+} // namespace
 
 Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOptions& options)
     : role_(role), config_(config) {
@@ -42,7 +51,19 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
         auth_ = std::make_unique<auth::AuthService>(auth::SecretFile::LoadOrCreate(dir), options.projectId);
         auto store = std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle);
         game::PlayerCheck check;
-        check.uidOf = rtdb::RtdbService::TokenCheck(*auth_, options.testMode);
+        // A user the database role revoked is refused here at once, not only
+        // when the ID token runs out. When Redis is away the seat lookup that
+        // follows refuses the request anyway (busy).
+        revocations_ = std::make_shared<redis::RedisRevocations>(turns, RevocationLife());
+        check.uidOf = [tokens = rtdb::RtdbService::TokenCheck(*auth_, options.testMode),
+                       revoked = revocations_](std::string_view token, std::string& why) {
+            auto uid = tokens(token, why);
+            if (uid && revoked->IsRevoked(*uid).value_or(false)) {
+                why = "user revoked";
+                return std::optional<std::string>();
+            }
+            return uid;
+        };
         check.seats = std::make_shared<redis::RedisSeatDirectory>(turns);
         check.seatedTurns = store; // seats and turns side by side: one step checks both
         server_.SetPlayerCheck(check);
@@ -74,6 +95,15 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
         });
     db.SetSeatListener([p = publisher_.get()](const std::string& code, const std::vector<std::string>& uids) {
         p->Changed(code, uids);
+    });
+    // Game processes elsewhere learn of each revocation through Redis.
+    revocations_ = std::make_shared<redis::RedisRevocations>(
+        std::make_shared<redis::RedisClient>(*redisAt, 1), RevocationLife());
+    rtdb_->OnRevoked([r = revocations_](const std::string& uid) {
+        if (!r->Publish(uid))
+            Log(LogLevel::Warning, "user " + uid +
+                                       " revoked here, but Redis did not take it: game processes elsewhere "
+                                       "refuse the user only when the ID token expires (within an hour)");
     });
     if (role_ == Role::All) {
         server_.SetPlayerCheck(rtdb_->GameCheck());

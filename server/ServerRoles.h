@@ -20,7 +20,8 @@ class AuthService;
 }
 namespace velkoda::server::redis {
 class RedisSeatPublisher;
-}
+class RedisRevocations;
+} // namespace velkoda::server::redis
 
 namespace velkoda::server {
 
@@ -46,6 +47,7 @@ class Deployment {
     std::unique_ptr<rtdb::RtdbService> rtdb_;
     std::unique_ptr<auth::AuthService> auth_; // the game role's own token check
     std::unique_ptr<redis::RedisSeatPublisher> publisher_;
+    std::shared_ptr<redis::RedisRevocations> revocations_;
     Server server_;
 };
 

@@ -25,6 +25,23 @@ void Router::AddWebSocket(std::string path, WebSocketHandler handler) {
     sockets_.push_back({std::move(path), std::move(handler)});
 }
 
+void Router::AddMetrics(std::function<std::string()> source) {
+    std::lock_guard lock(mutex_);
+    metrics_.push_back(std::move(source));
+}
+
+std::string Router::MetricsText() const {
+    std::vector<std::function<std::string()>> sources;
+    {
+        std::lock_guard lock(mutex_);
+        sources = metrics_;
+    }
+    std::string text;
+    for (const auto& source : sources)
+        text += source();
+    return text + refusals_.Text();
+}
+
 HttpResponse Router::Dispatch(const HttpRequest& request) const {
     HttpHandler chosen;
     bool pathKnown = false;

@@ -38,6 +38,11 @@ class Router {
     // The upgrade handler registered for this path, or an empty function.
     WebSocketHandler FindWebSocket(const std::string& path) const;
 
+    // GET /metrics: the port's own refusals, then every source added here
+    // (each returns Prometheus text).
+    void AddMetrics(std::function<std::string()> source);
+    std::string MetricsText() const;
+
     // What the port itself turned away (sockets over the caps, request heads
     // not complete in time), for /metrics.
     Counters& Refusals() const { return refusals_; }
@@ -56,6 +61,7 @@ class Router {
     mutable std::mutex mutex_;
     std::vector<Route> routes_;
     std::vector<SocketRoute> sockets_;
+    std::vector<std::function<std::string()>> metrics_;
     mutable Counters refusals_{
         "velkoda_http_refused_total",
         "Connections and requests the port turned away.",

@@ -14,7 +14,7 @@ namespace {
 // The reason goes to the log only. The client sees one fixed text per status:
 // were "cannot open the envelope" and "opened, but not a request" told apart,
 // the answers would be a padding oracle that decrypts captured envelopes.
-HttpResponse Refuse(int status, const std::string& remote, const std::string& why) {
+HttpResponse Refused(int status, const std::string& remote, const std::string& why) {
     Log(LogLevel::Warning,
         "game request from " + (remote.empty() ? std::string("?") : remote) + " refused: " + why);
     const char* text = status == 401   ? "refused: sign in\n"
@@ -69,11 +69,27 @@ bool IsLobby(GameRequestKind kind) {
 
 } // namespace
 
+std::shared_ptr<Counters> GameEndpoint::NewRefusalCounters() {
+    return std::make_shared<Counters>("velkoda_game_refused_total", "Game requests refused, by reason.",
+                                      std::initializer_list<std::string_view>{
+                                          "malformed", "sign_in", "not_seated", "not_your_turn", "busy"});
+}
+
 GameEndpoint::GameEndpoint(const GameSettings& settings, std::shared_ptr<TurnStore> store, PlayerCheck check,
-                           ClockSource clock)
+                           ClockSource clock, std::shared_ptr<Counters> refusals)
     : envelope_(settings.password), latestVersion_(settings.latestVersion),
       allowUnsigned_(settings.allowUnsigned), store_(std::move(store)), check_(std::move(check)),
-      clock_(std::move(clock)), rng_(std::random_device{}()) {}
+      clock_(std::move(clock)), refusals_(refusals ? std::move(refusals) : NewRefusalCounters()),
+      rng_(std::random_device{}()) {}
+
+HttpResponse GameEndpoint::Refuse(int status, const std::string& remote, const std::string& why) const {
+    refusals_->Add(status == 401   ? "sign_in"
+                   : status == 403 ? "not_seated"
+                   : status == 409 ? "not_your_turn"
+                   : status == 503 ? "busy"
+                                   : "malformed");
+    return Refused(status, remote, why);
+}
 
 std::vector<std::pair<std::string, std::string>> GameEndpoint::ParseForm(std::string_view body) {
     std::vector<std::pair<std::string, std::string>> fields;

@@ -23,6 +23,7 @@
 #include "protocol/Envelope.h"
 #include "protocol/TimeText.h"
 #include "server/ServerConfig.h"
+#include "server/core/Counters.h"
 #include "server/core/HttpMessage.h"
 #include "server/game/GameRequest.h"
 #include "server/game/PlayerCheck.h"
@@ -40,7 +41,12 @@ namespace velkoda::server::game {
 class GameEndpoint {
   public:
     GameEndpoint(const GameSettings& settings, std::shared_ptr<TurnStore> store, PlayerCheck check = {},
-                 ClockSource clock = {});
+                 ClockSource clock = {}, std::shared_ptr<Counters> refusals = nullptr);
+
+    // Refusals by reason, for /metrics. The server keeps one set over
+    // restarts of the endpoint and hands it in.
+    static std::shared_ptr<Counters> NewRefusalCounters();
+    const Counters& Refusals() const { return *refusals_; }
 
     HttpResponse Handle(const HttpRequest& request);
 
@@ -55,6 +61,8 @@ class GameEndpoint {
 
   private:
     HttpResponse Sealed(const std::string& plain) const;
+    // Counts the refusal, logs why and answers the status's fixed text.
+    HttpResponse Refuse(int status, const std::string& remote, const std::string& why) const;
     HttpResponse Turn(const GameRequest& request, const std::string& remote,
                       const std::optional<std::string>& uid);
     HttpResponse ForgetRooms(const GameRequest& request, const std::optional<std::string>& uid);
@@ -68,6 +76,7 @@ class GameEndpoint {
     std::shared_ptr<TurnStore> store_;
     PlayerCheck check_;
     ClockSource clock_;
+    std::shared_ptr<Counters> refusals_;
     std::mutex rngMutex_;
     std::mt19937 rng_;
 };

@@ -11,6 +11,9 @@
 //   velkoda:seats-written text  set by the database role once it has written every
 //                               room's seats; when it is missing (Redis restarted
 //                               empty, lost its data) every room is written again
+//   velkoda:revoked:UID   text  "1": the user was revoked; written by the database
+//                               role, expires when every ID token made before
+//                               the revocation has expired
 #include <string>
 
 namespace velkoda::server::redis {
@@ -20,6 +23,9 @@ inline std::string TurnKey(const std::string& room) {
 }
 inline std::string SeatsKey(const std::string& room) {
     return "velkoda:{" + room + "}:seats";
+}
+inline std::string RevokedKey(const std::string& uid) {
+    return "velkoda:revoked:" + uid;
 }
 inline std::string SeatsMarkerKey() {
     return "velkoda:seats-written";

@@ -43,6 +43,7 @@ Database::~Database() {
 
 void Database::FlushLoop() {
     std::unique_lock lock(mutex_);
+    std::vector<std::pair<std::shared_ptr<ClientSink>, std::int64_t>> due;
     for (;;) {
         flushWake_.wait(lock, [this] { return stopping_ || written_ > synced_; });
         if (stopping_) return;
@@ -51,14 +52,25 @@ void Database::FlushLoop() {
         bool ok = store_.Sync();
         lock.lock();
         synced_ = upTo;
-        // A failed flush leaves the data in memory but not safe on disk: say so
-        // rather than acknowledge it.
         auto done = std::stable_partition(pendingAcks_.begin(), pendingAcks_.end(),
                                           [&](const PendingAck& a) { return a.ticket > upTo; });
-        for (auto it = done; it != pendingAcks_.end(); ++it)
-            Deliver(it->client, wire::Response(it->r, ok ? "ok" : "unavailable",
-                                               ok ? nlohmann::json::object() : nlohmann::json("not stored")));
+        for (auto it = done; it != pendingAcks_.end(); ++it) {
+            auto c = clients_.find(it->client);
+            if (c != clients_.end()) due.emplace_back(c->second->sink, it->r);
+        }
         pendingAcks_.erase(done, pendingAcks_.end());
+        if (!ok) refusals_.Add("unavailable", due.size());
+        // The acknowledgements go out without the lock: the writes they answer
+        // are already applied and pushed, and a large batch would otherwise
+        // hold up every connection's next message.
+        lock.unlock();
+        for (auto& [sink, r] : due)
+            // A failed flush leaves the data in memory but not safe on disk:
+            // say so rather than acknowledge it.
+            sink->Deliver(wire::Response(r, ok ? "ok" : "unavailable",
+                                         ok ? nlohmann::json::object() : nlohmann::json("not stored")));
+        due.clear();
+        lock.lock();
     }
 }
 
@@ -212,6 +224,7 @@ void Database::HandleListen(Client& c, std::int64_t r, const nlohmann::json& bod
         return;
     }
     if (!AccessRules::MayAccess(c.who, *path, members_)) {
+        Denied();
         Reply(c, r, "permission_denied", "Permission denied");
         return;
     }
@@ -235,6 +248,7 @@ void Database::HandleGet(Client& c, std::int64_t r, const nlohmann::json& body) 
         return;
     }
     if (!AccessRules::MayAccess(c.who, *path, members_)) {
+        Denied();
         Reply(c, r, "permission_denied", "Permission denied");
         return;
     }

@@ -40,8 +40,8 @@ namespace velkoda::rtdb {
 class ClientSink {
   public:
     virtual ~ClientSink() = default;
-    // Called with the database lock held: queue the text, never block or
-    // call back into the database.
+    // Called from any thread, mostly with the database lock held: queue the
+    // text, never block or call back into the database.
     virtual void Deliver(std::string message) = 0;
 };
 
@@ -131,6 +131,8 @@ class Database {
     // The per-user on-disconnect totals; sign -1 gives back.
     void CountOnDisconnect(const std::string& uid, std::size_t bytes, int sign);
 
+    // Counts a request the access rules turn away.
+    WriteStatus Denied();
     // Replies with the status of a refused write.
     void Refuse(Client& c, std::int64_t r, WriteStatus s);
 
@@ -178,7 +180,7 @@ class Database {
     server::Counters refusals_{"velkoda_rtdb_refused_total",
                                "Database requests and connections refused, by reason.",
                                {"rooms", "on_disconnect", "on_disconnect_bytes", "listens", "connections",
-                                "unauthenticated", "revoked"}};
+                                "unauthenticated", "revoked", "access", "unavailable"}};
 
     // Group commit: writes journalled (written_) vs. known durable (synced_).
     std::uint64_t written_ = 0;

@@ -46,8 +46,14 @@ std::string_view StatusName(WriteStatus s) {
 } // namespace
 
 void Database::Refuse(Client& c, std::int64_t r, WriteStatus s) {
+    if (s == WriteStatus::Unavailable) refusals_.Add("unavailable");
     const std::string_view status = StatusName(s);
     Reply(c, r, status, s == WriteStatus::Stale ? "Transaction hash does not match" : std::string(status));
+}
+
+WriteStatus Database::Denied() {
+    refusals_.Add("access");
+    return WriteStatus::PermissionDenied;
 }
 
 WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
@@ -63,7 +69,7 @@ WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge,
         return true;
     };
     if (!merge) {
-        if (!AccessRules::MayAccess(who, path, members_)) return WriteStatus::PermissionDenied;
+        if (!AccessRules::MayAccess(who, path, members_)) return Denied();
         // The stored value only when it is needed: a copy of a whole room is not free.
         const nlohmann::json stored =
             expectedHash || HasServerValue(value) ? tree_.Get(path) : nlohmann::json();
@@ -79,7 +85,7 @@ WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge,
         auto rel = Path::Parse(it.key());
         if (!rel || rel->IsRoot() || path.Depth() + rel->Depth() > kMaxDepth) return WriteStatus::InvalidArgs;
         Path full = path.Join(*rel);
-        if (!AccessRules::MayAccess(who, full, members_)) return WriteStatus::PermissionDenied;
+        if (!AccessRules::MayAccess(who, full, members_)) return Denied();
         auto checked =
             CheckValue(it.value(), full.Depth(), HasServerValue(it.value()) ? tree_.Get(full) : nullptr, now);
         if (!checked.ok) return StatusFor(checked);

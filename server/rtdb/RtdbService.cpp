@@ -180,10 +180,11 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
     dbOptions.testMode = options_.testMode;
     dbOptions.quotas = options_.quotas;
     db_ = std::make_unique<Database>(*store_, *auth_, dbOptions);
-    auth_->OnReuseRevoked([db = db_.get()](const std::string& uid) {
+    auth_->OnReuseRevoked([this](const std::string& uid) {
         server::Log(server::LogLevel::Warning,
                     "user " + uid + " revoked: an old refresh token of theirs was used again");
-        db->SignOutUser(uid);
+        db_->SignOutUser(uid);
+        if (onRevoked_) onRevoked_(uid);
     });
     try {
         db_->Open();
@@ -219,13 +220,8 @@ void RtdbService::Register(server::Router& router) {
     };
     router.AddRoute("*", "/identitytoolkit.googleapis.com", signIn);
     router.AddRoute("*", "/securetoken.googleapis.com", signIn);
-    const server::Router* port = &router;
-    router.AddRoute("GET", "/metrics", [this, port](const server::HttpRequest&) {
-        server::HttpResponse res;
-        res.contentType = "text/plain; version=0.0.4; charset=utf-8";
-        res.body = Metrics::Text(db_->GetStats()) + db_->Refusals().Text() + auth_->Refusals().Text() +
-                   port->Refusals().Text();
-        return res;
+    router.AddMetrics([this] {
+        return Metrics::Text(db_->GetStats()) + db_->Refusals().Text() + auth_->Refusals().Text();
     });
     router.AddRoute("POST", "/admin/revoke-user",
                     [this](const server::HttpRequest& req) { return RevokeUser(req); });
@@ -251,6 +247,7 @@ server::HttpResponse RtdbService::RevokeUser(const server::HttpRequest& req) {
     if (!plain) return server::HttpResponse::Text(400, "body must be uid=<user id>\n");
     if (!auth_->Revoke(uid)) return server::HttpResponse::Text(503, "revocation not stored\n");
     const std::size_t signedOut = db_->SignOutUser(uid);
+    if (onRevoked_) onRevoked_(uid);
     server::Log(server::LogLevel::Info, "user " + uid + " revoked by the operator; " +
                                             std::to_string(signedOut) + " connection(s) signed out");
     return server::HttpResponse::Json(200, nlohmann::json{{"revoked", uid}, {"signedOut", signedOut}}.dump());

@@ -80,6 +80,9 @@ class RtdbService {
     void Register(server::Router& router);
     void Shutdown();
     Database& Db() { return *db_; }
+    // Called on the thread that revoked uid (the operator's request, or a
+    // refresh token used twice), after the revocation is stored here.
+    void OnRevoked(std::function<void(const std::string& uid)> fn) { onRevoked_ = std::move(fn); }
 
     // The game endpoint's check of who asks, on this process's sign-in and
     // room members. The service must outlive the server that uses it.
@@ -101,6 +104,7 @@ class RtdbService {
     std::unique_ptr<store::Store> store_;
     std::unique_ptr<auth::AuthService> auth_;
     std::unique_ptr<Database> db_;
+    std::function<void(const std::string&)> onRevoked_;
 };
 
 } // namespace velkoda::rtdb

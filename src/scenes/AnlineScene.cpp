@@ -13,6 +13,7 @@
 #include "scenes/TableSetup.h"
 #include "scenes/UiKit.h"
 #include "table/ButtonHandler.h"
+#include "table/CameraBound.h"
 #include "table/CustomButton.h"
 #include "table/QuiltoIconSelector.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
@@ -20,9 +21,24 @@
 #include "table/ThrowControlLook.h"
 #include "table/TurnChangeCue.h"
 
+#include <algorithm>
+
 namespace velkoda {
 
 namespace {
+
+// The online table's bands, in canvas units. Above the table: the top bar
+// and the status line (whose place the matched notice takes for a moment),
+// and under them the row of the turn banner and the connection notice.
+// Below the table: the row of the players' cards with the throw control or
+// Ready between them, and over it the symbol row, where the chooser picks
+// and the thrower sees the symbol picked. The camera frames the table
+// between the two, so nothing the table shows in any state lies over a die.
+constexpr float kBannerRowY = 198, kBannerRowHeight = 52;
+constexpr float kSymbolRowY = -241, kSymbolRowHeight = 132; // centre from the bottom
+constexpr float kTableTop = kBannerRowY + kBannerRowHeight / 2 + 8;
+constexpr float kTableBottom = -kSymbolRowY + kSymbolRowHeight / 2 + 8;
+
 std::string Symbol(int i) {
     return "symbols/symbol" + std::to_string(i + 1) + ".png";
 }
@@ -135,24 +151,26 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     // The symbol display: the thrower's two displays and the highlight, the
     // chooser's frame, and the choice panel with its six symbols and Ready.
     auto& adjuster = manager.AddComponent<QuiltoOnlineMethodAdjuster>();
-    GameObject& highlight = ui::Card(w, "AdminQuiltoIconShow", nullptr, 0.5f, 0.5f, 0, -40, 240, 240);
+    GameObject& highlight =
+        ui::Card(w, "AdminQuiltoIconShow", nullptr, 0.5f, 1, 0, kSymbolRowY, 220, kSymbolRowHeight);
     highlight.GetComponent<Image>()->raycastTarget = false; // a display: taps go through to the table
     highlight.SetActive(false);
     adjuster.AdminQuiltoIconShow = &highlight;
-    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbolLarge", &highlight, 0.5f, 0.5f, 0, 0, 200));
-    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbol", nullptr, 1, 0, -50, 330, 80));
-    adjuster.quiltoIconSelector = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 0, 0, 50, 330, 80);
+    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbolLarge", &highlight, 0.5f, 0.5f, 0, 0, 116));
+    adjuster.QiS.push_back(&SymbolDisplay(w, "ChosenSymbol", nullptr, 1, 1, -70, kSymbolRowY, 88));
+    adjuster.quiltoIconSelector = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 0, 1, 70, kSymbolRowY, 88);
     adjuster.quiltoIconSelector->Object().SetActive(false);
 
-    GameObject& choice = ui::Card(w, "ClientQuiltoButtonOption", nullptr, 0.5f, 1, 0, -330, 500, 250);
-    ui::Text(w, "ChoiceTitle", &ui::Box(w, "ChoiceTitleBox", &choice, 0.5f, 0, 0, 30, 460, 40),
+    GameObject& choice =
+        ui::Card(w, "ClientQuiltoButtonOption", nullptr, 0.5f, 1, 0, kSymbolRowY, 500, kSymbolRowHeight);
+    ui::Text(w, "ChoiceTitle", &ui::Box(w, "ChoiceTitleBox", &choice, 0.5f, 0, 0, 24, 460, 34),
              "Pick a symbol", ui::kBodySize, true);
     auto& symbols = choice.AddComponent<CustomButton>();
     for (int i = 0; i < 6; ++i) {
         std::string n = "Symbol " + std::to_string(i + 1);
         // Each symbol on a light tile, ready to be picked; the picked one's
         // tile (its unpressed overlay hidden) shows the accent colour.
-        GameObject& b = ui::Box(w, n, &choice, 0, 0, 45 + 82.0f * static_cast<float>(i), 100, 74, 74);
+        GameObject& b = ui::Box(w, n, &choice, 0, 0, 45 + 82.0f * static_cast<float>(i), 86, 74, 74);
         ui::AddImage(b, "", ui::colors::kPrimary, 16).raycastTarget = true;
         GameObject& overlay = ui::FillBox(w, n + " Unpressed", &b);
         ui::AddImage(overlay, "", Color::Rgba(236, 228, 214), 16);
@@ -161,8 +179,13 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
         std::string number = std::to_string(i + 1);
         b.AddComponent<Button>().AddListener([&symbols, number] { symbols.CustomButtonFunction(number); });
     }
-    symbols.confirmButton = &ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, -50, 300, 72, "Ready",
-                                            ui::Style::Primary, [&am] { am.ReadyButton(); });
+    // Ready takes the throw control's place between the cards: the chooser
+    // has no throw control, and the primary action stays where the thumb is.
+    // The panel's lower edge lies this far above the screen's; the throw
+    // control's centre 90 above it.
+    const float panelBottom = -kSymbolRowY - kSymbolRowHeight / 2;
+    symbols.confirmButton = &ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, panelBottom - 90, 150, 72,
+                                            "Ready", ui::Style::Primary, [&am] { am.ReadyButton(); });
     choice.SetActive(false);
     adjuster.ClientQuiltoButtonOption = &choice;
     bh.quiltoOnlineMethodAdjuster = &adjuster;
@@ -188,9 +211,8 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     throwLook.table = &bh;
     throwLook.control = &parts.throwControl->Object();
 
-    // Whose turn it is, for a moment at each change, between the status
-    // cards and the symbol displays.
-    GameObject& banner = ui::Card(w, "TurnBanner", nullptr, 0.5f, 0, 0, 225, 380, 72);
+    // Whose turn it is, for a moment at each change, under the status line.
+    GameObject& banner = ui::Card(w, "TurnBanner", nullptr, 0.5f, 0, 0, kBannerRowY, 380, kBannerRowHeight);
     banner.GetComponent<Image>()->raycastTarget = false;
     auto& cue = manager.AddComponent<TurnChangeCue>();
     cue.table = &bh;
@@ -201,8 +223,12 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     banner.SetActive(false);
     am.Player2->Object().AddComponent<Button>().AddListener([m] { m->CheckStatus(); });
 
-    GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0.5f, 0, 0, 420, 90);
-    ui::Text(w, "MatchedText", &matched, "Matched! Have fun", ui::kBodySize, true);
+    // In the status line's place while it shows: the room has both players.
+    GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0, 0, 130, 300, 60);
+    Image& matchedCard = *matched.GetComponent<Image>();
+    matchedCard.raycastTarget = false;
+    matchedCard.color.a = 1; // the status line under it does not show through
+    ui::Text(w, "MatchedText", &matched, "Matched! Have fun", ui::kSmallSize, true);
     auto& mm = matched.AddComponent<Animator>();
     mm.controller = MatchMaking();
     am.MatchMakingAnimation = &mm;
@@ -216,11 +242,16 @@ void BuildAnlineScene(World& w, const GameContext& ctx) {
     gone.SetActive(false);
     am.RoomDeletedAnimation = &gone;
 
-    GameObject& lost = ui::Card(w, "ConnectionLost", nullptr, 0.5f, 0.5f, 0, -180, 460, 110);
-    ui::Text(w, "ConnectionLostText", &lost, "Connection lost — reconnecting…", ui::kBodySize, true,
+    GameObject& lost = ui::Card(w, "ConnectionLost", nullptr, 0.5f, 0, 0, kBannerRowY, 500, kBannerRowHeight);
+    ui::Text(w, "ConnectionLostText", &lost, "Connection lost — reconnecting…", ui::kSmallSize, true,
              ui::colors::kWarning);
     lost.SetActive(false);
     am.ConnectionLost = &lost;
+
+    if (auto* bound = parts.camera->GetComponent<CameraBound>()) {
+        bound->TopInset = std::max(bound->TopInset, kTableTop);
+        bound->BottomInset = std::max(bound->BottomInset, kTableBottom);
+    }
 }
 
 } // namespace velkoda

@@ -6,12 +6,35 @@
 #include "table/DiceFadeOut.h"
 #include "table/JoinedDiceBurst.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/TablePhysics.h"
+
+#include <cmath>
 
 namespace velkoda {
 
 namespace {
 void SetActive(GameObject* o, bool on) {
     if (o) o->SetActive(on);
+}
+
+// A die standing ready below its launch point: lying on the cloth, turned
+// by the least angle that brings the side pointing most up at launch
+// straight up (so each die still shows the face it is launched with).
+void StandBelow(GameObject* die, const GameObject* launch) {
+    if (!die || !launch) return;
+    const Quat r = launch->GetTransform().Rotation();
+    Vec3 up = r * Vec3::Up();
+    for (Vec3 side : {Vec3::Right(), Vec3{0, 0, 1}, Vec3{-1, 0, 0}, Vec3{0, -1, 0}, Vec3{0, 0, -1}})
+        if ((r * side).y > up.y) up = r * side;
+    const Vec3 axis = Cross(up, Vec3::Up());
+    Quat level = r;
+    if (axis.SqrMagnitude() > 1e-8f) {
+        const float degrees = std::acos(std::fmin(1.0f, up.y)) * 180.0f / 3.14159265358979f;
+        level = (Quat::AngleAxis(degrees, axis) * r).Normalized();
+    }
+    Vec3 at = launch->GetTransform().Position();
+    at.y = table::TablePhysics::kDieHalfExtents.y;
+    die->GetTransform().SetPositionAndRotation(at, level);
 }
 } // namespace
 
@@ -24,8 +47,10 @@ void ButtonHandler::Start() {
     Details = ObjectContainer::Find(world);
     if (!Online()) return; // the local and tutorial tables prepare nothing more
 
+    // Until the first throw the six dice lie ready on the cloth below their
+    // launch points; each throw starts them from the launch points.
     for (std::size_t i = 0; i < 6; ++i)
-        MoveTo(QuiltoDice[i], ThrowPosition[i]);
+        StandBelow(QuiltoDice[i], ThrowPosition[i]);
     if (themeManager) themeManager->OnlineOrOffline = 1;
     if (QuiltoParent) Quiltoanimator = QuiltoParent->GetComponent<Animator>();
     if (Quiltoanimator) Quiltoanimator->Object().SetActive(false);

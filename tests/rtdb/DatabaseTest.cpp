@@ -133,6 +133,7 @@ TEST_F(DatabaseTest, RoomsBelongToTheirFirstTwoWriters) {
     json guess = Set("/RoomCode/5/EncString", "evil");
     guess["h"] = "";
     EXPECT_EQ(c.Status("p", guess), "permission_denied");
+    EXPECT_EQ(db.Refusals().Get("access"), 14u) << "every request the rules turned away is counted";
     EXPECT_EQ(db.Read(*Path::Parse("/RoomCode/5/EncString")), "n2");
     EXPECT_EQ(a.Status("p", Set("/Status/5", {{"p1", "x"}})), "ok");
     EXPECT_EQ(b.Status("g", {{"p", "/Status/5"}}), "ok");

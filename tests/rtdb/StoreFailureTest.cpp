@@ -92,6 +92,7 @@ TEST(StoreFailureTest, AFullDiskRefusesWritesAndLeavesNoHalfSnapshot) {
         // One write the journal cannot take whole.
         refused = "/RoomCode/1/huge";
         EXPECT_EQ(a.Status("p", {{"p", refused}, {"d", std::string(25000, 'h')}}), "unavailable");
+        EXPECT_EQ(db.Refusals().Get("unavailable"), 1u);
         ASSERT_EQ(a.Status("p", {{"p", "/RoomCode/1/after"}, {"d", 1}}), "ok");
         acknowledged.push_back("/RoomCode/1/after");
         db.WaitForCompaction();

@@ -105,6 +105,15 @@ TEST_F(GameIdentityTest, RefusesWhoCannotShowASeat) {
             EXPECT_EQ(reply.body.find('~'), std::string::npos) << c.what;
         }
     }
+    // Each refusal is counted by its reason for the operator.
+    const std::string metrics =
+        velkoda::testing::SendRaw(port,
+                                  "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            .body;
+    EXPECT_NE(metrics.find("velkoda_game_refused_total{reason=\"sign_in\"} 14\n"), std::string::npos)
+        << metrics;
+    EXPECT_NE(metrics.find("velkoda_game_refused_total{reason=\"not_seated\"} 2\n"), std::string::npos)
+        << metrics;
     // None of them touched the room: alice (player 1) still holds a fresh throw.
     const auto first = Throw("alice", 1);
     ASSERT_TRUE(first);

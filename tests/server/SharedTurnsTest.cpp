@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -188,6 +189,25 @@ TEST_F(SharedTurns, AWholeGameAlternatesBetweenTheTwoGameProcesses) {
     phone[0]->Db().SetRawJson("RoomCode/" + kRoom, "null");
     ASSERT_TRUE(Eventually([&] { return SeatsInRedis() == 0; }, std::chrono::seconds(10), [&] { Poll(); }));
     EXPECT_EQ(Ask(0, ThrowRequestText(kRoom, 1), 1).status, 403) << "no seat any more";
+}
+
+TEST_F(SharedTurns, AUserRevokedAtTheDatabaseIsRefusedAtEveryGameProcessAtOnce) {
+    ASSERT_GE(Turn(1, 0, 1), 0);
+    std::ifstream file(dir / "db" / "admin-token");
+    std::string admin;
+    std::getline(file, admin);
+    ASSERT_FALSE(admin.empty());
+    const std::string body = "uid=" + uid[1];
+    const auto revoked = velkoda::testing::SendRaw(
+        databasePort, "POST /admin/revoke-user HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                      "Authorization: Bearer " +
+                          admin + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    ASSERT_EQ(revoked.status, 200) << revoked.body;
+    // Player 2 still holds an ID token that has not expired.
+    for (int g = 0; g < 2; ++g)
+        EXPECT_EQ(Ask(g, ThrowRequestText(kRoom, 2), 2).status, 401) << "game process " << g;
+    // Player 1 plays on.
+    EXPECT_TRUE(Change(0, 1, true));
 }
 
 TEST_F(SharedTurns, ConcurrentForcedChangesSplitAcrossBothAreNoneLost) {

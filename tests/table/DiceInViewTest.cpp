@@ -2,87 +2,16 @@
 // no control or panel, in the perspective view and in the top view, on
 // phone screens from 9:16 to 9:21. A few hundred seeded throws on the real
 // table scenes, each die's corners projected into the screen.
+#include "DiceView.h"
 #include "TableFixture.h"
 
-#include "platform/engine/Scene3D.h"
-#include "platform/engine/Ui.h"
 #include "table/ButtonHandler.h"
 
-#include <algorithm>
-#include <cmath>
-#include <sstream>
-#include <vector>
-
 using namespace velkoda;
-using table::TableLayout;
+using velkoda::testing::DiceView;
 using velkoda::testing::TableWorld;
 
 namespace {
-
-// A world point in canvas units (origin top-left), as the camera shows it.
-struct Projector {
-    const World& world;
-    const Camera& camera;
-    bool orthographic;
-    std::pair<float, float> operator()(Vec3 p) const {
-        const Transform& t = camera.GetTransform();
-        const Vec3 d = p - t.Position();
-        const float lx = Dot(d, t.Right()), ly = Dot(d, t.Up()), lz = Dot(d, t.Forward());
-        const float aspect = world.CanvasWidth() / world.CanvasHeight();
-        float halfH = camera.orthographicSize;
-        if (!orthographic) halfH = lz * std::tan(camera.fieldOfView * 0.5f * 3.14159265358979f / 180.0f);
-        const float nx = lx / (halfH * aspect), ny = ly / halfH;
-        return {(nx + 1) / 2 * world.CanvasWidth(), (1 - ny) / 2 * world.CanvasHeight()};
-    }
-    Rect Around(const std::vector<Vec3>& points) const {
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (Vec3 p : points) {
-            auto [x, y] = (*this)(p);
-            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        }
-        return {x0, y0, x1 - x0, y1 - y0};
-    }
-};
-
-std::vector<Vec3> Corners(const GameObject& die) {
-    const Transform& t = die.GetTransform();
-    const Vec3 h = t.LossyScale() * 0.5f;
-    std::vector<Vec3> out;
-    for (float sx : {-1.0f, 1.0f})
-        for (float sy : {-1.0f, 1.0f})
-            for (float sz : {-1.0f, 1.0f})
-                out.push_back(t.Position() + t.Rotation() * Vec3{sx * h.x, sy * h.y, sz * h.z});
-    return out;
-}
-
-bool Inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
-    return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
-           inner.x + inner.w <= outer.x + outer.w + slack && inner.y + inner.h <= outer.y + outer.h + slack;
-}
-
-bool Overlap(const Rect& a, const Rect& b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-// What the player sees of the UI: every shown picture or text that does not
-// fill the whole screen (full-screen layers and shades are no controls).
-std::vector<std::pair<std::string, Rect>> Controls(const World& world) {
-    std::vector<std::pair<std::string, Rect>> out;
-    for (GameObject* o : world.AllObjects()) {
-        if (!o->ActiveInHierarchy()) continue;
-        auto* rect = o->GetComponent<UiRect>();
-        if (!rect || rect->EffectiveAlpha() <= 0.01f) continue;
-        auto* image = o->GetComponent<Image>();
-        auto* label = o->GetComponent<Label>();
-        const bool shown = (image && image->enabled && image->color.a > 0.01f) ||
-                           (label && label->enabled && !label->text.empty());
-        if (!shown) continue;
-        Rect r = rect->ScreenRect();
-        if (r.w >= world.CanvasWidth() - 1 && r.h >= world.CanvasHeight() - 1) continue;
-        out.emplace_back(o->Name(), r);
-    }
-    return out;
-}
 
 // Throws until `throws` have come to rest and checks every die of each.
 void CheckThrows(const std::string& scene, int height, int throws, std::uint32_t seed) {
@@ -93,9 +22,7 @@ void CheckThrows(const std::string& scene, int height, int throws, std::uint32_t
     ASSERT_NE(bh, nullptr);
     Camera* camera = Camera::Main(t.world);
     ASSERT_NE(camera, nullptr);
-    const float hx = TableLayout::kHalfX, hz = TableLayout::kHalfZ, rim = TableLayout::kRimHeight;
-    int faults = 0;
-    std::ostringstream first;
+    DiceView view;
     for (int n = 0; n < throws; ++n) {
         bh->ButtonClicked();
         const double start = t.world.Time().Seconds();
@@ -109,29 +36,9 @@ void CheckThrows(const std::string& scene, int height, int throws, std::uint32_t
         }
         ASSERT_TRUE(settled) << "throw " << n;
         t.Tick(60); // the throw hint is back
-        const auto controls = Controls(t.world);
-        for (bool ortho : {false, true}) {
-            Projector project{t.world, *camera, ortho};
-            // The cloth from above; in perspective the rim's inner top edge,
-            // which a die's top face, as high, must stay inside.
-            const float edgeY = ortho ? 0 : rim;
-            const Rect table =
-                project.Around({{-hx, edgeY, -hz}, {hx, edgeY, -hz}, {-hx, edgeY, hz}, {hx, edgeY, hz}});
-            for (GameObject* d : t.Dice()) {
-                const Rect r = project.Around(Corners(*d));
-                std::string fault;
-                if (!Inside(r, table)) fault = "off the cloth";
-                for (const auto& [name, c] : controls)
-                    if (Overlap(r, c)) fault += " under " + name;
-                if (fault.empty()) continue;
-                if (faults++ == 0)
-                    first << "[" << r.x << "," << r.y << " " << r.w << "x" << r.h << " in " << table.x << ","
-                          << table.y << " " << table.w << "x" << table.h << "] " << d->Name() << " of throw "
-                          << n << (ortho ? " (top view)" : " (perspective)") << ": " << fault;
-            }
-        }
+        view.Check(t.world, *camera, t.Dice(), "of throw " + std::to_string(n));
     }
-    EXPECT_EQ(faults, 0) << "first: " << first.str();
+    EXPECT_EQ(view.Faults(), 0) << "first: " << view.First();
 }
 
 // 9:16, 9:19.5 and 9:21 (the canvas is 540 units wide on every portrait phone).

@@ -7,8 +7,13 @@
 #include "settings/ThemeManager.h"
 #include "table/ButtonHandler.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/RecordedThrows.h"
+#include "table/TableLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace velkoda;
 
@@ -28,7 +33,8 @@ struct OnlineTable {
     Animator* anim = nullptr;
     ThemeManager* theme = nullptr;
 
-    explicit OnlineTable(int type) {
+    // With `tilted`, the table's own launch points; else points in a row.
+    explicit OnlineTable(int type, bool tilted = false) {
         auto& rec = world.CreateObject("ObjectContainer");
         auto& oc = rec.AddComponent<ObjectContainer>();
         oc.MyType = "Anline";
@@ -59,12 +65,41 @@ struct OnlineTable {
             bh->QuiltoDice[i] = &world.CreateObject("Quilto" + std::to_string(i));
             bh->ThrowPosition[i] = &world.CreateObject("Launch" + std::to_string(i));
             bh->ThrowPosition[i]->GetTransform().SetPosition({static_cast<float>(i), 1.5f, 0});
+            if (tilted) {
+                const auto& l = table::TableLayout::kLaunch[i];
+                bh->ThrowPosition[i]->GetTransform().SetPositionAndRotation(
+                    l.at, Quat::Euler(l.euler.x, l.euler.y, l.euler.z));
+            }
         }
         world.Frame();
     }
 };
 
 } // namespace
+
+// Until the first throw the dice lie flat on the cloth below their tilted
+// launch points, each with the face it is launched with on top; the throw
+// starts them from the launch points.
+TEST(OnlineTable, TheStartingDiceLieOnTheClothShowingTheirLaunchFace) {
+    OnlineTable t(1, true);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const Transform& die = t.bh->QuiltoDice[i]->GetTransform();
+        const Vec3 launch = table::TableLayout::kLaunch[i].at;
+        EXPECT_NEAR(die.Position().x, launch.x, 1e-5f) << i;
+        EXPECT_NEAR(die.Position().z, launch.z, 1e-5f) << i;
+        EXPECT_NEAR(die.Position().y, 0.4f, 1e-5f) << i;
+        EXPECT_EQ(FaceUp(die.Rotation()), FaceUp(t.bh->ThrowPosition[i]->GetTransform().Rotation())) << i;
+        EXPECT_EQ(FaceUp(die.Rotation()), static_cast<int>(i) + 1) << i;
+        // Flat: one side points straight up.
+        const Quat r = die.Rotation();
+        float most = 0;
+        for (Vec3 side : {Vec3::Up(), Vec3::Right(), Vec3{0, 0, 1}})
+            most = std::max(most, std::fabs((r * side).y));
+        EXPECT_NEAR(most, 1, 1e-4f) << i;
+    }
+    t.bh->ButtonClicked();
+    EXPECT_EQ(t.bh->QuiltoDice[2]->GetTransform().Position(), table::TableLayout::kLaunch[2].at);
+}
 
 TEST(OnlineTable, TheCreatorWaitsForTheChoiceAndTheJoinerSeesNothingToPress) {
     OnlineTable creator(1);
@@ -74,7 +109,7 @@ TEST(OnlineTable, TheCreatorWaitsForTheChoiceAndTheJoinerSeesNothingToPress) {
     EXPECT_FALSE(creator.screen->interactable) << "shown, but the screen does not react yet";
     EXPECT_FALSE(creator.parent->ActiveSelf()) << "the recorded throw is hidden until the first throw";
     EXPECT_EQ(creator.theme->OnlineOrOffline, 1);
-    EXPECT_EQ(creator.bh->QuiltoDice[3]->GetTransform().Position(), Vec3(3, 1.5f, 0));
+    EXPECT_EQ(creator.bh->QuiltoDice[3]->GetTransform().Position(), Vec3(3, 0.4f, 0)) << "on the cloth";
     EXPECT_TRUE(creator.bh->StateGetter());
     creator.bh->PlayButton(1);
     EXPECT_FALSE(creator.waiting->ActiveSelf());

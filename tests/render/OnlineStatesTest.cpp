@@ -1,0 +1,153 @@
+// The online table in the window in each state a phone passes through, on
+// phone screens from 9:16 to 9:21: the screenshots (kept in the render
+// output folder) show every die bright on the cloth, none darkened by a card
+// or panel laid over it.
+#include "../support/MemoryDatabase.h"
+#include "../table/DiceView.h"
+#include "ImageCheck.h"
+#include "common/ObjectContainer.h"
+#include "online/AnlineManager.h"
+#include "platform/device/WindowDevice.h"
+#include "platform/engine/World.h"
+#include "protocol/RecordReaders.h"
+#include "scenes/Scenes.h"
+#include "table/ButtonHandler.h"
+#include "table/CustomButton.h"
+#include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/RecordedThrows.h"
+#include "table/RecordingsChecksum.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace velkoda {
+namespace {
+
+using render::Picture;
+
+struct SignedIn : net::Auth {
+    std::optional<net::AuthUser> CurrentUser() const override {
+        return net::AuthUser{"uid-1", "", "anonymous", ""};
+    }
+    std::shared_ptr<net::SignInTask> SignInAnonymously() override { return nullptr; }
+};
+
+struct Phone {
+    std::unique_ptr<Device> device;
+    ManualClock clock;
+    std::filesystem::path dir;
+    std::unique_ptr<World> world;
+    testing::MemoryDatabase db;
+    SignedIn auth;
+    GameContext context;
+    int height;
+
+    Phone(int player, int h) : height(h) {
+        WindowOptions o;
+        o.assetDir = VELKODA_ASSET_DIR;
+        o.vsync = false;
+        o.height = h;
+        device = CreateWindowDevice(o);
+        if (!device) return;
+        dir = std::filesystem::temp_directory_path() / ("velkoda-render-states-" + std::to_string(player));
+        std::filesystem::create_directories(dir);
+        world = std::make_unique<World>(
+            WorldOptions{.clock = &clock, .device = device.get(), .dataDir = dir.string(), .seed = 3});
+        std::string error;
+        context.recordings = RecordedThrows::LoadVerified(
+            std::string(VELKODA_SOURCE_DIR) + "/data/recordings.bin", kRecordingsSha256, error);
+        context.online.database = &db;
+        context.online.auth = &auth;
+        RegisterScenes(*world, context);
+        db.Attach(*world);
+        const online::Envelope envelope{GameSettings{}.envelopePassword};
+        db.values["RoomCode/12345678"] = online::WrapRecord(envelope, "{\"n2\":\"F,3,Rure\"}");
+        GameObject& o2 = world->CreateObject(ObjectContainer::kName);
+        o2.SetTag(ObjectContainer::kName);
+        auto& c = o2.AddComponent<ObjectContainer>();
+        c.MyType = "Anline";
+        c.Type = player;
+        c.RoomCode = "12345678";
+        c.MyProfile = player == 1 ? "M,2,Zovu" : "F,3,Rure";
+        c.OpponentProfile = player == 1 ? "F,3,Rure" : "M,2,Zovu";
+        world->DontDestroyOnLoad(o2);
+        world->LoadSceneNow("Anline");
+        world->Frame();
+    }
+    ~Phone() {
+        world.reset();
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    ButtonHandler& Table() { return *world->FindObjectOfType<ButtonHandler>(); }
+    AnlineManager& Manager() { return *world->FindObjectOfType<AnlineManager>(); }
+
+    // Shoots the window and expects every die to show bright: a die under a
+    // dark card is dimmed to a fraction of its ivory.
+    void ShootAndLook(const std::string& state) {
+        SCOPED_TRACE(state + " at 540x" + std::to_string(height));
+        world->Frame();
+        const std::string path =
+            std::string(VELKODA_RENDER_OUT) + "/online-" + state + "-" + std::to_string(height) + ".png";
+        ASSERT_TRUE(device->Screenshot(path));
+        Picture p;
+        ASSERT_TRUE(p.Load(path)) << path;
+        Camera* camera = Camera::Main(*world);
+        ASSERT_NE(camera, nullptr);
+        testing::Projector project{*world, *camera, camera->orthographic};
+        const float k = static_cast<float>(p.width) / world->CanvasWidth();
+        for (int i = 1; i <= 6; ++i) {
+            GameObject* die = world->Find("Dice " + std::to_string(i));
+            ASSERT_NE(die, nullptr);
+            const Rect r = project.Around(testing::Corners(*die));
+            render::Box box{static_cast<int>(r.x * k), static_cast<int>(r.y * k), static_cast<int>(r.w * k),
+                            static_cast<int>(r.h * k)};
+            const int bright =
+                render::CountPixels(p, box, [](render::Rgb c) { return render::Brightness(c) > 150; });
+            EXPECT_GT(bright, box.w * box.h / 5) << "Dice " << i << " in " << path << ": " << bright << " of "
+                                                 << box.w * box.h << " pixels bright";
+        }
+    }
+};
+
+TEST(RenderOnline, EveryDieShowsBrightInEachStateOfTheTable) {
+    for (int height : {960, 1170, 1260}) {
+        for (int player : {1, 2}) {
+            Phone p(player, height);
+            ASSERT_TRUE(p.device);
+            p.world->Advance(0.5, 0.1); // the matched notice and the first turn's banner
+            p.ShootAndLook("start-p" + std::to_string(player));
+        }
+        Phone p(1, height);
+        ASSERT_TRUE(p.device);
+        ButtonHandler& table = p.Table();
+        QuiltoOnlineMethodAdjuster& displays = *p.Manager().quiltoOnlineMethodAdjuster;
+        p.world->Advance(3.0, 0.1);
+        // A throw that passes the turn to the friend: this phone chooses.
+        table.OnlineAdmin = 2;
+        table.number = 57;
+        table.ButtonClicked();
+        p.world->Advance(6.6, 0.1); // played to its end; the turn has passed
+        p.ShootAndLook("choose");
+        p.Manager().QuiltoCustomButton->CustomButtonFunction("2");
+        p.Manager().ReadyButton();
+        p.ShootAndLook("ready");
+        // The next turn is this phone's: it waits, then accepts the symbol.
+        table.OnlineAdmin = 1;
+        table.CheckButtonState();
+        displays.OnlineFunction(0, 0);
+        p.world->Advance(0.5, 0.1);
+        p.ShootAndLook("wait");
+        table.PlayButton(1);
+        displays.OnlineFunction(1, 1);
+        p.world->Advance(0.3, 0.1);
+        p.ShootAndLook("accepted");
+        p.world->Advance(2.0, 0.1);
+        p.ShootAndLook("my-turn");
+        table.OrthoModeCamera();
+        p.ShootAndLook("top-view");
+    }
+}
+
+} // namespace
+} // namespace velkoda

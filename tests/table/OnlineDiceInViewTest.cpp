@@ -1,0 +1,161 @@
+// The online table's dice in full view: the six dice standing ready when the
+// room starts, and the last pose of every recorded throw, are on the cloth
+// and under none of the table's cards, panels and controls in any state a
+// phone passes through (the matched notice, the turn banner, the symbol
+// choice, the wait for it, the accepted symbol with its highlight, the
+// chooser's frame, the opponent's turn with its red screen), in the
+// perspective view and in the top view, from 9:16 to 9:21. The recordings
+// are the game's own file, so the check holds whatever throws it holds.
+#include "../support/MemoryDatabase.h"
+#include "DiceView.h"
+#include "TableFixture.h"
+
+#include "common/ObjectContainer.h"
+#include "online/AnlineManager.h"
+#include "protocol/RecordReaders.h"
+#include "table/ButtonHandler.h"
+#include "table/CustomButton.h"
+#include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/RecordedThrows.h"
+#include "table/RecordingsChecksum.h"
+
+using namespace velkoda;
+using velkoda::testing::DiceView;
+using velkoda::testing::TableWorld;
+
+namespace {
+
+struct SignedIn : net::Auth {
+    std::optional<net::AuthUser> CurrentUser() const override {
+        return net::AuthUser{"uid-1", "", "anonymous", ""};
+    }
+    std::shared_ptr<net::SignInTask> SignInAnonymously() override { return nullptr; }
+};
+
+std::shared_ptr<const RecordedThrows> GameRecordings() {
+    static const auto recordings = [] {
+        std::string error;
+        auto r = RecordedThrows::LoadVerified(std::string(VELKODA_SOURCE_DIR) + "/data/recordings.bin",
+                                              kRecordingsSha256, error);
+        EXPECT_TRUE(r) << error;
+        return r;
+    }();
+    return recordings;
+}
+
+// One phone on the online table, in a room the in-memory database holds.
+struct OnlinePhone {
+    velkoda::testing::MemoryDatabase db;
+    SignedIn auth;
+    TableWorld t;
+    ButtonHandler* table = nullptr;
+    AnlineManager* manager = nullptr;
+    Camera* camera = nullptr;
+
+    OnlinePhone(int player, int height) : t(17, 540, height) {
+        t.context.online.database = &db;
+        t.context.online.auth = &auth;
+        t.context.recordings = GameRecordings();
+        RegisterScenes(t.world, t.context); // the scenes keep a copy of the context
+        db.Attach(t.world);
+        const online::Envelope envelope{GameSettings{}.envelopePassword};
+        db.values["RoomCode/12345678"] = online::WrapRecord(envelope, "{\"n2\":\"F,3,Rure\"}");
+        GameObject& o = t.world.CreateObject(ObjectContainer::kName);
+        o.SetTag(ObjectContainer::kName);
+        auto& c = o.AddComponent<ObjectContainer>();
+        c.MyType = "Anline";
+        c.Type = player;
+        c.RoomCode = "12345678";
+        c.MyProfile = player == 1 ? "M,2,Zovu" : "F,3,Rure";
+        c.OpponentProfile = player == 1 ? "F,3,Rure" : "M,2,Zovu";
+        t.world.DontDestroyOnLoad(o);
+        t.Load("Anline");
+        table = t.world.FindObjectOfType<ButtonHandler>();
+        manager = t.world.FindObjectOfType<AnlineManager>();
+        camera = Camera::Main(t.world);
+    }
+    bool Ready() const { return table && manager && camera && manager->quiltoOnlineMethodAdjuster; }
+    void Check(DiceView& view, const std::string& when) { view.Check(t.world, *camera, t.Dice(), when); }
+};
+
+// The room starts: the matched notice and the first turn's banner over the
+// waiting thrower's or the choosing player's controls.
+TEST(DiceInView, TheOnlineTablesStartingDiceAreInViewForBothPlayers) {
+    for (int height : {960, 1170, 1260})
+        for (int player : {1, 2}) {
+            SCOPED_TRACE("player " + std::to_string(player) + " at 540x" + std::to_string(height));
+            OnlinePhone p(player, height);
+            ASSERT_TRUE(p.Ready());
+            DiceView view;
+            for (double at : {0.4, 1.2, 3.0}) {
+                p.t.Tick(static_cast<int>(at * 60) - static_cast<int>(p.t.world.Time().Seconds() * 60));
+                p.Check(view, "at " + std::to_string(at) + " s");
+            }
+            EXPECT_TRUE(p.t.world.Find("MatchMaking")) << "the notice was checked while shown";
+            EXPECT_EQ(view.Faults(), 0) << "first: " << view.First();
+        }
+}
+
+// Every recorded throw, played to its end, then every state of a turn on the
+// dice where they lie.
+TEST(DiceInView, EveryRecordedThrowEndsInViewInEveryStateOfTheOnlineTable) {
+    auto recordings = GameRecordings();
+    ASSERT_TRUE(recordings);
+    for (int height : {960, 1170, 1260}) {
+        SCOPED_TRACE("540x" + std::to_string(height));
+        OnlinePhone p(1, height);
+        ASSERT_TRUE(p.Ready());
+        ButtonHandler& table = *p.table;
+        QuiltoOnlineMethodAdjuster& displays = *p.manager->quiltoOnlineMethodAdjuster;
+        const int me = table.MyState, friendly = 3 - me;
+        p.t.Tick(200); // the matched notice has gone
+        DiceView view;
+        for (std::size_t k = 0; k < recordings->throws.size(); ++k) {
+            const std::string of = "of throw " + std::to_string(k);
+            const int symbol = static_cast<int>(k % 6);
+            // The throw record: the turn passes, and the number selects the
+            // recording (values from 100 play recording value - 100).
+            table.OnlineAdmin = k % 2 ? me : friendly;
+            table.number = static_cast<int>(k < 51 ? k + 100 : k);
+            table.ButtonClicked();
+            const double start = p.t.world.Time().Seconds();
+            while (p.t.world.Time().Seconds() - start < std::max(6.1, recordings->Duration(k) + 0.1) ||
+                   table.Performer() != 1)
+                p.t.Tick(6);
+            const Vec3 last = recordings->Sample(k, 0, recordings->Duration(k)).position;
+            ASSERT_LT((p.t.Dice()[0]->GetTransform().Position() - last).Magnitude(), 1e-3f)
+                << "the throw played to its end, " << of;
+            p.t.Tick(30); // the turn banner is up
+            p.Check(view, of + " as the turn starts");
+            // The thrower waits for the symbol, then accepts it: the large
+            // highlight, then the display beside it.
+            table.OnlineAdmin = me;
+            table.CheckButtonState();
+            displays.OnlineFunction(0, 0);
+            p.t.Tick(2);
+            p.Check(view, of + ", the thrower waiting");
+            table.PlayButton(1);
+            displays.OnlineFunction(1, symbol);
+            p.t.Tick(2);
+            p.Check(view, of + ", the symbol accepted");
+            p.t.Tick(70);
+            p.Check(view, of + ", the symbol shown");
+            // The chooser picks (a tap on the table shows the red screen)
+            // and confirms.
+            table.OnlineAdmin = friendly;
+            table.CheckButtonState();
+            displays.OnlineFunction(2, 0);
+            table.ShowRedScreen();
+            p.t.Tick(30);
+            p.Check(view, of + ", the chooser picking");
+            p.manager->QuiltoCustomButton->CustomButtonFunction(std::to_string(symbol + 1));
+            p.manager->ReadyButton();
+            p.t.Tick(2);
+            p.Check(view, of + ", the chooser ready");
+        }
+        EXPECT_EQ(p.t.world.ActiveSceneName(), "Anline");
+        EXPECT_EQ(view.Faults(), 0) << "first: " << view.First();
+    }
+}
+
+} // namespace

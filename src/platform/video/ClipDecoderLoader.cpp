@@ -14,13 +14,13 @@ namespace {
 
 using MakeClip = VideoClip* (*)();
 
-// Beside the program (a build's bin/), else lib/velkoda/ of its prefix.
+// Beside the program (a build's bin/), else lib/games/velkoda/ of its prefix.
 MakeClip LoadDecoder() {
     std::error_code ec;
     const auto exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     std::string why = "not found";
     for (const auto& path :
-         {exeDir / kClipDecoderFile, exeDir / ".." / "lib" / "velkoda" / kClipDecoderFile}) {
+         {exeDir / kClipDecoderFile, exeDir / ".." / "lib" / "games" / "velkoda" / kClipDecoderFile}) {
         if (!std::filesystem::exists(path, ec)) continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {

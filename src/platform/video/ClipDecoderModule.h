@@ -1,6 +1,6 @@
 #pragma once
 // The desktop's clip decoder lives in a module of its own
-// (velkoda_clip_decoder.so beside the game, or in lib/velkoda/ of the
+// (velkoda_clip_decoder.so beside the game, or in lib/games/velkoda/ of the
 // prefix it is installed into), loaded when the first clip plays.
 #include "platform/engine/Device.h"
 

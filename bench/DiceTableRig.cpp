@@ -1,5 +1,6 @@
 #include "DiceTableRig.h"
 
+#include "table/DiceThrow.h"
 #include "table/TableLayout.h"
 #include "table/TablePhysics.h"
 
@@ -80,15 +81,16 @@ void DiceTableRig::BuildTable() {
     const float wallHalfY = 4.5f;
     add(BodyKind::Static, {0.5f, wallHalfY, 3}, {kHalfX + 0.5f, kWallY, 0}, tuning_.wall);  // Top
     add(BodyKind::Static, {0.5f, wallHalfY, 3}, {-kHalfX - 0.5f, kWallY, 0}, tuning_.wall); // Bottom
-    add(BodyKind::Static, {5, wallHalfY, 0.5f}, {0, kWallY, -kHalfZ - 0.5f}, tuning_.wall); // Left
-    add(BodyKind::Static, {5, wallHalfY, 0.5f}, {0, kWallY, kHalfZ + 0.5f}, tuning_.wall);  // Right
+    add(BodyKind::Static, {5, wallHalfY, 0.5f}, {0, kWallY, -kHalfZ - 0.5f}, tuning_.wall); // Right
+    add(BodyKind::Static, {5, wallHalfY, 0.5f}, {0, kWallY, kHalfZ + 0.5f}, tuning_.wall);  // Left
     add(BodyKind::Static, {5, 0.5f, 3.5f}, {0, kLidY + 0.5f, 0}, tuning_.wall);             // lid
 
     // Zones along the walls and one in the middle, from the cloth up to 1.5.
     zoneNames_ = {"Top", "Left", "Right", "Center"};
     add(BodyKind::Trigger, {0.6f, 0.75f, kHalfZ}, {kHalfX - 0.6f, 0.75f, 0}, {}, kZoneBase + 0);
-    add(BodyKind::Trigger, {kHalfX - 1.2f, 0.75f, 0.45f}, {-1.2f, 0.75f, -kHalfZ + 0.45f}, {}, kZoneBase + 1);
-    add(BodyKind::Trigger, {kHalfX - 1.2f, 0.75f, 0.45f}, {-1.2f, 0.75f, kHalfZ - 0.45f}, {}, kZoneBase + 2);
+    // Left along +Z, Right along -Z (screen-right is -Z), as on the table scene.
+    add(BodyKind::Trigger, {kHalfX - 1.2f, 0.75f, 0.45f}, {-1.2f, 0.75f, kHalfZ - 0.45f}, {}, kZoneBase + 1);
+    add(BodyKind::Trigger, {kHalfX - 1.2f, 0.75f, 0.45f}, {-1.2f, 0.75f, -kHalfZ + 0.45f}, {}, kZoneBase + 2);
     add(BodyKind::Trigger, {kHalfX - 1.2f, 0.75f, kHalfZ - 0.9f}, {-1.2f, 0.75f, 0}, {}, kZoneBase + 3);
 }
 
@@ -110,7 +112,10 @@ void DiceTableRig::Throw() {
         d.mass = TablePhysics::kDieMass;
         d.material = tuning_.die;
         d.position = kLaunch[i].at;
-        d.rotation = Quat::Euler(kLaunch[i].euler.x, kLaunch[i].euler.y, kLaunch[i].euler.z);
+        // Turned at random like the throw controller's dice.
+        std::uniform_int_distribution<int> turn(0, 23);
+        d.rotation = Quat::Euler(kLaunch[i].euler.x, kLaunch[i].euler.y, kLaunch[i].euler.z) *
+                     table::CubeTurn(turn(rng_));
         d.userData = kDieBase + static_cast<std::uint64_t>(i);
         const auto id = world_.CreateBody(d);
         const auto k = static_cast<size_t>(i);
@@ -138,6 +143,13 @@ void DiceTableRig::RestCheck(int die) {
     else
         return;
     ++relaunches_[k];
+    std::array<physics::Pose, 5> others;
+    for (size_t i = 0, n = 0; i < 6; ++i)
+        if (i != k) others[n++] = world_.GetPose(dice_[i]);
+    ++causes_[static_cast<size_t>(
+        ClassifyRest(world_.GetPose(id), others, TablePhysics::kDieHalfExtents.x, kHalfX, kHalfZ))];
+    const auto tag = std::find(kTagNames.begin(), kTagNames.end(), direction_[k]) - kTagNames.begin();
+    ++tags_[static_cast<size_t>(std::min<std::ptrdiff_t>(tag, 4))];
     Relaunch(die, type, direction_[k]);
 }
 

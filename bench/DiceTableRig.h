@@ -3,6 +3,7 @@
 // walls, lid, the four zones and six dice thrown the way the throw controller
 // throws them, with the die's rest check every 2 s. The bench and the seeded
 // Monte Carlo use it to measure and tune the physics settings.
+#include "RestContact.h"
 #include "platform/physics/PhysicsWorld.h"
 
 #include <array>
@@ -58,6 +59,15 @@ class DiceTableRig {
     // One step with the zone and rest-check bookkeeping.
     void Step();
 
+    // Every re-launch of a tilted die so far, by what it rested against and
+    // by the zone it last passed (its push).
+    const std::array<int, kRestContactNames.size()>& RelaunchCauses() const { return causes_; }
+    const std::array<int, 5>& RelaunchTags() const { return tags_; }
+    static constexpr std::array<const char*, 5> kTagNames{"Top", "Left", "Right", "Center", "Null"};
+
+    // The zone die i last passed ("Null" before any).
+    const std::string& Direction(int die) const { return direction_[static_cast<size_t>(die)]; }
+
     physics::PhysicsWorld& World() { return world_; }
     const std::array<physics::BodyId, 6>& Dice() const { return dice_; }
 
@@ -73,6 +83,8 @@ class DiceTableRig {
     std::array<physics::BodyId, 6> dice_{};
     std::array<std::string, 6> direction_{};
     std::array<int, 6> relaunches_{};
+    std::array<int, kRestContactNames.size()> causes_{};
+    std::array<int, 5> tags_{};
     std::vector<std::string> zoneNames_; // by userData - 1000
     int stepsSinceThrow_ = 0;
 };

@@ -2,7 +2,8 @@
 // re-launches of dice resting tilted, dice that left the table. Prints the
 // figures that docs/physics.md records.
 //   velkoda-physics-montecarlo [throws=300] [seed=2026] [name=value ...]
-// where name=value overrides one setting (see RigTuning) for tuning runs.
+// where name=value overrides one setting (see RigTuning) for tuning runs;
+// stress=N sets the rounds of the re-launch stress (as many as throws).
 #include "DiceTableRig.h"
 #include "table/RecordedThrows.h"
 #include "table/TableLayout.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -38,7 +40,12 @@ int main(int argc, char** argv) {
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 2026u;
 
     velkoda::bench::RigTuning tuning;
+    int stressRounds = throws;
     for (int i = 3; i < argc; ++i) {
+        if (std::strncmp(argv[i], "stress=", 7) == 0) {
+            stressRounds = std::atoi(argv[i] + 7);
+            continue;
+        }
         if (!tuning.Set(argv[i])) {
             std::fprintf(stderr, "unknown setting: %s\n", argv[i]);
             return 2;
@@ -51,6 +58,7 @@ int main(int argc, char** argv) {
     float lowest = 100;
     int throwsWithRelaunch = 0, relaunches = 0, diceLeft = 0, unsettled = 0;
     std::array<int, 7> faces{}; // top face of each die at rest, 1..6
+    std::array<std::array<int, 7>, 6> facesByDie{};
     long steps = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < throws; ++t) {
@@ -71,8 +79,12 @@ int main(int argc, char** argv) {
                 sleepLag.push_back(d.asleep - d.visibleRest);
             }
         }
-        for (const auto id : rig.Dice())
-            ++faces[static_cast<size_t>(velkoda::FaceUp(rig.World().GetPose(id).rotation))];
+        for (size_t i = 0; i < 6; ++i) {
+            const auto face =
+                static_cast<size_t>(velkoda::FaceUp(rig.World().GetPose(rig.Dice()[i]).rotation));
+            ++faces[face];
+            ++facesByDie[i][face];
+        }
         relaunches += thisThrow;
         throwsWithRelaunch += thisThrow > 0 ? 1 : 0;
         unsettled += stats.settled ? 0 : 1;
@@ -95,6 +107,14 @@ int main(int argc, char** argv) {
     std::printf("dice that reached the Top wall: %d of %d\n", atTopWall, diceCount);
     std::printf("throws needing a tilted-die re-launch: %d of %d (%d re-launches)\n", throwsWithRelaunch,
                 throws, relaunches);
+    // What the re-launched dice rested against, and the zone that chose their push.
+    std::printf("  resting against:");
+    for (size_t c = 0; c < velkoda::bench::kRestContactNames.size(); ++c)
+        std::printf("%s %s %d", c ? "," : "", velkoda::bench::kRestContactNames[c], rig.RelaunchCauses()[c]);
+    std::printf("\n  last zone:");
+    for (size_t z = 0; z < DiceTableRig::kTagNames.size(); ++z)
+        std::printf("%s %s %d", z ? "," : "", DiceTableRig::kTagNames[z], rig.RelaunchTags()[z]);
+    std::printf("\n");
     std::printf("dice that left the table: %d (lowest origin seen %.3f)\n", diceLeft, lowest);
     std::printf("throws not settled within 40 s: %d\n", unsettled);
     // Fair dice show every face about as often: chi-square over 5 degrees of
@@ -108,6 +128,13 @@ int main(int argc, char** argv) {
         chi += expected > 0 ? d * d / expected : 0;
     }
     std::printf("  (chi-square %.1f, fair below 15.1)\n", chi);
+    // By launch point: a point that favours a face shows here first.
+    for (size_t i = 0; i < 6; ++i) {
+        std::printf("  die %zu:", i + 1);
+        for (size_t f = 1; f <= 6; ++f)
+            std::printf(" %d:%d", static_cast<int>(f), facesByDie[i][f]);
+        std::printf("\n");
+    }
 
     // The hardest pushes the table sees: the rest check's re-launch of a die
     // resting tilted or on top of another, from anywhere on the cloth.
@@ -119,7 +146,7 @@ int main(int argc, char** argv) {
     int stressLeft = 0, stressUnsettled = 0;
     float stressLowest = 100;
     std::vector<float> stressRest;
-    for (int t = 0; t < throws; ++t) {
+    for (int t = 0; t < stressRounds; ++t) {
         rig.Throw();
         // Apart from each other: overlapping dice would burst apart, which
         // no real throw does.
@@ -146,10 +173,17 @@ int main(int argc, char** argv) {
             stressLeft += d.leftTable ? 1 : 0;
             stressLowest = std::min(stressLowest, d.minY);
         }
-        stressUnsettled += stats.settled ? 0 : 1;
+        if (!stats.settled) {
+            ++stressUnsettled;
+            std::printf("  round %d not settled; the dice end at height (last zone):", t);
+            for (int i = 0; i < 6; ++i)
+                std::printf(" %.2f (%s)", stats.dice[static_cast<size_t>(i)].finalHeight,
+                            rig.Direction(i).c_str());
+            std::printf("\n");
+        }
         stressRest.push_back(stats.allAsleep);
     }
-    std::printf("re-launch stress, %d rounds of six dice placed at random and pushed:\n", throws);
+    std::printf("re-launch stress, %d rounds of six dice placed at random and pushed:\n", stressRounds);
     Print("  all six asleep and flat", stressRest);
     std::printf("  dice that left the table: %d, rounds not settled: %d, lowest origin %.3f\n", stressLeft,
                 stressUnsettled, stressLowest);

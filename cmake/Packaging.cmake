@@ -25,6 +25,8 @@ set(VELKODA_PACKAGE_CONTACT "The Velkoda developers <developers@velkoda.example>
 # The game: games/velkoda finds share/velkoda/{assets,velkoda.toml} beside it,
 # as a build's bin/velkoda finds ../assets.
 install(TARGETS velkoda RUNTIME DESTINATION games COMPONENT game)
+# The clip decoder, loaded by the game from ../lib/games/velkoda when the tutorial clip plays.
+install(TARGETS velkoda_clip_decoder LIBRARY DESTINATION lib/games/velkoda COMPONENT game)
 install(DIRECTORY ${VELKODA_ASSET_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velkoda/assets COMPONENT game
         PATTERN "icon-*.png" EXCLUDE PATTERN "fonts" EXCLUDE)
 # The fonts are Debian's own (a dependency), linked rather than copied.

@@ -1,9 +1,13 @@
 // Frame time of the table while the dice roll, with and without the
 // renderer (the headless device vs the window under Xvfb/llvmpipe), and the
-// time from start to the first frame on screen. A timed driver; run it
-// under xvfb-run for the window figures:
+// time from start to the first frame on screen (the real game, started
+// as a player starts it, and the demo table in this process). A timed
+// driver; run it under xvfb-run for the window figures:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" velkoda_render_bench [--frames N]
+//       [--startup-runs N] [--startup-only]
 #include "DemoTable.h"
+#include "StartupRuns.h"
+#include "TextureLoads.h"
 #include "platform/device/WindowDevice.h"
 #include "scenes/Scenes.h"
 
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -143,17 +148,28 @@ void Print(const char* what, const Figures& f) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto start = Wall::now();
-    int frames = 600;
+    auto start = Wall::now();
+    int frames = 600, startupRuns = 11;
+    bool startupOnly = false;
     std::string assets = VELKODA_ASSET_DIR;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--frames"))
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--frames") && hasValue)
             frames = std::max(10, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--assets"))
+        else if (!std::strcmp(argv[i], "--assets") && hasValue)
             assets = argv[++i];
+        else if (!std::strcmp(argv[i], "--startup-runs") && hasValue)
+            startupRuns = std::max(0, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--startup-only"))
+            startupOnly = true;
     }
+    if (startupRuns > 0 && std::getenv("DISPLAY"))
+        bench::MeasureStartup(VELKODA_GAME_EXE, assets, startupRuns);
+    if (startupOnly) return 0;
+    start = Wall::now();
 
-    // Start-up: from the program's start to the first frame swapped to the window.
+    // In this process: the window, then the demo table's first frame (its
+    // textures, the 3D shaders, the software GL's first draws).
     WindowOptions wo;
     wo.assetDir = assets;
     wo.vsync = false; // measure the work, not the display
@@ -164,9 +180,10 @@ int main(int argc, char** argv) {
         World world({.clock = &clock, .device = window.get(), .seed = 1});
         demo::BuildDemoTable(world, {.rolling = true, .ui = true});
         world.Frame();
-        std::printf("start-up to the first frame (window, demo table + UI): %.1f ms (window and GL %.1f ms, "
-                    "first frame with its textures %.1f ms)\n",
-                    Ms(Wall::now() - start), Ms(opened - start), Ms(Wall::now() - opened));
+        std::printf(
+            "in this process: window and GL %.1f ms, then the demo table's first frame (3D + UI) %.1f ms\n",
+            Ms(opened - start), Ms(Wall::now() - opened));
+        bench::MeasureTextureLoads(assets);
     } else {
         std::printf("no window: only the headless figures (run under xvfb-run)\n");
     }

@@ -26,7 +26,29 @@ std::string QueryKey(const nlohmann::json& body) {
     return it->dump();
 }
 
+thread_local bool tDeferring = false;
+thread_local std::vector<std::function<void()>> tWakes;
+
 } // namespace
+
+DeferredWakes::DeferredWakes() : outermost_(!tDeferring) {
+    tDeferring = true;
+}
+
+DeferredWakes::~DeferredWakes() {
+    if (!outermost_) return;
+    tDeferring = false; // a wake that asks for another runs it at once
+    for (auto& wake : tWakes)
+        wake();
+    tWakes.clear();
+}
+
+void DeferredWakes::Run(std::function<void()> wake) {
+    if (tDeferring)
+        tWakes.push_back(std::move(wake));
+    else
+        wake();
+}
 
 Database::Database(store::Store& store, const auth::AuthService& auth, DatabaseOptions options)
     : store_(store), auth_(auth), options_(std::move(options)) {}
@@ -109,6 +131,7 @@ void Database::Reply(Client& c, std::int64_t r, std::string_view status, const n
 bool Database::Receive(ClientId id, std::string_view message) {
     auto msg = wire::Parse(message);
     if (!msg) return false;
+    DeferredWakes wakes; // closes after the lock is released
     std::lock_guard lock(mutex_);
     auto it = clients_.find(id);
     if (it == clients_.end()) return false;
@@ -337,6 +360,7 @@ void Database::CountOnDisconnect(const std::string& uid, std::size_t bytes, int 
 }
 
 void Database::Detach(ClientId id) {
+    DeferredWakes wakes; // closes after the lock is released
     std::lock_guard lock(mutex_);
     auto it = clients_.find(id);
     if (it == clients_.end()) return;

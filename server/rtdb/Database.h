@@ -41,8 +41,28 @@ class ClientSink {
   public:
     virtual ~ClientSink() = default;
     // Called from any thread, mostly with the database lock held: queue the
-    // text, never block or call back into the database.
+    // text, never block or call back into the database. Waking the thread
+    // that sends it goes through DeferredWakes::Run.
     virtual void Deliver(std::string message) = 0;
+};
+
+// Waking another thread costs a system call (and, on a virtual machine, often
+// much more); done for every push with the database lock held, those wakes
+// made the lock the server's bottleneck. While a DeferredWakes is open on a
+// thread, the wakes its sinks ask for wait until it closes, which the
+// database arranges to be just after the lock is released. The messages
+// themselves are queued in order under the lock as before.
+class DeferredWakes {
+  public:
+    DeferredWakes();
+    ~DeferredWakes(); // runs the wakes put off (only the outermost one on a thread)
+    DeferredWakes(const DeferredWakes&) = delete;
+    DeferredWakes& operator=(const DeferredWakes&) = delete;
+    // Runs wake now, or when the open DeferredWakes of this thread closes.
+    static void Run(std::function<void()> wake);
+
+  private:
+    bool outermost_;
 };
 
 // What one signed-in user may hold at a time. A request past a quota is

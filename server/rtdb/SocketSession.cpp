@@ -87,7 +87,9 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
         }
         if (!writing_) {
             writing_ = true;
-            asio::post(ws_.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
+            DeferredWakes::Run([self = shared_from_this()] {
+                asio::post(self->ws_.get_executor(), [self] { self->WriteNext(); });
+            });
         }
     }
 

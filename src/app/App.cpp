@@ -9,6 +9,7 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Host.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/StartupTrace.h"
 #include "platform/net/OnlineStack.h"
 #include "scenes/Scenes.h"
 #include "table/RecordedThrows.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <unistd.h>
 
 #ifdef VELKODA_HAVE_WINDOW
@@ -201,40 +203,50 @@ int RunApp(const std::vector<std::string>& args) {
     GameContext context = LoadContext(opt.configFile, warning);
     if (!warning.empty()) std::fprintf(stderr, "velkoda: %s\n", warning.c_str());
     context.assetDir = opt.assetDir;
+    startup_trace::Mark("settings");
     if (!opt.room.empty()) context.invitation = std::make_shared<PendingInvitation>(InvitedRoom(opt.room));
-    // Both phones of a room must play byte-identical throws: a damaged or
-    // foreign recordings file is refused here rather than shown.
-    std::string recError;
-    context.recordings =
-        RecordedThrows::LoadVerified(opt.assetDir + "/" + kRecordingsAsset, kRecordingsSha256, recError);
-    if (!context.recordings)
-        std::fprintf(
-            stderr,
-            "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
-            recError.c_str());
-
-    // The online services: the built-in server when the settings point at this
-    // machine and nothing answers there, then the clients, lent to the game.
-    std::error_code dirError;
-    std::filesystem::create_directories(opt.dataDir, dirError);
+    // The recorded throws are checked and the online services started on a
+    // thread of their own while the window opens: neither needs the other.
+    std::string recError, serverNote;
     EmbeddedServer embedded;
-    std::string serverNote;
-    embedded.StartIfNeeded(context.settings.databaseUrl, opt.dataDir, context.settings.envelopePassword,
-                           serverNote);
-    if (!serverNote.empty() && opt.verbose) std::fprintf(stderr, "velkoda: %s\n", serverNote.c_str());
-    net::OnlineSettings onlineSettings;
-    onlineSettings.databaseUrl = context.settings.databaseUrl;
-    onlineSettings.signInUrl = context.settings.signInUrl;
-    onlineSettings.signInKey = context.settings.signInKey;
-    onlineSettings.reachability = context.settings.reachability;
-    onlineSettings.caFile = context.settings.caFile;
-    onlineSettings.warn = [](const std::string& text) { Log::Engine(LogLevel::Warning, text); };
-    auto online = net::CreateOnlineStack(onlineSettings, opt.dataDir);
-    online->Db().SetWriteRefusedHandler([](const std::string& path, const std::string& error) {
-        Log::Warning("the database refused a write at " + path + ": " + error);
+    std::unique_ptr<net::OnlineStack> online;
+    auto services = std::async(std::launch::async, [&] {
+        // Both phones of a room must play byte-identical throws: a damaged or
+        // foreign recordings file is refused here rather than shown.
+        context.recordings =
+            RecordedThrows::LoadVerified(opt.assetDir + "/" + kRecordingsAsset, kRecordingsSha256, recError);
+        startup_trace::Mark("recordings");
+
+        // The online services: the built-in server when the settings point at this
+        // machine and nothing answers there, then the clients, lent to the game.
+        std::error_code dirError;
+        std::filesystem::create_directories(opt.dataDir, dirError);
+        embedded.StartIfNeeded(context.settings.databaseUrl, opt.dataDir, context.settings.envelopePassword,
+                               serverNote);
+        net::OnlineSettings onlineSettings;
+        onlineSettings.databaseUrl = context.settings.databaseUrl;
+        onlineSettings.signInUrl = context.settings.signInUrl;
+        onlineSettings.signInKey = context.settings.signInKey;
+        onlineSettings.reachability = context.settings.reachability;
+        onlineSettings.caFile = context.settings.caFile;
+        onlineSettings.warn = [](const std::string& text) { Log::Engine(LogLevel::Warning, text); };
+        online = net::CreateOnlineStack(onlineSettings, opt.dataDir);
+        online->Db().SetWriteRefusedHandler([](const std::string& path, const std::string& error) {
+            Log::Warning("the database refused a write at " + path + ": " + error);
+        });
+        context.online = {&online->Service(), &online->Http(), &online->Db(), &online->SignIn(),
+                          &online->Reach()};
+        startup_trace::Mark("online-services");
     });
-    context.online = {&online->Service(), &online->Http(), &online->Db(), &online->SignIn(),
-                      &online->Reach()};
+    auto joinServices = [&] {
+        services.get();
+        if (!context.recordings)
+            std::fprintf(
+                stderr,
+                "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
+                recError.c_str());
+        if (!serverNote.empty() && opt.verbose) std::fprintf(stderr, "velkoda: %s\n", serverNote.c_str());
+    };
 
     std::unique_ptr<Device> device;
 #ifdef VELKODA_HAVE_WINDOW
@@ -243,6 +255,7 @@ int RunApp(const std::vector<std::string>& args) {
         wo.assetDir = opt.assetDir;
         device = CreateWindowDevice(wo);
         if (!device) {
+            services.wait();
             std::fprintf(stderr, "velkoda: no window could be opened; use --headless\n");
             return 1;
         }
@@ -251,6 +264,7 @@ int RunApp(const std::vector<std::string>& args) {
     if (!headless) std::fprintf(stderr, "velkoda: this build has no window; running headless\n");
 #endif
     if (!device) device = std::make_unique<HeadlessDevice>();
+    joinServices();
 
     ManualClock manual;
     // Scripts run on the manual clock (also with --window), so every run of a
@@ -262,10 +276,12 @@ int RunApp(const std::vector<std::string>& args) {
     wopt.dataDir = opt.dataDir;
     wopt.seed = opt.seed;
     auto world = std::make_unique<World>(wopt);
+    startup_trace::Mark("world");
     // Network results reach the game here, at the start of every frame.
     world->AddFrameStartHook([&service = online->Service()] { service.Poll(); });
     RegisterScenes(*world, context);
     world->LoadSceneNow(opt.startScene.empty() ? kSplashScene : opt.startScene);
+    startup_trace::Mark("first-scene");
 
     int code = 0;
     if (scripted) {

@@ -4,6 +4,7 @@
 #include "platform/engine/World.h"
 #include "settings/ThemeManager.h"
 #include "table/DiceFadeOut.h"
+#include "table/DiceThrow.h"
 #include "table/JoinedDiceBurst.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
 #include "table/TablePhysics.h"
@@ -102,8 +103,8 @@ void ButtonHandler::LocalThrow() {
     for (std::size_t i = 0; i < 6; ++i) {
         ShuffleForDie();
         const Transform* at = ThrowPosition[i] ? &ThrowPosition[i]->GetTransform() : nullptr;
-        GameObject& die =
-            world.Instantiate(*Dice, at ? at->Position() : Vec3{}, at ? at->Rotation() : Quat{});
+        const Quat turned = table::LaunchRotation(at ? at->Rotation() : Quat{}, world.Rng());
+        GameObject& die = world.Instantiate(*Dice, at ? at->Position() : Vec3{}, turned);
         // The template stays switched off in the scene; its copies play.
         die.SetActive(true);
         Launch(i, die);

@@ -1,6 +1,7 @@
 #include "table/ButtonHandlerForDiceLearning.h"
 
 #include "platform/engine/World.h"
+#include "table/DiceThrow.h"
 
 namespace velkoda {
 
@@ -28,9 +29,13 @@ void ButtonHandlerForDiceLearning::ButtonClicked() {
         ShuffleForDie();
         GameObject* die = QuiltoDice[i];
         if (!die) continue;
-        // The scene die itself goes back to its launch point, keeping
-        // whatever velocity it still has.
-        MoveTo(die, ThrowPosition[i]);
+        // The scene die itself goes back to its launch point, turned at
+        // random like the local table's dice, keeping whatever velocity it
+        // still has.
+        if (const GameObject* at = ThrowPosition[i])
+            die->GetTransform().SetPositionAndRotation(
+                at->GetTransform().Position(),
+                table::LaunchRotation(at->GetTransform().Rotation(), GetWorld().Rng()));
         Launch(i, *die);
     }
 }

@@ -30,21 +30,19 @@ struct TableLayout {
     static constexpr float kSideInset = 20;
 
     // Launch points: two rows of three at the low-x end, each with its own
-    // fixed tilt so the six dice do not start in step. Die k starts with
-    // face k up: a throw's pushes roll a die mostly about one axis, so when
-    // all six started sun up, a third of the dice came to rest sun up; with
-    // every face the start of one die the six symbols come up nearly as
-    // often as each other (velkoda-physics-montecarlo prints the counts).
+    // fixed tilt so the six dice do not start in step. The throw turns each
+    // die by a random one of the cube's 24 turns on top of this (DiceThrow.h),
+    // so which face starts up is left to chance.
     struct Launch {
         Vec3 at, euler;
     };
     static constexpr std::array<Launch, 6> kLaunch{{
-        {{-1.5f, 1.5f, -1.2f}, {12, 35, -8}},   // 1 up (+Y)
-        {{-1.5f, 1.6f, 0.0f}, {-20, 65, 105}},  // 2 up (+X turned up by z)
-        {{-1.5f, 1.5f, 1.2f}, {-60, 155, 5}},   // 3 up (+Z turned up by x)
-        {{-0.4f, 1.7f, -1.2f}, {80, 245, -25}}, // 4 up (-Z)
-        {{-0.4f, 1.5f, 0.0f}, {25, 105, -70}},  // 5 up (-X)
-        {{-0.4f, 1.6f, 1.2f}, {5, 205, 150}},   // 6 up (-Y)
+        {{-1.5f, 1.5f, -1.2f}, {12, 35, -8}},
+        {{-1.5f, 1.6f, 0.0f}, {-20, 65, 105}},
+        {{-1.5f, 1.5f, 1.2f}, {-60, 155, 5}},
+        {{-0.4f, 1.7f, -1.2f}, {80, 245, -25}},
+        {{-0.4f, 1.5f, 0.0f}, {25, 105, -70}},
+        {{-0.4f, 1.6f, 1.2f}, {5, 205, 150}},
     }};
 };
 

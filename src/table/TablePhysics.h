@@ -13,18 +13,19 @@ struct TablePhysics {
 
     static constexpr physics::Material kDie{
         .friction = 0.35f,
-        .restitution = 0.5f,
-        .linearDamping = 0.05f,
-        .angularDamping = 0.1f,
+        .restitution = 0.7f,
+        .linearDamping = 0.2f,
+        .angularDamping = 0.6f,
         .sleepLinearThreshold = 0.15f,
         .sleepAngularThreshold = 0.25f,
     };
     // Floor and sheet: Bullet multiplies the two bodies' values, so a die on
-    // the cloth slides with 0.2 and bounces with 0.2; two dice slide off
-    // each other with 0.12 instead of leaning.
+    // the cloth slides with 0.14 and bounces with 0.07, too little grip for a
+    // die to stay leaning on a wall or another die; two dice slide off each
+    // other with 0.12 and bounce apart with 0.49 instead of leaning.
     static constexpr physics::Material kCloth{
-        .friction = 0.57f,
-        .restitution = 0.4f,
+        .friction = 0.4f,
+        .restitution = 0.1f,
     };
     static constexpr physics::Material kWall{
         .friction = 0.3f,

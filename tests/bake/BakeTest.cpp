@@ -1,6 +1,8 @@
 // Runs the real velkoda-bake into a temporary folder and checks what the game
 // will load: every file, its size, and that the pictures and sounds are sane.
 
+#include "platform/image/TextureFile.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -81,6 +83,11 @@ std::vector<Expected> expectedPictures() {
     return e;
 }
 
+// The clip's die faces and the desktop's icons are for other tools.
+bool drawnByTheGame(const std::string& path) {
+    return path.rfind("dice/die_face", 0) != 0 && path.rfind("logo/icon", 0) != 0;
+}
+
 class BakeTest : public ::testing::Test {
   protected:
     // Under ctest a fixture has baked twice into VELKODA_BAKED_DIR (a/ and b/);
@@ -144,7 +151,53 @@ TEST_F(BakeTest, ManifestListsExactlyTheWrittenFilesWithTheirSizes) {
         if (entry.is_regular_file() && entry.path().filename() != "manifest.txt")
             onDisk[fs::relative(entry.path(), dir()).generic_string()] = entry.file_size();
     EXPECT_EQ(listed, onDisk);
-    EXPECT_EQ(listed.size(), expectedPictures().size() + 2);
+    const std::vector<Expected> pictures = expectedPictures();
+    const auto drawn = std::count_if(pictures.begin(), pictures.end(),
+                                     [](const Expected& e) { return drawnByTheGame(e.path); });
+    EXPECT_EQ(listed.size(), pictures.size() + static_cast<std::size_t>(drawn) + 2);
+}
+
+// Every picture the game draws has its texture beside it, ready to upload:
+// level 0 is the PNG's pixels premultiplied, each level halves the one
+// above down to 1x1, and a level is the average of the four pixels above it.
+TEST_F(BakeTest, DrawnPicturesHaveTheirTexturesReadyToUpload) {
+    for (const Expected& e : expectedPictures()) {
+        SCOPED_TRACE(e.path);
+        const fs::path tex = dir() / velkoda::image::TexturePathFor(e.path);
+        if (!drawnByTheGame(e.path)) {
+            EXPECT_FALSE(fs::exists(tex));
+            continue;
+        }
+        const std::vector<std::uint8_t> bytes = readAll(tex);
+        std::vector<velkoda::image::MipLevel> levels;
+        std::string error;
+        ASSERT_TRUE(velkoda::image::DecodeTextureFile(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), levels, error))
+            << error;
+        ASSERT_EQ(levels.front().width, e.w);
+        ASSERT_EQ(levels.front().height, e.h);
+        EXPECT_EQ(levels.back().width, 1);
+        EXPECT_EQ(levels.back().height, 1);
+        Image png = load(dir() / e.path);
+        velkoda::image::Premultiply(png.rgba.data(), png.rgba.size() / 4);
+        ASSERT_TRUE(std::equal(png.rgba.begin(), png.rgba.end(), levels.front().pixels));
+        for (std::size_t i = 1; i < levels.size(); ++i) {
+            const auto& up = levels[i - 1];
+            const auto& lv = levels[i];
+            EXPECT_EQ(lv.width, std::max(1, up.width / 2));
+            EXPECT_EQ(lv.height, std::max(1, up.height / 2));
+            if (up.width < 2 || up.height < 2) continue;
+            for (int c = 0; c < 4; ++c) { // the centre pixel of the level
+                const int x = lv.width / 2, y = lv.height / 2;
+                auto at = [&](int sx, int sy) {
+                    return up.pixels[(static_cast<std::size_t>(sy) * up.width + sx) * 4 + c];
+                };
+                const int sum =
+                    at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+                EXPECT_EQ(lv.pixels[(static_cast<std::size_t>(y) * lv.width + x) * 4 + c], (sum + 2) / 4);
+            }
+        }
+    }
 }
 
 double iou(const std::vector<bool>& a, const std::vector<bool>& b) {

@@ -3,6 +3,7 @@
 #include "DemoTable.h"
 #include "ImageCheck.h"
 #include "platform/device/WindowDevice.h"
+#include "platform/engine/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace velkoda {
 namespace {
@@ -120,6 +123,41 @@ TEST(Render, MissingAssetsFallBackAndStillDraw) {
     for (int area : render::BlobAreas(p, Ivory))
         if (area > side * side * 0.3 && area < side * side * 1.3) ++dice;
     EXPECT_EQ(dice, 6);
+}
+
+// A baked texture that is cut short or damaged is said so in the log once,
+// and the picture beside it is drawn instead.
+TEST(Render, DamagedBakedTexturesFallBackToTheirPictures) {
+    namespace fs = std::filesystem;
+    const fs::path from = VELKODA_ASSET_DIR, dir = kOut + "/damaged-textures";
+    fs::remove_all(dir);
+    for (const char* name : {"themes/theme0_floor", "dice/die_atlas"}) {
+        fs::create_directories((dir / name).parent_path());
+        for (const char* ext : {".png", ".tex"})
+            fs::copy_file(from / (std::string(name) + ext), dir / (std::string(name) + ext));
+    }
+    fs::resize_file(dir / "themes/theme0_floor.tex", fs::file_size(dir / "themes/theme0_floor.tex") - 1);
+    {
+        std::fstream atlas(dir / "dice/die_atlas.tex", std::ios::in | std::ios::out | std::ios::binary);
+        atlas.seekp(100'000);
+        atlas.put('\x5a');
+    }
+    std::vector<std::string> lines;
+    Log::SetSink([&](LogLevel, std::string_view text) { lines.emplace_back(text); });
+    {
+        Window w(dir.string());
+        ASSERT_TRUE(w.device);
+        demo::BuildDemoTable(*w.world, {.topView = true, .ui = false});
+        ExpectTopView(w.Shot("damaged-textures"), dir.string());
+        w.Shot("damaged-textures-again");
+    }
+    Log::SetSink(nullptr);
+    auto said = [&](const std::string& what) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    };
+    EXPECT_EQ(said("theme0_floor.tex: texture file is"), 1);
+    EXPECT_EQ(said("die_atlas.tex: texture file is damaged"), 1);
 }
 
 TEST(Render, PerspectiveTableWithUiOnTop) {

@@ -83,11 +83,20 @@ TEST_F(Weightless, RestCheckDecisionTable) {
         } else {
             EXPECT_FLOAT_EQ(burst.LastType(), c.type);
             const bool pushed = c.sideway != 0;
-            EXPECT_NEAR(v.y, pushed ? 500 * c.type * 0.02f : 0, 0.05f);
-            EXPECT_NEAR(v.x, 180 * c.type * 0.02f * c.sideway, 0.05f);
+            // The push for one step, less at most that step's damping (a die
+            // woken by the push may or may not be damped in the same step).
+            auto pushedBy = [](float got, float full, float damping) {
+                const float keep = std::pow(1 - damping, 0.02f);
+                return got <= std::max(full, full * keep) + 0.01f &&
+                       got >= std::min(full, full * keep) - 0.01f;
+            };
+            const float lin = table::TablePhysics::kDie.linearDamping;
+            EXPECT_PRED3(pushedBy, v.y, pushed ? 500 * c.type * 0.02f : 0, lin);
+            EXPECT_PRED3(pushedBy, v.x, 180 * c.type * 0.02f * c.sideway, lin);
             // +X 50 on an odd draw, -X 40 on an even one; never scaled.
             const bool odd = w.x > 0;
-            EXPECT_NEAR(w.x, odd ? 50 * 0.02f / kInertia : -40 * 0.02f / kInertia, 0.05f);
+            EXPECT_PRED3(pushedBy, w.x, odd ? 50 * 0.02f / kInertia : -40 * 0.02f / kInertia,
+                         table::TablePhysics::kDie.angularDamping);
         }
         world.Destroy(d);
         world.Frame();
@@ -173,8 +182,9 @@ TEST_F(Weightless, ZonesTagDiceAndTheLastZoneWins) {
     GameObject& stranger = Die({-3, 0, 1.5f}, "Box"); // not named "Dice": never tagged
     auto& burst = *die.GetComponent<JoinedDiceBurst>();
     EXPECT_EQ(burst.MyDirection, "Null");
-    die.GetComponent<Rigidbody>()->AddForce({150, 0, 0}); // 3 m/s along +X
-    stranger.GetComponent<Rigidbody>()->AddForce({150, 0, 0});
+    // 5 m/s along +X: through all three zones within the 2 s, drag included.
+    die.GetComponent<Rigidbody>()->AddForce({250, 0, 0});
+    stranger.GetComponent<Rigidbody>()->AddForce({250, 0, 0});
     std::vector<std::string> seen;
     for (int i = 0; i < 120; ++i) {
         world.Advance(1.0 / 60.0);

@@ -2,6 +2,8 @@
 
 #include "Wav.h"
 
+#include "platform/image/TextureFile.h"
+
 #include <stb_image_write.h>
 
 #include <fstream>
@@ -21,6 +23,13 @@ void appendBytes(void* context, void* data, int size) {
 AssetWriter::AssetWriter(std::filesystem::path outDir) : outDir_(std::move(outDir)) {}
 
 void AssetWriter::png(const std::string& relPath, const Canvas& canvas) {
+    pngOnly(relPath, canvas);
+    const std::vector<std::uint8_t> rgba = canvas.toRgba8();
+    bytes(image::TexturePathFor(relPath),
+          image::EncodeTextureFile(rgba.data(), canvas.width(), canvas.height()));
+}
+
+void AssetWriter::pngOnly(const std::string& relPath, const Canvas& canvas) {
     const std::vector<std::uint8_t> rgba = canvas.toRgba8();
     std::vector<std::uint8_t> encoded;
     if (!stbi_write_png_to_func(appendBytes, &encoded, canvas.width(), canvas.height(), 4, rgba.data(),

@@ -17,7 +17,11 @@ class AssetWriter {
     explicit AssetWriter(std::filesystem::path outDir);
 
     // Relative paths use '/', e.g. "symbols/symbol1.png". Failures throw.
+    // A picture the game draws: the PNG and, beside it, its texture ready
+    // to upload ("symbols/symbol1.tex", see platform/image/TextureFile.h).
     void png(const std::string& relPath, const Canvas& canvas);
+    // A picture only for other tools (the clip, the desktop's icons): the PNG alone.
+    void pngOnly(const std::string& relPath, const Canvas& canvas);
     void wav(const std::string& relPath, const std::vector<float>& samples, int sampleRate);
     void bytes(const std::string& relPath, const std::vector<std::uint8_t>& data);
     // Writes manifest.txt: one "path size" line per file, sorted by path.

@@ -26,7 +26,7 @@ void bakeDice(AssetWriter& out) {
     for (int k = 1; k <= kSymbolCount; ++k) {
         Canvas c(256, 256);
         drawDieFace(c, k, {0, 0}, 256, Corners::Round);
-        out.png("dice/die_face" + std::to_string(k) + ".png", c);
+        out.pngOnly("dice/die_face" + std::to_string(k) + ".png", c);
     }
 }
 

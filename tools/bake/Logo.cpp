@@ -73,7 +73,7 @@ void bakeAppIconAt(AssetWriter& out, int size, const std::string& file) {
                                rgb(0xE6D6B4)));
     c.fill(subtract(die, offset(die, -0.06f)), rgb(0xC9B48A, 0.55f), 1.0f);
     drawSymbol(c, 1, {size * 0.5f, size * 0.49f}, size * 0.62f, tilt);
-    out.png(file, c);
+    out.pngOnly(file, c);
 }
 
 void bakeAppIcon(AssetWriter& out) {

@@ -2,7 +2,9 @@
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene3D.h"
+#include "platform/engine/StartupTrace.h"
 #include "platform/engine/World.h"
+#include "platform/video/VideoPlayer.h"
 
 #include <GLES3/gl3.h>
 
@@ -38,7 +40,12 @@ Renderer::~Renderer() {
 
 bool Renderer::Init(std::string& error) {
     const bool software = IsSoftwareGl();
-    if (!scene_.Init(es_, software, error) || !ui_.Init(es_, error) || !video_.Init(es_, error)) return false;
+    software_ = software;
+    startup_trace::Mark("gl-query");
+    // The UI shader is all the splash needs; the 3D scene's and the clip's
+    // are built after the first frame (or for the first frame that shows them).
+    if (!ui_.Init(es_, error)) return false;
+    startup_trace::Mark("ui-shader");
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = software ? 0 : std::min(kWantedSamples, static_cast<int>(maxSamples));
@@ -47,6 +54,15 @@ bool Renderer::Init(std::string& error) {
         samples_ = std::clamp(std::atoi(env), 0, static_cast<int>(maxSamples));
     if (samples_ < 2) samples_ = 0;
     return true;
+}
+
+void Renderer::FinishStartup() {
+    if (sceneTried_) return;
+    sceneTried_ = true;
+    std::string error;
+    sceneReady_ = scene_.Init(es_, software_, error) && video_.Init(es_, error);
+    if (!sceneReady_) Log::Engine(LogLevel::Error, "renderer: " + error + "; only the UI is drawn");
+    startup_trace::Mark("scene-shaders");
 }
 
 bool Renderer::SpriteSize(const std::string& sprite, int& width, int& height) {
@@ -103,14 +119,18 @@ std::uint64_t Renderer::Prepare(World& world, int width, int height, float pixel
     hash.Add(camera_ != nullptr);
     const double now = world.Time().UnscaledSeconds();
     if (world.ActiveSceneName() != sceneName_) {
+        // Each scene fades in from black, but the first one: the window
+        // opens on it (the splash), with nothing before it to fade from.
+        sceneStart_ = sceneName_.empty() && framesDrawn_ == 0 ? now - kSceneFadeSeconds : now;
         sceneName_ = world.ActiveSceneName();
-        sceneStart_ = now;
         scene_.ResetView();
     }
     fade_ = static_cast<float>(std::clamp(1 - (now - sceneStart_) / kSceneFadeSeconds, 0.0, 1.0));
     hash.Add(fade_);
-    if (camera_) scene_.Collect(world, *camera_, width, height, now, hash);
-    VideoLayer::Hash(world, hash);
+    if (!sceneTried_ && (world.FindObjectOfType<MeshRenderer>() || world.FindObjectOfType<VideoPlayer>()))
+        FinishStartup();
+    if (camera_ && sceneReady_) scene_.Collect(world, *camera_, width, height, now, hash);
+    if (sceneReady_) VideoLayer::Hash(world, hash);
     drawList_.Build(world, *this, pixelScale, seconds);
     for (const UiQuad& q : drawList_.Quads()) {
         hash.Add(q.rect), hash.Add(q.u0), hash.Add(q.v0), hash.Add(q.u1), hash.Add(q.v1), hash.Add(q.color);
@@ -128,12 +148,14 @@ void Renderer::DrawPrepared(World& world, int width, int height) {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawCalls_ = 0;
-    if (camera_) {
+    if (camera_ && sceneReady_) {
         scene_.Draw(textures_);
         drawCalls_ += scene_.LastDrawCalls();
     }
-    video_.Draw(world, width, height);
-    drawCalls_ += video_.LastDrawCalls();
+    if (sceneReady_) {
+        video_.Draw(world, width, height);
+        drawCalls_ += video_.LastDrawCalls();
+    }
     if (fade_ > 0) {
         // The scene fading in: black over everything, lighter each frame.
         std::vector<UiQuad> quads = drawList_.Quads();
@@ -151,7 +173,9 @@ void Renderer::DrawPrepared(World& world, int width, int height) {
 
 bool Renderer::Render(World& world, int width, int height, float pixelScale, double seconds) {
     if (width <= 0 || height <= 0) return false;
+    if (framesDrawn_ == 0) startup_trace::Mark("world-frame"); // the world's first frame, before drawing
     const std::uint64_t hash = Prepare(world, width, height, pixelScale, seconds);
+    if (framesDrawn_ == 0) startup_trace::Mark("frame-prepared");
     // A still screen is redrawn now and then all the same, in case the
     // window system lost what it showed.
     if (drawnValid_ && hash == drawnHash_ && seconds - drawnSeconds_ < kStillRedrawSeconds) return false;
@@ -171,6 +195,7 @@ bool Renderer::Render(World& world, int width, int height, float pixelScale, dou
         DrawPrepared(world, width, height);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (framesDrawn_ == 0) startup_trace::Mark("frame-drawn");
     drawnHash_ = hash;
     drawnSeconds_ = seconds;
     drawnValid_ = true;

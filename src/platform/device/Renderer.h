@@ -31,6 +31,10 @@ class Renderer : private UiMetrics {
     Renderer& operator=(const Renderer&) = delete;
 
     bool Init(std::string& error);
+    // Builds what the first frame did not need (the 3D scene's and the
+    // clip's shaders); once, after the first frame is on screen. A frame
+    // with meshes or a clip builds them itself when they are not there yet.
+    void FinishStartup();
     // `pixelScale`: drawable pixels per canvas unit. True when a frame was
     // drawn (and must be shown); false when the screen already shows it.
     bool Render(World& world, int width, int height, float pixelScale, double seconds);
@@ -76,6 +80,8 @@ class Renderer : private UiMetrics {
     double sceneStart_ = -1e9;
     float fade_ = 0;
     bool drawnValid_ = false;
+    bool software_ = false;
+    bool sceneTried_ = false, sceneReady_ = false;
 };
 
 } // namespace velkoda::gfx

@@ -2,6 +2,7 @@
 
 #include "platform/device/QuietStderr.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/StartupTrace.h"
 #include "platform/engine/World.h"
 
 #include <GLES3/gl3.h>
@@ -107,6 +108,7 @@ bool SdlDevice::Open(std::string& error) {
         QuietStderr quiet; // the display libraries' own complaints while SDL looks for a display
         started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
+    startup_trace::Mark("sdl-init");
     if (started != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
         return false;
@@ -132,6 +134,7 @@ bool SdlDevice::Open(std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    startup_trace::Mark("window-and-gl");
     if (SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0) != 0 && options_.vsync)
         Log::Engine(LogLevel::Info, "no vsync; frames are paced by the device");
     Log::Engine(LogLevel::Info, std::string("GL: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
@@ -145,11 +148,15 @@ bool SdlDevice::Open(std::string& error) {
         SDL_Quit();
         return false;
     }
+    startup_trace::Mark("renderer");
     SetIcon();
+    startup_trace::Mark("icon");
     SDL_StopTextInput(); // on until a field takes the focus; the S key would type otherwise
+    // The sound device opens once the first frame is on screen (finding it
+    // can take a tenth of a second), or for the first sound if that is sooner.
     audio_ = std::make_unique<AudioPlayer>(options_.assetDir);
-    audio_->Open();
     OpenSensor();
+    startup_trace::Mark("sensor");
     return true;
 }
 
@@ -307,8 +314,14 @@ void SdlDevice::Render(World& world) {
         float dpi = static_cast<float>(dw) / static_cast<float>(w);
         // The renderer draws only what changed; an unchanged frame is not swapped.
         if (renderer_->Render(world, dw, dh, world.CanvasScale() * dpi,
-                              static_cast<double>(SDL_GetTicks64()) / 1000.0))
+                              static_cast<double>(SDL_GetTicks64()) / 1000.0)) {
             SDL_GL_SwapWindow(window_);
+            if (renderer_->FramesDrawn() == 1) {
+                startup_trace::FirstFrameShown();
+                renderer_->FinishStartup();
+                OpenAudio();
+            }
+        }
     }
     if (options_.vsync && options_.paceFrames) {
         // Where the swap does not wait for the display (Xvfb, some drivers),
@@ -340,7 +353,14 @@ bool SdlDevice::Screenshot(const std::string& pngPath) {
     return stbi_write_png(pngPath.c_str(), dw, dh, 4, rgba.data(), dw * 4) != 0;
 }
 
+void SdlDevice::OpenAudio() {
+    if (audioTried_) return;
+    audioTried_ = true;
+    audio_->Open();
+}
+
 void SdlDevice::PlaySound(const std::string& clip, float volume, float pitch) {
+    OpenAudio();
     audio_->Play(clip, volume, pitch);
 }
 

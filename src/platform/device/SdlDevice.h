@@ -44,7 +44,8 @@ class SdlDevice : public Device {
     bool Open(std::string& error);
     bool CreateContext(bool es, std::string& error);
     void OpenSensor();
-    void SetIcon(); // the sun symbol, or logo/icon.png when the assets have one
+    void OpenAudio(); // once; after the first frame or for the first sound
+    void SetIcon();   // the sun symbol, or logo/icon.png when the assets have one
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -53,6 +54,7 @@ class SdlDevice : public Device {
     bool es_ = true;
     bool mouseDown_ = false;
     bool textInput_ = false;
+    bool audioTried_ = false;
     std::uint64_t lastFrameEnd_ = 0; // SDL performance counter
     World* lastWorld_ = nullptr;     // what the last frame showed, for screenshots
     std::unique_ptr<Renderer> renderer_;

@@ -1,12 +1,16 @@
 #include "platform/device/TextureCache.h"
 
 #include "platform/engine/Log.h"
+#include "platform/image/TextureFile.h"
 
 #include <GLES3/gl3.h>
 #include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace velkoda::gfx {
@@ -46,14 +50,26 @@ std::vector<unsigned char> PipAtlas(int cell) {
     return px;
 }
 
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string bytes;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        }
+    }
+    std::fclose(f);
+    return bytes;
+}
+
 } // namespace
 
 Texture UploadRgba(unsigned char* rgba, int width, int height, bool mipmaps) {
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width * height); ++i) {
-        unsigned a = rgba[i * 4 + 3];
-        for (int c = 0; c < 3; ++c)
-            rgba[i * 4 + c] = static_cast<unsigned char>((rgba[i * 4 + c] * a + 127) / 255);
-    }
+    image::Premultiply(rgba, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     Texture t;
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
@@ -64,6 +80,22 @@ Texture UploadRgba(unsigned char* rgba, int width, int height, bool mipmaps) {
     t.height = height;
     t.loaded = true;
     t.mipmapped = mipmaps;
+    return t;
+}
+
+Texture UploadLevels(const std::vector<image::MipLevel>& levels) {
+    Texture t;
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, levels[i].width, levels[i].height, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, levels[i].pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
+    t.width = levels.front().width;
+    t.height = levels.front().height;
+    t.loaded = true;
+    t.mipmapped = levels.size() > 1;
     return t;
 }
 
@@ -96,6 +128,19 @@ bool TextureCache::Load(const std::string& asset, Texture& out) {
     if (asset.find("..") != std::string::npos) {
         WarnOnce(asset, "not an asset name");
         return false;
+    }
+    // The baked texture, ready to upload; the picture itself when there is none.
+    const std::string ready = image::TexturePathFor(asset);
+    if (ready != asset) {
+        if (auto bytes = ReadFile(assetDir_ + "/" + ready)) {
+            std::vector<image::MipLevel> levels;
+            std::string error;
+            if (image::DecodeTextureFile(*bytes, levels, error)) {
+                out = UploadLevels(levels);
+                return true;
+            }
+            WarnOnce(asset, ready + ": " + error + "; decoding the picture instead");
+        }
     }
     int w = 0, h = 0, n = 0;
     std::string path = assetDir_ + "/" + asset;

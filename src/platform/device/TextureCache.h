@@ -1,11 +1,19 @@
 #pragma once
-// Textures by asset name, loaded once (PNG through stb_image, alpha
-// premultiplied, mipmapped). A missing or broken file never stops the game:
+// Textures by asset name, loaded once: the baked texture beside the picture
+// ("ui/circle.tex" for "ui/circle.png"; premultiplied, every mip level) is
+// uploaded as it stands; without one (or when it is damaged, which is
+// logged) the PNG is decoded, premultiplied and mipmapped here. A missing
+// or broken file never stops the game:
 // 3D materials fall back to plain white (the material colour shows), UI
 // pictures to a built-in placeholder, the die to a built-in atlas with pips.
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+namespace velkoda::image {
+struct MipLevel;
+}
 
 namespace velkoda::gfx {
 
@@ -42,5 +50,7 @@ class TextureCache {
 
 // Uploads RGBA8 pixels (rows top first) with mipmaps; premultiplies alpha in place.
 Texture UploadRgba(unsigned char* rgba, int width, int height, bool mipmaps);
+// Uploads a baked texture's levels as they are (premultiplied).
+Texture UploadLevels(const std::vector<image::MipLevel>& levels);
 
 } // namespace velkoda::gfx

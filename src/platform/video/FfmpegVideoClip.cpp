@@ -1,5 +1,4 @@
 #include "platform/video/FfmpegVideoClip.h"
-#include "platform/video/VideoClipFactory.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -166,10 +165,6 @@ bool FfmpegVideoClip::Frame(long index, std::vector<unsigned char>& rgba) {
     sws_scale(s.sws.get(), s.frame->data, s.frame->linesize, 0, h, dst, stride);
     av_frame_unref(s.frame.get());
     return true;
-}
-
-std::unique_ptr<VideoClip> NewVideoClip() {
-    return std::make_unique<FfmpegVideoClip>();
 }
 
 } // namespace velkoda

@@ -16,7 +16,7 @@ bool VideoPlayer::Prepare() {
     if (triedOpen_) return false;
     triedOpen_ = true;
     auto clip = NewVideoClip();
-    if (url.empty() || !clip->Open(url)) return false;
+    if (url.empty() || !clip || !clip->Open(url)) return false; // no decoder: nothing is shown
     clip_ = std::move(clip);
     Show(frame_);
     return true;

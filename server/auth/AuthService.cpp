@@ -151,6 +151,11 @@ HttpAnswer AuthService::Handle(std::string_view method, std::string_view target,
     return Error("NOT_FOUND");
 }
 
+HttpAnswer AuthService::Refused(std::string_view reason, std::string_view code) const {
+    refusals_.Add(reason);
+    return Error(code);
+}
+
 HttpAnswer AuthService::SignUp(std::int64_t nowMs, std::string_view peer) {
     // The client reports this as auth/too-many-requests.
     if (!signUps_.Allow(std::string(peer), nowMs)) {
@@ -171,9 +176,10 @@ HttpAnswer AuthService::SignUp(std::int64_t nowMs, std::string_view peer) {
 HttpAnswer AuthService::Lookup(std::string_view body, std::int64_t nowMs) const {
     auto req = nlohmann::json::parse(body, nullptr, false);
     if (!req.is_object() || !req.contains("idToken") || !req["idToken"].is_string())
-        return Error("INVALID_ID_TOKEN");
+        return Refused("token_invalid", "INVALID_ID_TOKEN");
     auto v = idTokens_.Verify(req["idToken"].get<std::string>(), nowMs / 1000, false);
-    if (!v.ok) return Error(v.error == "expired token" ? "TOKEN_EXPIRED" : "INVALID_ID_TOKEN");
+    if (!v.ok)
+        return Refused("token_invalid", v.error == "expired token" ? "TOKEN_EXPIRED" : "INVALID_ID_TOKEN");
     std::string uid = v.claims["sub"].is_string() ? v.claims["sub"].get<std::string>() : "";
     std::int64_t authTime =
         v.claims["auth_time"].is_number_integer() ? v.claims["auth_time"].get<std::int64_t>() : 0;
@@ -185,15 +191,16 @@ HttpAnswer AuthService::Lookup(std::string_view body, std::int64_t nowMs) const 
 }
 
 HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) {
-    if (FormValue(body, "grant_type") != "refresh_token") return Error("INVALID_GRANT_TYPE");
+    if (FormValue(body, "grant_type") != "refresh_token")
+        return Refused("refresh_invalid", "INVALID_GRANT_TYPE");
     std::string token = FormValue(body, "refresh_token");
-    if (token.empty()) return Error("MISSING_REFRESH_TOKEN");
+    if (token.empty()) return Refused("refresh_invalid", "MISSING_REFRESH_TOKEN");
     auto v = refreshTokens_.Verify(token, nowMs / 1000, false);
-    if (!v.ok) return Error("INVALID_REFRESH_TOKEN");
+    if (!v.ok) return Refused("refresh_invalid", "INVALID_REFRESH_TOKEN");
     std::string uid = v.claims["sub"].is_string() ? v.claims["sub"].get<std::string>() : "";
     std::int64_t authTime =
         v.claims["auth_time"].is_number_integer() ? v.claims["auth_time"].get<std::int64_t>() : 0;
-    if (uid.empty()) return Error("INVALID_REFRESH_TOKEN");
+    if (uid.empty()) return Refused("refresh_invalid", "INVALID_REFRESH_TOKEN");
     const std::string generation =
         v.claims.contains("g") && v.claims["g"].is_string() ? v.claims["g"].get<std::string>() : "";
     switch (registry_.Status(uid, generation)) {
@@ -209,7 +216,7 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) {
         return Error("TOKEN_EXPIRED");
     case RefreshRegistry::Check::Unknown:
         // Only tokens from before rotation (without a generation) may start one.
-        if (!generation.empty()) return Error("INVALID_REFRESH_TOKEN");
+        if (!generation.empty()) return Refused("refresh_invalid", "INVALID_REFRESH_TOKEN");
         break;
     case RefreshRegistry::Check::Current:
         break;

@@ -68,6 +68,8 @@ class AuthService {
     HttpAnswer SignUp(std::int64_t nowMs, std::string_view peer);
     HttpAnswer Lookup(std::string_view body, std::int64_t nowMs) const;
     HttpAnswer Refresh(std::string_view body, std::int64_t nowMs);
+    // Counts the refusal by reason and answers the error code.
+    HttpAnswer Refused(std::string_view reason, std::string_view code) const;
     // A refresh token of a new generation, made live; empty when not stored.
     std::string IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now);
 
@@ -77,9 +79,10 @@ class AuthService {
     RefreshRegistry registry_;
     RateLimiter signUps_;
     std::function<void(const std::string&)> onReuseRevoked_;
-    server::Counters refusals_{"velkoda_auth_refused_total",
-                               "Sign-ups and token refreshes refused, by reason.",
-                               {"sign_up_rate", "refresh_reused", "refresh_revoked"}};
+    mutable server::Counters refusals_{
+        "velkoda_auth_refused_total",
+        "Sign-ups, token look-ups and refreshes refused, by reason.",
+        {"sign_up_rate", "refresh_reused", "refresh_revoked", "refresh_invalid", "token_invalid"}};
 };
 
 } // namespace velkoda::auth

@@ -125,6 +125,7 @@ void Database::Deliver(ClientId id, std::string message) {
 }
 
 void Database::Reply(Client& c, std::int64_t r, std::string_view status, const nlohmann::json& d) {
+    if (status == "invalid_args") refusals_.Add("invalid"); // a request the protocol does not allow
     c.sink->Deliver(wire::Response(r, status, d));
 }
 

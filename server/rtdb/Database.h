@@ -200,7 +200,7 @@ class Database {
     server::Counters refusals_{"velkoda_rtdb_refused_total",
                                "Database requests and connections refused, by reason.",
                                {"rooms", "on_disconnect", "on_disconnect_bytes", "listens", "connections",
-                                "unauthenticated", "revoked", "access", "unavailable"}};
+                                "unauthenticated", "revoked", "access", "invalid", "too_big", "unavailable"}};
 
     // Group commit: writes journalled (written_) vs. known durable (synced_).
     std::uint64_t written_ = 0;

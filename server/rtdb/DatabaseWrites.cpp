@@ -47,6 +47,7 @@ std::string_view StatusName(WriteStatus s) {
 
 void Database::Refuse(Client& c, std::int64_t r, WriteStatus s) {
     if (s == WriteStatus::Unavailable) refusals_.Add("unavailable");
+    if (s == WriteStatus::TooBig) refusals_.Add("too_big"); // a value over the size limits
     const std::string_view status = StatusName(s);
     Reply(c, r, status, s == WriteStatus::Stale ? "Transaction hash does not match" : std::string(status));
 }

@@ -166,6 +166,8 @@ TEST_F(DatabaseTest, BadRequestsGetAnErrorAndWriteNothing) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(a.Status(c.action, c.body), c.status) << c.body.dump().substr(0, 80);
+    EXPECT_EQ(db.Refusals().Get("invalid"), std::size(cases) - 1);
+    EXPECT_EQ(db.Refusals().Get("too_big"), 1u);
     EXPECT_TRUE(db.Read(Path()).is_null());
     EXPECT_EQ(a.Status("m", {{"p", "/RoomCode/1"}, {"d", json::object()}}), "ok");
 }

@@ -98,6 +98,7 @@ TEST(RefreshRotation, OperatorRevocationAndTokensFromBeforeRotation) {
     auth::AuthService elsewhere(kSecret, "demo");
     EXPECT_EQ(ErrorOf(Refresh(svc, SignUp(elsewhere)["refreshToken"])), "INVALID_REFRESH_TOKEN");
     EXPECT_EQ(ErrorOf(Refresh(svc, "not.a.token")), "INVALID_REFRESH_TOKEN");
+    EXPECT_EQ(svc.Refusals().Get("refresh_invalid"), 2u);
 }
 
 TEST(RefreshRotation, TheRegistryFileStaysSmallAcrossManyRefreshes) {

@@ -8,6 +8,8 @@
 
 #include "server/core/HttpService.h"
 
+#include "server/core/PeerKey.h"
+
 #include "server/core/ConnectionSlots.h"
 #include "server/core/Log.h"
 #include "server/core/WebSocketUpgrade.h"
@@ -285,8 +287,8 @@ asio::awaitable<void> HttpService::Impl::Accept() {
             socket.close(ec);
             continue;
         }
-        peer = endpoint.address().to_string();
-        remote = peer + ":" + std::to_string(endpoint.port());
+        peer = PeerKey(endpoint.address().to_string());
+        remote = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
         ConnectionSlots::Refusal why{};
         auto slot = slots->Take(peer, why);
         if (const auto evicted = slots->Evicted(); evicted > evictedSeen) {

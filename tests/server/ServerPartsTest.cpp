@@ -3,6 +3,7 @@
 #include "server/ServerConfig.h"
 #include "server/core/ConnectionSlots.h"
 #include "server/core/Log.h"
+#include "server/core/PeerKey.h"
 #include "server/game/GameEndpoint.h"
 #include "server/game/GameRequest.h"
 #include "server/game/InMemoryTurnStore.h"
@@ -205,6 +206,22 @@ TEST(GameEndpoint, FormDecoding) {
     EXPECT_EQ(f[2].first, "flag");
     EXPECT_EQ(f[3].first, "%zz");
     EXPECT_EQ(f[3].second, "%4");
+}
+
+// One client holds one IPv4 address or one IPv6 /64; the limits per client
+// count it once however it spells its address.
+TEST(PeerKey, AnIpv6ClientCountsByItsNetwork) {
+    const struct {
+        const char* address;
+        const char* key;
+    } cases[] = {
+        {"203.0.113.7", "203.0.113.7"},           {"::ffff:203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"}, {"2001:db8:1:2:a:b:c:d", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"}, {"::1", "::/64"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PeerKey(c.address), c.key) << c.address;
 }
 
 TEST(ConnectionSlots, CapsInAllAndPerPeerAndGivesPlacesBack) {

@@ -2,7 +2,7 @@
 // phone screens from 9:16 to 9:21: the screenshots (kept in the render
 // output folder) show every die bright on the cloth, none darkened by a card
 // or panel laid over it.
-#include "../support/MemoryDatabase.h"
+#include "../support/OnlineSeat.h"
 #include "../table/DiceView.h"
 #include "ImageCheck.h"
 #include "common/ObjectContainer.h"
@@ -26,12 +26,7 @@ namespace {
 
 using render::Picture;
 
-struct SignedIn : net::Auth {
-    std::optional<net::AuthUser> CurrentUser() const override {
-        return net::AuthUser{"uid-1", "", "anonymous", ""};
-    }
-    std::shared_ptr<net::SignInTask> SignInAnonymously() override { return nullptr; }
-};
+using SignedIn = testing::SignedInStub;
 
 struct Phone {
     std::unique_ptr<Device> device;
@@ -61,17 +56,7 @@ struct Phone {
         context.online.auth = &auth;
         RegisterScenes(*world, context);
         db.Attach(*world);
-        const online::Envelope envelope{GameSettings{}.envelopePassword};
-        db.values["RoomCode/12345678"] = online::WrapRecord(envelope, "{\"n2\":\"F,3,Rure\"}");
-        GameObject& o2 = world->CreateObject(ObjectContainer::kName);
-        o2.SetTag(ObjectContainer::kName);
-        auto& c = o2.AddComponent<ObjectContainer>();
-        c.MyType = "Anline";
-        c.Type = player;
-        c.RoomCode = "12345678";
-        c.MyProfile = player == 1 ? "M,2,Zovu" : "F,3,Rure";
-        c.OpponentProfile = player == 1 ? "F,3,Rure" : "M,2,Zovu";
-        world->DontDestroyOnLoad(o2);
+        testing::SeatAtOnlineTable(*world, db, player);
         world->LoadSceneNow("Anline");
         world->Frame();
     }

@@ -1,6 +1,6 @@
 // The online table in the window, as each of the two players sees it when
 // the room starts: whose turn it is, for a moment, and the symbol choice.
-#include "../support/MemoryDatabase.h"
+#include "../support/OnlineSeat.h"
 #include "ImageCheck.h"
 #include "common/ObjectContainer.h"
 #include "platform/device/WindowDevice.h"
@@ -19,12 +19,7 @@ namespace {
 using render::Picture;
 using render::Rgb;
 
-struct SignedIn : net::Auth {
-    std::optional<net::AuthUser> CurrentUser() const override {
-        return net::AuthUser{"uid-1", "", "anonymous", ""};
-    }
-    std::shared_ptr<net::SignInTask> SignInAnonymously() override { return nullptr; }
-};
+using SignedIn = testing::SignedInStub;
 
 struct TableWindow {
     std::unique_ptr<Device> device;
@@ -49,17 +44,7 @@ struct TableWindow {
         context.online.auth = &auth;
         RegisterScenes(*world, context);
         db.Attach(*world);
-        const online::Envelope envelope{GameSettings{}.envelopePassword};
-        db.values["RoomCode/12345678"] = online::WrapRecord(envelope, "{\"n2\":\"F,3,Rure\"}");
-        GameObject& o2 = world->CreateObject(ObjectContainer::kName);
-        o2.SetTag(ObjectContainer::kName);
-        auto& c = o2.AddComponent<ObjectContainer>();
-        c.MyType = "Anline";
-        c.Type = player;
-        c.RoomCode = "12345678";
-        c.MyProfile = player == 1 ? "M,2,Zovu" : "F,3,Rure";
-        c.OpponentProfile = player == 1 ? "F,3,Rure" : "M,2,Zovu";
-        world->DontDestroyOnLoad(o2);
+        testing::SeatAtOnlineTable(*world, db, player);
         world->LoadSceneNow("Anline");
         world->Frame();
     }

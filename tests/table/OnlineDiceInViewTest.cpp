@@ -6,7 +6,7 @@
 // chooser's frame, the opponent's turn with its red screen), in the
 // perspective view and in the top view, from 9:16 to 9:21. The recordings
 // are the game's own file, so the check holds whatever throws it holds.
-#include "../support/MemoryDatabase.h"
+#include "../support/OnlineSeat.h"
 #include "DiceView.h"
 #include "TableFixture.h"
 
@@ -25,12 +25,7 @@ using velkoda::testing::TableWorld;
 
 namespace {
 
-struct SignedIn : net::Auth {
-    std::optional<net::AuthUser> CurrentUser() const override {
-        return net::AuthUser{"uid-1", "", "anonymous", ""};
-    }
-    std::shared_ptr<net::SignInTask> SignInAnonymously() override { return nullptr; }
-};
+using SignedIn = velkoda::testing::SignedInStub;
 
 std::shared_ptr<const RecordedThrows> GameRecordings() {
     static const auto recordings = [] {
@@ -58,17 +53,7 @@ struct OnlinePhone {
         t.context.recordings = GameRecordings();
         RegisterScenes(t.world, t.context); // the scenes keep a copy of the context
         db.Attach(t.world);
-        const online::Envelope envelope{GameSettings{}.envelopePassword};
-        db.values["RoomCode/12345678"] = online::WrapRecord(envelope, "{\"n2\":\"F,3,Rure\"}");
-        GameObject& o = t.world.CreateObject(ObjectContainer::kName);
-        o.SetTag(ObjectContainer::kName);
-        auto& c = o.AddComponent<ObjectContainer>();
-        c.MyType = "Anline";
-        c.Type = player;
-        c.RoomCode = "12345678";
-        c.MyProfile = player == 1 ? "M,2,Zovu" : "F,3,Rure";
-        c.OpponentProfile = player == 1 ? "F,3,Rure" : "M,2,Zovu";
-        t.world.DontDestroyOnLoad(o);
+        velkoda::testing::SeatAtOnlineTable(t.world, db, player);
         t.Load("Anline");
         table = t.world.FindObjectOfType<ButtonHandler>();
         manager = t.world.FindObjectOfType<AnlineManager>();

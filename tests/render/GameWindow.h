@@ -1,6 +1,7 @@
 #pragma once
 // The real game in a real window (Xvfb), on the manual clock, with its own
 // data folder and a stored profile.
+#include "ImageCheck.h"
 #include "platform/device/WindowDevice.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
@@ -12,6 +13,16 @@
 #include <string>
 
 namespace velkoda::render {
+
+// Saves the window as name.png in the render output folder and reads it back
+// (an empty picture, and a failed check, when either step fails).
+inline Picture Shoot(Device& device, const std::string& name) {
+    const std::string path = std::string(VELKODA_RENDER_OUT) + "/" + name + ".png";
+    Picture p;
+    EXPECT_TRUE(device.Screenshot(path)) << path;
+    EXPECT_TRUE(p.Load(path)) << path;
+    return p;
+}
 
 struct GameWindow {
     std::unique_ptr<Device> device;

@@ -17,10 +17,7 @@ using render::Rgb;
 // How dark the panel's middle is: the card is near black, the menu behind
 // it is lighter.
 double MiddleBrightness(GameWindow& w, const std::string& name) {
-    const std::string path = std::string(VELKODA_RENDER_OUT) + "/" + name + ".png";
-    EXPECT_TRUE(w.device->Screenshot(path));
-    render::Picture p;
-    EXPECT_TRUE(p.Load(path)) << path;
+    const Picture p = render::Shoot(*w.device, name);
     // The card (492 x 360, in the middle of the screen): a patch near its
     // top-left corner, clear of its text.
     const float k = static_cast<float>(p.width) / w.world->CanvasWidth();
@@ -49,11 +46,7 @@ TEST(MenuPanel, AboutThisVersionShowsEveryTimeItOpens) {
 }
 
 Picture Shot(GameWindow& w, const std::string& name) {
-    const std::string path = std::string(VELKODA_RENDER_OUT) + "/" + name + ".png";
-    EXPECT_TRUE(w.device->Screenshot(path));
-    Picture p;
-    EXPECT_TRUE(p.Load(path)) << path;
-    return p;
+    return render::Shoot(*w.device, name);
 }
 
 double MeanDifference(const Picture& a, const Picture& b) {

@@ -4,6 +4,7 @@
 // or panel laid over it.
 #include "../support/OnlineSeat.h"
 #include "../table/DiceView.h"
+#include "GameWindow.h"
 #include "ImageCheck.h"
 #include "common/ObjectContainer.h"
 #include "online/AnlineManager.h"
@@ -72,11 +73,9 @@ struct Phone {
     void ShootAndLook(const std::string& state) {
         SCOPED_TRACE(state + " at 540x" + std::to_string(height));
         world->Frame();
-        const std::string path =
-            std::string(VELKODA_RENDER_OUT) + "/online-" + state + "-" + std::to_string(height) + ".png";
-        ASSERT_TRUE(device->Screenshot(path));
-        Picture p;
-        ASSERT_TRUE(p.Load(path)) << path;
+        const std::string path = "online-" + state + "-" + std::to_string(height);
+        const Picture p = render::Shoot(*device, path);
+        ASSERT_GT(p.width, 0) << path;
         Camera* camera = Camera::Main(*world);
         ASSERT_NE(camera, nullptr);
         testing::Projector project{*world, *camera, camera->orthographic};

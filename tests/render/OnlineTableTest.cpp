@@ -1,6 +1,7 @@
 // The online table in the window, as each of the two players sees it when
 // the room starts: whose turn it is, for a moment, and the symbol choice.
 #include "../support/OnlineSeat.h"
+#include "GameWindow.h"
 #include "ImageCheck.h"
 #include "common/ObjectContainer.h"
 #include "platform/device/WindowDevice.h"
@@ -52,13 +53,7 @@ struct TableWindow {
         world.reset();
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
-    Picture Shot(const std::string& name) {
-        std::string path = std::string(VELKODA_RENDER_OUT) + "/" + name + ".png";
-        EXPECT_TRUE(device->Screenshot(path));
-        Picture p;
-        EXPECT_TRUE(p.Load(path)) << path;
-        return p;
-    }
+    Picture Shot(const std::string& name) { return render::Shoot(*device, name); }
     render::Box PixelsOf(const std::string& name, const Picture& p) {
         GameObject* o = world->Find(name);
         if (!o) return {};

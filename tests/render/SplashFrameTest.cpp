@@ -13,11 +13,7 @@ using render::Picture;
 using render::Rgb;
 
 Picture Shot(GameWindow& w, const std::string& name) {
-    const std::string path = std::string(VELKODA_RENDER_OUT) + "/" + name + ".png";
-    EXPECT_TRUE(w.device->Screenshot(path));
-    Picture p;
-    EXPECT_TRUE(p.Load(path)) << path;
-    return p;
+    return render::Shoot(*w.device, name);
 }
 
 TEST(SplashFrame, TheFirstFrameShowsTheSplashAndLaterScenesFadeIn) {

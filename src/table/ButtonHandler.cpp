@@ -7,6 +7,7 @@
 #include "table/DiceThrow.h"
 #include "table/JoinedDiceBurst.h"
 #include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/RecordedThrows.h"
 #include "table/TablePhysics.h"
 
 #include <cmath>
@@ -24,9 +25,7 @@ void SetActive(GameObject* o, bool on) {
 void StandBelow(GameObject* die, const GameObject* launch) {
     if (!die || !launch) return;
     const Quat r = launch->GetTransform().Rotation();
-    Vec3 up = r * Vec3::Up();
-    for (Vec3 side : {Vec3::Right(), Vec3{0, 0, 1}, Vec3{-1, 0, 0}, Vec3{0, -1, 0}, Vec3{0, 0, -1}})
-        if ((r * side).y > up.y) up = r * side;
+    const Vec3 up = r * UpAxis(r);
     const Vec3 axis = Cross(up, Vec3::Up());
     Quat level = r;
     if (axis.SqrMagnitude() > 1e-8f) {

@@ -155,23 +155,34 @@ DiePose RecordedThrows::Sample(std::size_t k, std::size_t die, float seconds) co
     return {Lerp(a.position, b.position, u), Slerp(a.rotation, b.rotation, u)};
 }
 
-int FaceUp(Quat rotation) {
-    struct Face {
-        Vec3 axis;
-        int number;
-    };
-    static constexpr Face faces[] = {{{0, 1, 0}, 1},  {{0, -1, 0}, 6}, {{1, 0, 0}, 2},
-                                     {{-1, 0, 0}, 5}, {{0, 0, 1}, 3},  {{0, 0, -1}, 4}};
-    int best = 1;
+namespace {
+struct Face {
+    Vec3 axis;
+    int number;
+};
+constexpr Face kFaces[] = {{{0, 1, 0}, 1},  {{0, -1, 0}, 6}, {{1, 0, 0}, 2},
+                           {{-1, 0, 0}, 5}, {{0, 0, 1}, 3},  {{0, 0, -1}, 4}};
+
+const Face& FaceMostUp(Quat rotation) {
+    const Face* best = &kFaces[0];
     float bestY = -2;
-    for (const Face& f : faces) {
-        float y = (rotation * f.axis).y;
+    for (const Face& f : kFaces) {
+        const float y = (rotation * f.axis).y;
         if (y > bestY) {
             bestY = y;
-            best = f.number;
+            best = &f;
         }
     }
-    return best;
+    return *best;
+}
+} // namespace
+
+Vec3 UpAxis(Quat rotation) {
+    return FaceMostUp(rotation).axis;
+}
+
+int FaceUp(Quat rotation) {
+    return FaceMostUp(rotation).number;
 }
 
 std::shared_ptr<const AnimatorController>

@@ -55,6 +55,9 @@ class RecordedThrows {
 
 std::string Sha256Hex(std::string_view bytes);
 
+// The die's own axis (one of ±X, ±Y, ±Z) that points most nearly up in the
+// world for a die rotation.
+Vec3 UpAxis(Quat rotation);
 // The face pointing up for a die rotation: 1 on local +Y, 6 on −Y, 2 on +X,
 // 5 on −X, 3 on +Z, 4 on −Z (opposite faces add up to 7).
 int FaceUp(Quat rotation);

@@ -5,6 +5,7 @@
 # packages); CI runs it from .ci/run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. tests/server/listening-port.sh
 [ "$(id -u)" -eq 0 ] || { echo "installed-test: needs root (apt-get install)"; exit 2; }
 
 scripts/package
@@ -49,12 +50,7 @@ echo "== the installed server with its packaged config"
 /usr/bin/velkoda-server --config /etc/velkoda/server.toml --listen 127.0.0.1:0 --data-dir "$WORK/state" \
     > "$WORK/out" 2> "$WORK/log" &
 SERVER_PID=$!
-for _ in $(seq 100); do
-    grep -q 'listening on' "$WORK/out" && break
-    sleep 0.05
-done
-PORT=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
-[ -n "$PORT" ] || { echo "the installed server did not start"; cat "$WORK/log"; exit 1; }
+PORT=$(listening_port "$WORK/out" "$WORK/log") || { echo "the installed server did not start"; exit 1; }
 curl -sS --max-time 5 "http://127.0.0.1:$PORT/healthz" | grep -q '^ok$' || { echo "no /healthz"; exit 1; }
 kill -TERM "$SERVER_PID"
 wait "$SERVER_PID" || { echo "the server did not end cleanly on SIGTERM"; exit 1; }

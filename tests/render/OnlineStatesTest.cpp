@@ -2,10 +2,10 @@
 // phone screens from 9:16 to 9:21: the screenshots (kept in the render
 // output folder) show every die bright on the cloth, none darkened by a card
 // or panel laid over it.
-#include "../support/OnlineSeat.h"
 #include "../table/DiceView.h"
 #include "GameWindow.h"
 #include "ImageCheck.h"
+#include "OnlineTableWindow.h"
 #include "common/ObjectContainer.h"
 #include "online/AnlineManager.h"
 #include "platform/device/WindowDevice.h"
@@ -27,44 +27,16 @@ namespace {
 
 using render::Picture;
 
-using SignedIn = testing::SignedInStub;
+std::shared_ptr<const RecordedThrows> GameRecordings() {
+    std::string error;
+    return RecordedThrows::LoadVerified(std::string(VELKODA_SOURCE_DIR) + "/data/recordings.bin",
+                                        kRecordingsSha256, error);
+}
 
-struct Phone {
-    std::unique_ptr<Device> device;
-    ManualClock clock;
-    std::filesystem::path dir;
-    std::unique_ptr<World> world;
-    testing::MemoryDatabase db;
-    SignedIn auth;
-    GameContext context;
+struct Phone : render::OnlineTableWindow {
     int height;
 
-    Phone(int player, int h) : height(h) {
-        WindowOptions o;
-        o.assetDir = VELKODA_ASSET_DIR;
-        o.vsync = false;
-        o.height = h;
-        device = CreateWindowDevice(o);
-        if (!device) return;
-        dir = std::filesystem::temp_directory_path() / ("velkoda-render-states-" + std::to_string(player));
-        std::filesystem::create_directories(dir);
-        world = std::make_unique<World>(
-            WorldOptions{.clock = &clock, .device = device.get(), .dataDir = dir.string(), .seed = 3});
-        std::string error;
-        context.recordings = RecordedThrows::LoadVerified(
-            std::string(VELKODA_SOURCE_DIR) + "/data/recordings.bin", kRecordingsSha256, error);
-        context.online.database = &db;
-        context.online.auth = &auth;
-        RegisterScenes(*world, context);
-        db.Attach(*world);
-        testing::SeatAtOnlineTable(*world, db, player);
-        world->LoadSceneNow("Anline");
-        world->Frame();
-    }
-    ~Phone() {
-        world.reset();
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
+    Phone(int player, int h) : OnlineTableWindow(player, h, GameRecordings()), height(h) {}
     ButtonHandler& Table() { return *world->FindObjectOfType<ButtonHandler>(); }
     AnlineManager& Manager() { return *world->FindObjectOfType<AnlineManager>(); }
 

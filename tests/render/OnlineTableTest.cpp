@@ -1,8 +1,8 @@
 // The online table in the window, as each of the two players sees it when
 // the room starts: whose turn it is, for a moment, and the symbol choice.
-#include "../support/OnlineSeat.h"
 #include "GameWindow.h"
 #include "ImageCheck.h"
+#include "OnlineTableWindow.h"
 #include "common/ObjectContainer.h"
 #include "platform/device/WindowDevice.h"
 #include "platform/engine/Ui.h"
@@ -20,39 +20,8 @@ namespace {
 using render::Picture;
 using render::Rgb;
 
-using SignedIn = testing::SignedInStub;
-
-struct TableWindow {
-    std::unique_ptr<Device> device;
-    ManualClock clock;
-    std::filesystem::path dir;
-    std::unique_ptr<World> world;
-    testing::MemoryDatabase db;
-    SignedIn auth;
-    GameContext context;
-
-    explicit TableWindow(int player) {
-        WindowOptions o;
-        o.assetDir = VELKODA_ASSET_DIR;
-        o.vsync = false;
-        device = CreateWindowDevice(o);
-        if (!device) return;
-        dir = std::filesystem::temp_directory_path() / ("velkoda-render-online-" + std::to_string(player));
-        std::filesystem::create_directories(dir);
-        world = std::make_unique<World>(
-            WorldOptions{.clock = &clock, .device = device.get(), .dataDir = dir.string(), .seed = 3});
-        context.online.database = &db;
-        context.online.auth = &auth;
-        RegisterScenes(*world, context);
-        db.Attach(*world);
-        testing::SeatAtOnlineTable(*world, db, player);
-        world->LoadSceneNow("Anline");
-        world->Frame();
-    }
-    ~TableWindow() {
-        world.reset();
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
+struct TableWindow : render::OnlineTableWindow {
+    explicit TableWindow(int player) : OnlineTableWindow(player, WindowOptions{}.height) {}
     Picture Shot(const std::string& name) { return render::Shoot(*device, name); }
     render::Box PixelsOf(const std::string& name, const Picture& p) {
         GameObject* o = world->Find(name);

@@ -6,6 +6,7 @@
 # Usage: server-cli-test.sh PATH/TO/velkoda-server
 set -eu
 SERVER=$1
+. "$(dirname "$0")/listening-port.sh"
 # curl and openssl are the independent client here; without them the test is skipped (77).
 for tool in curl openssl; do
     command -v "$tool" > /dev/null || { echo "SKIP: $tool not on PATH"; exit 77; }
@@ -50,12 +51,7 @@ printf '[game]\npassword = "%s"\nlatest_version = "1.3"\nallow_unsigned = true\n
 "$SERVER" --config "$WORK/good.toml" --listen 127.0.0.1:0 --data-dir "$WORK/data" --web-root "$WORK/web" \
     > "$WORK/out" 2> "$WORK/log" &
 PID=$!
-i=0
-while ! grep -q 'listening on' "$WORK/out"; do
-    i=$((i + 1)); [ $i -lt 100 ] || { echo "server did not start"; cat "$WORK/log"; exit 1; }
-    sleep 0.05
-done
-PORT=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
+PORT=$(listening_port "$WORK/out" "$WORK/log") || exit 1
 [ -d "$WORK/data" ] || { echo "data dir not created"; exit 1; }
 
 KEY=$(printf %s "$PASSWORD" | openssl dgst -sha256 -r | cut -c1-64)

@@ -5,6 +5,7 @@
 # Usage: server-tls-test.sh PATH/TO/velkoda-server
 set -eu
 SERVER=$1
+. "$(dirname "$0")/listening-port.sh"
 for tool in curl openssl; do
     command -v "$tool" > /dev/null || { echo "SKIP: $tool not on PATH"; exit 77; }
 done
@@ -30,12 +31,7 @@ set -e
 printf '[server]\ntls_cert = "%s"\ntls_key = "%s"\n' "$WORK/cert.pem" "$WORK/key.pem" > "$WORK/tls.toml"
 "$SERVER" --config "$WORK/tls.toml" --listen 127.0.0.1:0 --store memory > "$WORK/out" 2> "$WORK/log" &
 PID=$!
-i=0
-while ! grep -q 'listening on' "$WORK/out"; do
-    i=$((i + 1)); [ $i -lt 100 ] || { echo "server did not start"; cat "$WORK/log"; exit 1; }
-    sleep 0.05
-done
-PORT=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
+PORT=$(listening_port "$WORK/out" "$WORK/log") || exit 1
 URL="https://127.0.0.1:$PORT"
 
 curl -sS --max-time 5 --cacert "$WORK/cert.pem" "$URL/healthz" | grep -q '^ok$'

@@ -27,13 +27,13 @@ void RegisterScenes(World& world, const GameContext& context) {
         world.RegisterScene(name, [build, context](World& w) { build(w, context); });
     };
     reg(kSplashScene, &BuildSplashScene);
-    reg("Account", &BuildAccountScene);
-    reg("MainScene", &BuildMainScene);
-    reg("Anline", &BuildAnlineScene);
-    reg("Lawkal", &BuildLawkalScene);
+    reg("Account", &BuildProfileScene);
+    reg("MainScene", &BuildMenuScene);
+    reg("Anline", &BuildOnlineTableScene);
+    reg("Lawkal", &BuildLocalTableScene);
     reg("Tutorial", &BuildTutorialScene);
-    reg("DiceLearning", &BuildDiceLearningScene);
-    reg("OnlineVideo Tutorial", &BuildVideoTutorialScene);
+    reg("DiceLearning", &BuildLearningTableScene);
+    reg("OnlineVideo Tutorial", &BuildTutorialVideoScene);
 }
 
 } // namespace velkoda

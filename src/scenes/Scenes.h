@@ -13,15 +13,15 @@ void RegisterScenes(World& world, const GameContext& context);
 
 // One builder per scene, each in its own file.
 void BuildSplashScene(World& world, const GameContext& context);
-void BuildAccountScene(World& world, const GameContext& context);
-void BuildMainScene(World& world, const GameContext& context);
-void BuildAnlineScene(World& world, const GameContext& context);
+void BuildProfileScene(World& world, const GameContext& context);
+void BuildMenuScene(World& world, const GameContext& context);
+void BuildOnlineTableScene(World& world, const GameContext& context);
 // The dice tables: the local table, the table the tutorial runs on, and a
 // learning table that throws its own six dice at once.
-void BuildLawkalScene(World& world, const GameContext& context);
+void BuildLocalTableScene(World& world, const GameContext& context);
 void BuildTutorialScene(World& world, const GameContext& context);
-void BuildDiceLearningScene(World& world, const GameContext& context);
-void BuildVideoTutorialScene(World& world, const GameContext& context);
+void BuildLearningTableScene(World& world, const GameContext& context);
+void BuildTutorialVideoScene(World& world, const GameContext& context);
 
 // The avatar pictures, the same lists in the same order on every screen
 // that shows a profile.

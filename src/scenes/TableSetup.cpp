@@ -5,16 +5,16 @@
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
 #include "platform/engine/Ui.h"
-#include "table/ButtonHandler.h"
-#include "table/ButtonTransparencyOption.h"
-#include "table/CameraBound.h"
-#include "table/DirectiontellingScript.h"
-#include "table/JoinedDiceBurst.h"
-#include "table/ReturnGreatestValue.h"
+#include "table/DieBody.h"
+#include "table/FaceReader.h"
+#include "table/PressedThrowControl.h"
+#include "table/ShakeDetector.h"
+#include "table/TableFraming.h"
 #include "table/TableLayout.h"
 #include "table/TablePhysics.h"
+#include "table/TableZone.h"
 #include "table/ThrowControlLook.h"
-#include "table/shakeDetection.h"
+#include "table/ThrowController.h"
 
 namespace velkoda::scenes {
 
@@ -43,7 +43,7 @@ GameObject& Zone(World& w, std::string name, Vec3 at, Vec3 size) {
     auto& box = o.AddComponent<BoxCollider>();
     box.size = size;
     box.isTrigger = true;
-    o.AddComponent<DirectiontellingScript>();
+    o.AddComponent<TableZone>();
     return o;
 }
 
@@ -74,15 +74,15 @@ GameObject& BuildDie(World& w, std::string name) {
     rb.sleepAngularThreshold = TablePhysics::kDie.sleepAngularThreshold;
     auto& knock = die.AddComponent<AudioSource>();
     knock.clip = "sounds/knock.wav";
-    die.AddComponent<JoinedDiceBurst>();
-    auto& faces = die.AddComponent<ReturnGreatestValue>();
+    die.AddComponent<DieBody>();
+    auto& faces = die.AddComponent<FaceReader>();
     const float h = 0.5f; // the sides, in the die's own (scaled) units
     const std::array<Vec3, 6> at{Vec3{0, h, 0},  Vec3{h, 0, 0},  Vec3{0, 0, h},
                                  Vec3{0, 0, -h}, Vec3{-h, 0, 0}, Vec3{0, -h, 0}};
     for (int i = 0; i < 6; ++i) {
         auto& marker = w.CreateObject(std::to_string(i + 1), &die);
         marker.GetTransform().SetLocalPosition(at[static_cast<std::size_t>(i)]);
-        faces.DiceSprite.push_back(&marker.GetTransform());
+        faces.faceMarkers.push_back(&marker.GetTransform());
     }
     return die;
 }
@@ -93,7 +93,7 @@ TableParts BuildTable(World& w) {
     TableParts parts;
 
     // Camera: the top view (orthographic, straight down, screen-up = +X);
-    // CameraBound frames the playing area in the screen's free part, places
+    // TableFraming frames the playing area in the screen's free part, places
     // the walls on its edges, then turns it into the perspective view.
     auto& cam = w.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
@@ -129,18 +129,18 @@ TableParts BuildTable(World& w) {
     auto& right = StaticBox(w, "RightWall", {0, TableLayout::kWallY, -kHalfZ - 0.3f}, {10, 9, 0.6f},
                             TablePhysics::kWall);
     StaticBox(w, "Lid", {0, TableLayout::kLidY + 0.5f, 0}, {10, 1, 7}, TablePhysics::kWall);
-    auto& bound = cam.AddComponent<CameraBound>();
-    bound.Top = &top;
-    bound.Bottom = &bottom;
-    bound.Left = &left;
-    bound.Right = &right;
-    bound.PlayHalfX = kHalfX;
-    bound.PlayHalfZ = kHalfZ;
-    bound.RimThickness = TableLayout::kRimThickness;
-    bound.RimHeight = TableLayout::kRimHeight;
-    bound.TopInset = TableLayout::kTopInset;
-    bound.BottomInset = TableLayout::kBottomInset;
-    bound.SideInset = TableLayout::kSideInset;
+    auto& bound = cam.AddComponent<TableFraming>();
+    bound.topWall = &top;
+    bound.bottomWall = &bottom;
+    bound.leftWall = &left;
+    bound.rightWall = &right;
+    bound.playHalfX = kHalfX;
+    bound.playHalfZ = kHalfZ;
+    bound.rimThickness = TableLayout::kRimThickness;
+    bound.rimHeight = TableLayout::kRimHeight;
+    bound.topInset = TableLayout::kTopInset;
+    bound.bottomInset = TableLayout::kBottomInset;
+    bound.sideInset = TableLayout::kSideInset;
 
     // The rim: the walls' visible tops, dark against every cloth and the
     // wood around (the walls' bodies are invisible and reach far higher).
@@ -242,29 +242,29 @@ TableParts BuildTable(World& w) {
     return parts;
 }
 
-ButtonHandler& AddTableController(World&, GameObject& owner, const TableParts& parts) {
-    auto& bh = owner.AddComponent<ButtonHandler>();
-    bh.Dice = parts.dieTemplate;
-    bh.ScreenClickBtn = parts.screenClick;
-    bh.ThrowPosition = parts.launch;
-    bh.Cover = parts.cover;
-    bh.SoundButton = parts.sound;
-    owner.AddComponent<shakeDetection>();
+ThrowController& AddTableController(World&, GameObject& owner, const TableParts& parts) {
+    auto& bh = owner.AddComponent<ThrowController>();
+    bh.dieTemplate = parts.dieTemplate;
+    bh.tableTapControl = parts.screenClick;
+    bh.launchPoints = parts.launch;
+    bh.cover = parts.cover;
+    bh.soundToggle = parts.sound;
+    owner.AddComponent<ShakeDetector>();
 
-    auto& press = owner.AddComponent<ButtonTransparencyOption>();
-    press.ParentObject = &parts.throwControl->Object();
+    auto& press = owner.AddComponent<PressedThrowControl>();
+    press.control = &parts.throwControl->Object();
     auto& look = owner.AddComponent<ThrowControlLook>();
     look.table = &bh;
     look.control = &parts.throwControl->Object();
 
-    ButtonHandler* h = &bh;
-    ButtonTransparencyOption* p = &press;
-    parts.screenClick->AddListener([h] { h->ButtonClicked(); });
-    parts.throwControl->AddListener([h] { h->ButtonClicked(); });
+    ThrowController* h = &bh;
+    PressedThrowControl* p = &press;
+    parts.screenClick->AddListener([h] { h->RequestThrow(); });
+    parts.throwControl->AddListener([h] { h->RequestThrow(); });
     parts.throwControl->onPointerDown.push_back([p] { p->PointerDown(); });
-    parts.throwControl->onPointerUp.push_back([p] { p->PointerUP(); });
-    parts.sound->onValueChanged.push_back([h](bool) { h->SoundButtonFunction(); });
-    parts.topView->AddListener([h] { h->OrthoModeCamera(); });
+    parts.throwControl->onPointerUp.push_back([p] { p->PointerUp(); });
+    parts.sound->onValueChanged.push_back([h](bool) { h->ApplySoundToggle(); });
+    parts.topView->AddListener([h] { h->ToggleTopView(); });
     return bh;
 }
 

@@ -5,9 +5,9 @@
 #include "scenes/TablePanels.h"
 #include "scenes/TableSetup.h"
 
-#include "common/ObjectContainer.h"
-#include "table/ButtonHandler.h"
-#include "tutorial/TutorialHandler.h"
+#include "common/CrossSceneRecord.h"
+#include "table/ThrowController.h"
+#include "tutorial/TutorialGuide.h"
 
 namespace velkoda {
 
@@ -19,11 +19,11 @@ void BuildTutorialScene(World& w, const GameContext&) {
     // menu, being older, is found first).
     auto& record = w.CreateObject("ObjectContainer");
     record.SetTag("ObjectContainer");
-    record.AddComponent<ObjectContainer>().MyType = "Lawkal";
+    record.AddComponent<CrossSceneRecord>().mode = "Lawkal";
 
     TableParts parts = BuildTable(w);
     auto& controller = w.CreateObject("TutorialHandler");
-    controller.AddComponent<TutorialHandler>();
+    controller.AddComponent<TutorialGuide>();
     AddTableController(w, controller, parts);
     AddTutorialPanels(w, controller);
     AddSettingsPanel(w, controller, false);

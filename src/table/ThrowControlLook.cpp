@@ -14,7 +14,7 @@ Color Grey(Color c) {
 bool ThrowControlLook::Usable() const {
     if (!table) return true;
     if (table->GuardActive()) return false;
-    return !table->ScreenClickBtn || table->ScreenClickBtn->interactable;
+    return !table->tableTapControl || table->tableTapControl->interactable;
 }
 
 void ThrowControlLook::Start() {

@@ -13,12 +13,12 @@
 namespace velkoda {
 
 class DiceTableController;
-class QuiltoOnlineMethodAdjuster;
+class OnlineSymbolDisplays;
 
 class TurnChangeCue : public Behaviour<TurnChangeCue> {
   public:
     DiceTableController* table = nullptr;
-    QuiltoOnlineMethodAdjuster* displays = nullptr;
+    OnlineSymbolDisplays* displays = nullptr;
     Label* opponentName = nullptr; // the opponent's card
     GameObject* banner = nullptr;  // faded in and out; starts hidden
     Label* bannerText = nullptr;

@@ -6,7 +6,7 @@
 #include "platform/engine/Files.h"
 #include "platform/video/VideoPlayer.h"
 #include "startup/MarkerFiles.h"
-#include "tutorial/YoutubeManager.h"
+#include "tutorial/TutorialVideoScreen.h"
 
 #include <filesystem>
 
@@ -24,7 +24,7 @@ class VideoScene : public ::testing::Test {
         RegisterScenes(*h.world, c);
         h.Load("OnlineVideo Tutorial");
         h.world->Frame(); // the components start, the phone turns to landscape
-        manager = h.world->FindObjectOfType<YoutubeManager>();
+        manager = h.world->FindObjectOfType<TutorialVideoScreen>();
         player = h.world->FindObjectOfType<VideoPlayer>();
         ASSERT_NE(manager, nullptr);
         ASSERT_NE(player, nullptr);
@@ -51,7 +51,7 @@ class VideoScene : public ::testing::Test {
 
     testing::SceneHarness h;
     std::filesystem::path assets_;
-    YoutubeManager* manager = nullptr;
+    TutorialVideoScreen* manager = nullptr;
     VideoPlayer* player = nullptr;
 };
 
@@ -133,14 +133,14 @@ TEST_F(VideoScene, ATapShowsTheControlForTwoSecondsAndEachPressExtendsIt) {
 TEST_F(VideoScene, HoldingTheSliderStopsFollowingAndReleaseSeeksAndPlays) {
     player->Pause();
     SliderPointer(PointerEvent::Type::Down, 0.55f);
-    EXPECT_TRUE(manager->slide);
+    EXPECT_TRUE(manager->seeking);
     auto* slider = Obj("VideoSlider")->GetComponent<Slider>();
     h.world->Advance(0.5);
     EXPECT_NEAR(slider->value, 0.55f, 1e-3); // no longer follows the clip
     EXPECT_EQ(Obj("SliderHandle")->GetTransform().LocalScale().x, 1.0f);
 
     SliderPointer(PointerEvent::Type::Up, 0.55f);
-    EXPECT_FALSE(manager->slide);
+    EXPECT_FALSE(manager->seeking);
     EXPECT_TRUE(player->IsPlaying()); // even though it was paused
     EXPECT_GE(player->Frame(), 16);   // 0.55 × 30 = 16.5, truncated to 16
     EXPECT_LE(player->Frame(), 17);
@@ -155,7 +155,7 @@ TEST_F(VideoScene, SeekIsValueTimesFrameCountTruncated) {
     for (Case c : {Case{0.0f, 0}, Case{0.099f, 2}, Case{0.5f, 15}, Case{0.999f, 29}, Case{1.0f, 29}}) {
         player->Pause();
         slider->value = c.value;
-        manager->setSlider();
+        manager->SeekToSlider();
         EXPECT_EQ(player->Frame(), c.frame) << c.value;
         EXPECT_TRUE(player->IsPlaying());
     }

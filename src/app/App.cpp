@@ -280,7 +280,7 @@ int RunApp(const std::vector<std::string>& args) {
     // Network results reach the game here, at the start of every frame.
     world->AddFrameStartHook([&service = online->Service()] { service.Poll(); });
     RegisterScenes(*world, context);
-    world->LoadSceneNow(opt.startScene.empty() ? kSplashScene : opt.startScene);
+    world->LoadSceneNow(opt.startScene.empty() ? scene::kSplash : opt.startScene);
     startup_trace::Mark("first-scene");
 
     int code = 0;

@@ -1,6 +1,7 @@
 // The menu's start, its back steps, local play, links, toasts and the update
 // panel. Room creation and joining are in LoadNextLevelRooms.cpp.
 #include "menu/MainMenu.h"
+#include "common/SceneNames.h"
 
 #include "common/CrossSceneRecord.h"
 #include "common/Invitation.h"
@@ -13,6 +14,24 @@
 namespace velkoda {
 
 void MainMenu::Start() {
+    CheckWiring("MainMenu", {{"menuPanels", menuPanels},
+                             {"record", record},
+                             {"roomCodeText", roomCodeText},
+                             {"enteredCode", enteredCode},
+                             {"sharing", sharing},
+                             {"onlineControl", onlineControl},
+                             {"clickSound", clickSound},
+                             {"invalidCodeNotice", invalidCodeNotice},
+                             {"updatePanel", updatePanel},
+                             {"playControl", playControl},
+                             {"popup", popup},
+                             {"storeItems", storeItems},
+                             {"toast", toast},
+                             {"toastText", toastText},
+                             {"lobbyNotice", lobbyNotice},
+                             {"lobbyNoticeText", lobbyNoticeText},
+                             {"createFailed", createFailed},
+                             {"roomCodeField", roomCodeField}});
     World& w = GetWorld();
     // The envelope: the key from the password, the all-zero iv.
     envelope_.emplace(envelopePassword);
@@ -115,8 +134,8 @@ void MainMenu::OnDestroy() {
 
 void MainMenu::PlayLocal() {
     PlayClickSound();
-    if (record) record->mode = "Lawkal";
-    GetWorld().LoadScene("Lawkal");
+    if (record) record->mode = mode::kLocal;
+    GetWorld().LoadScene(scene::kLocalTable);
 }
 
 void MainMenu::OpenOnlineChoice() {
@@ -149,11 +168,11 @@ Routine MainMenu::BackPressWindow() {
 }
 
 void MainMenu::EditProfile() {
-    GetWorld().LoadScene("Account");
+    GetWorld().LoadScene(scene::kProfile);
 }
 
 void MainMenu::ShowTutorialVideo() {
-    GetWorld().LoadScene("OnlineVideo Tutorial");
+    GetWorld().LoadScene(scene::kTutorialVideo);
 }
 
 void MainMenu::ShowToast(const std::string& text) {

@@ -6,6 +6,7 @@
 #include "common/Invitation.h"
 #include "common/NumberText.h"
 #include "common/RoomCode.h"
+#include "common/SceneNames.h"
 #include "menu/MainMenu.h"
 #include "platform/engine/Files.h"
 #include "protocol/FlatJson.h"
@@ -105,9 +106,9 @@ void MainMenu::OnCreatedRoomRecord(const net::DbSnapshot& s, const std::string& 
         record->roomCode = code;
         record->ownProfile = profileText;
         record->opponentProfile = json->GetString("n2").value_or("");
-        record->mode = "Anline"; // the online table reads the mode from here
+        record->mode = mode::kOnline; // the online table reads the mode from here
     }
-    GetWorld().LoadScene("Anline");
+    GetWorld().LoadScene(scene::kOnlineTable);
 }
 
 void MainMenu::ShowJoinPanel() {
@@ -187,8 +188,8 @@ void MainMenu::OnJoinedRoomRecord(const net::DbSnapshot& s) {
     if (!s.ok || !envelope_) return;
     std::string opened = online::OpenRecord(*envelope_, s.valueJson);
     if (opened != online::Envelope::kFailure && online::IsJoiningRecord(opened)) {
-        if (record) record->mode = "Anline";
-        GetWorld().LoadScene("Anline");
+        if (record) record->mode = mode::kOnline;
+        GetWorld().LoadScene(scene::kOnlineTable);
     }
     if (record) record->playerNumber = 2;
 }

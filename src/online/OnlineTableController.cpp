@@ -3,6 +3,7 @@
 // room record disappears (deleted by either phone, or by the database once a
 // phone's connection ended).
 #include "online/OnlineTableController.h"
+#include "common/SceneNames.h"
 
 #include "common/CrossSceneRecord.h"
 #include "common/ProfileText.h"
@@ -15,6 +16,18 @@
 namespace velkoda {
 
 void OnlineTableController::Start() {
+    CheckWiring("OnlineTableController", {{"ownPicture", ownPicture},
+                                          {"opponentPicture", opponentPicture},
+                                          {"ownName", ownName},
+                                          {"opponentName", opponentName},
+                                          {"matchAnimation", matchAnimation},
+                                          {"throwController", throwController},
+                                          {"roomGoneNotice", roomGoneNotice},
+                                          {"symbolButtons", symbolButtons},
+                                          {"symbolDisplays", symbolDisplays},
+                                          {"symbolChoice", symbolChoice},
+                                          {"connectionLost", connectionLost},
+                                          {"passTurnControl", passTurnControl}});
     World& w = GetWorld();
     // The cross-scene record from the menu: the room code, this phone's role, both profiles.
     if (GameObject* o = w.Find(CrossSceneRecord::kName)) record = o->GetComponent<CrossSceneRecord>();
@@ -100,7 +113,7 @@ Routine OnlineTableController::ConnectionLostTimer() {
     // The room is over for this phone: the delete goes out when the link is back
     // (the service has usually removed the room already).
     if (database) database->SetRawJson(roomPath, "null");
-    GetWorld().LoadScene("MainScene");
+    GetWorld().LoadScene(scene::kMenu);
 }
 
 void OnlineTableController::OnDestroy() {
@@ -186,7 +199,7 @@ void OnlineTableController::LeaveGoneRoom() {
 Routine OnlineTableController::RoomGoneTimer() {
     SetActive(roomGoneNotice, true);
     co_await WaitSeconds(2);
-    GetWorld().LoadScene("MainScene");
+    GetWorld().LoadScene(scene::kMenu);
 }
 
 } // namespace velkoda

@@ -4,6 +4,7 @@
 // notice, the update panel, the toast, the popup and the orientation cover.
 #include "common/CrossSceneRecord.h"
 #include "common/Invitation.h"
+#include "common/SceneNames.h"
 #include "menu/MainMenu.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiKit.h"
@@ -86,7 +87,7 @@ void BuildMenuScene(World& w, const GameContext& ctx) {
     GameObject& containerObject = w.CreateObject(CrossSceneRecord::kName);
     containerObject.SetTag(CrossSceneRecord::kName);
     auto& container = containerObject.AddComponent<CrossSceneRecord>();
-    container.mode = "Lawkal";
+    container.mode = mode::kLocal;
 
     GameObject& menu = w.CreateObject("Menu");
     auto& m = menu.AddComponent<MainMenu>();

@@ -1,13 +1,12 @@
 #pragma once
 // The scene registry of the game: every scene's builder, registered by the
-// scene's name. The app opens with the splash ("Splash" here; the game never
-// loads it by name).
+// scene's name (common/SceneNames.h). The app opens with the splash; the game
+// never loads it by name.
+#include "common/SceneNames.h"
 #include "platform/engine/World.h"
 #include "scenes/GameContext.h"
 
 namespace velkoda {
-
-constexpr const char* kSplashScene = "Splash";
 
 void RegisterScenes(World& world, const GameContext& context);
 

@@ -1,6 +1,7 @@
 // "Tutorial": the table the guided tutorial runs on. The throw controller,
 // shake detection and the tutorial controller share one object, which is how
 // they find each other.
+#include "common/SceneNames.h"
 #include "scenes/Scenes.h"
 #include "scenes/TablePanels.h"
 #include "scenes/TableSetup.h"
@@ -19,7 +20,7 @@ void BuildTutorialScene(World& w, const GameContext&) {
     // menu, being older, is found first).
     auto& record = w.CreateObject("ObjectContainer");
     record.SetTag("ObjectContainer");
-    record.AddComponent<CrossSceneRecord>().mode = "Lawkal";
+    record.AddComponent<CrossSceneRecord>().mode = mode::kLocal;
 
     TableParts parts = BuildTable(w);
     auto& controller = w.CreateObject("TutorialHandler");

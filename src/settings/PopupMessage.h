@@ -13,6 +13,7 @@ class PopupMessage : public Behaviour<PopupMessage> {
     GameObject* panel = nullptr;
     Label* label = nullptr;
 
+    void Start() override { CheckWiring("PopupMessage", {{"panel", panel}, {"label", label}}); }
     void Show(const std::string& text);
 
   private:

@@ -22,6 +22,8 @@ share::ShareBridge& RoomCodeSharing::Bridge() {
 }
 
 void RoomCodeSharing::Start() {
+    CheckWiring("RoomCodeSharing",
+                {{"shareControl", shareControl}, {"popup", popup}, {"uprightCover", uprightCover}});
     SetActive(uprightCover, true);
     GetWorld().GetDevice().RequestOrientation(ScreenOrientation::Portrait);
 }

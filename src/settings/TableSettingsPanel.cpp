@@ -1,4 +1,5 @@
 #include "settings/TableSettingsPanel.h"
+#include "common/SceneNames.h"
 
 #include "platform/engine/Scene3D.h"
 #include "settings/OnlineRoomControl.h"
@@ -18,6 +19,10 @@ void TableSettingsPanel::OnCloned(const CloneMap& m) {
 }
 
 void TableSettingsPanel::Start() {
+    CheckWiring("TableSettingsPanel", {{"themePreview", themePreview},
+                                       {"floor", floor},
+                                       {"panelAnimation", panelAnimation},
+                                       {"settingsControl", settingsControl}});
     theme_ = GetWorld().Prefs().GetInt(keys::kMyPos, 0);
     // A stored theme that no longer exists (fewer themes in a newer build, an
     // edited store) would index past the lists: start from the first theme.
@@ -91,16 +96,16 @@ void TableSettingsPanel::Back() {
         GetWorld().SetTimeScale(1);
         return;
     }
-    const std::string& scene = GetWorld().ActiveSceneName();
-    if (scene == "Anline") {
+    const std::string& current = GetWorld().ActiveSceneName();
+    if (current == scene::kOnlineTable) {
         // The online table's controller ends the room for both phones.
         for (auto& c : Object().Components())
             if (auto* room = dynamic_cast<OnlineRoomControl*>(c.get())) {
                 room->CloseRoom();
                 return;
             }
-    } else if (scene == "Lawkal") {
-        GetWorld().LoadScene("MainScene");
+    } else if (current == scene::kLocalTable) {
+        GetWorld().LoadScene(scene::kMenu);
     }
 }
 

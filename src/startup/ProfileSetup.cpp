@@ -1,4 +1,5 @@
 #include "startup/ProfileSetup.h"
+#include "common/SceneNames.h"
 
 #include "common/ProfileText.h"
 
@@ -14,6 +15,14 @@ ProfileSetup::ProfileSetup()
                    "9Fg2Hj6Kl0Qw4Er8Ty3Ui7Op1As5Df9Gh2Jk6Lz0Xc4Vb8Nm3Qa7Ws  1Ed5Rf9Tg2Yh6Uj0Ik4Ol8Pm3") {}
 
 void ProfileSetup::Start() {
+    CheckWiring("ProfileSetup", {{"genderPanel", genderPanel},
+                                 {"malePicturesPanel", malePicturesPanel},
+                                 {"femalePicturesPanel", femalePicturesPanel},
+                                 {"namePanel", namePanel},
+                                 {"chosenPicture", chosenPicture},
+                                 {"nameEntry", nameEntry},
+                                 {"backControl", backControl},
+                                 {"clickSound", clickSound}});
     SetActive(genderPanel, true);
     SetActive(ParentOf(malePicturesPanel), false);
     SetActive(malePicturesPanel, false);
@@ -78,7 +87,7 @@ Routine ProfileSetup::SaveProfileAndMoveOn() {
     w.Prefs().SetString(keys::kACInfo,
                         genderAndPicture + "," + (nameEntry ? nameEntry->text : std::string()));
     WriteTextFile(w.DataPath(kProfileMarker), markerFiller);
-    w.LoadScene(FileExists(w.DataPath(kTutorialMarker)) ? "MainScene" : "Tutorial");
+    w.LoadScene(FileExists(w.DataPath(kTutorialMarker)) ? scene::kMenu : scene::kTutorial);
 }
 
 void ProfileSetup::Back() {

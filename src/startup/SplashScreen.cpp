@@ -1,4 +1,5 @@
 #include "startup/SplashScreen.h"
+#include "common/SceneNames.h"
 
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
@@ -11,6 +12,7 @@ void SplashScreen::Awake() {
 }
 
 void SplashScreen::Start() {
+    CheckWiring("SplashScreen", {{"logoAnimation", logoAnimation}, {"keptObject", keptObject}});
     if (keptObject) GetWorld().DontDestroyOnLoad(*keptObject);
     Log::SetEnabled(false);
     GetWorld().Prefs().SetInt(keys::kStartPack, 2);
@@ -22,7 +24,7 @@ Routine SplashScreen::RouteAfterSplash() {
     if (logoAnimation) logoAnimation->SetBool("StartAnim", true);
     co_await WaitSeconds(0.6);
     // Only the profile marker routes here; the tutorial marker is not looked at.
-    GetWorld().LoadScene(FileExists(GetWorld().DataPath(kProfileMarker)) ? "MainScene" : "Account");
+    GetWorld().LoadScene(FileExists(GetWorld().DataPath(kProfileMarker)) ? scene::kMenu : scene::kProfile);
 }
 
 } // namespace velkoda

@@ -1,4 +1,5 @@
 #include "table/DiceTableController.h"
+#include "common/SceneNames.h"
 
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
@@ -51,7 +52,7 @@ void DiceTableController::ToggleTopView() {
         topView = topView == 1 ? 0 : 1;
         if (Camera* cam = Camera::Main(GetWorld())) cam->orthographic = topView == 1;
     }
-    if (GetWorld().ActiveSceneName() == "Tutorial")
+    if (GetWorld().ActiveSceneName() == scene::kTutorial)
         if (auto* guide = GetComponent<TableGuide>()) guide->OnTopView();
 }
 

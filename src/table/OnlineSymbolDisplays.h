@@ -21,6 +21,12 @@ class OnlineSymbolDisplays : public Behaviour<OnlineSymbolDisplays> {
 
     // 1: show accepted symbol `symbol` (from 0) on the thrower's table;
     // 2: show the symbol choice option; anything else hides it.
+    void Start() override {
+        CheckWiring("OnlineSymbolDisplays", {{"throwerDisplays", throwerDisplays.size() >= 2},
+                                             {"acceptedHighlight", acceptedHighlight},
+                                             {"symbolChoice", symbolChoice},
+                                             {"chooserFrame", chooserFrame}});
+    }
     void Show(int mode, int symbol);
     // Shows symbol `Number` (from 0) in the chooser's own frame.
     void ShowInChooserFrame(int symbol);

@@ -3,6 +3,7 @@
 namespace velkoda {
 
 void PressedThrowControl::Start() {
+    CheckWiring("PressedThrowControl", {{"control", control}});
     if (!control) return;
     // Only what is switched on now, the root included, in hierarchy order.
     control->Walk([this](GameObject& o) {

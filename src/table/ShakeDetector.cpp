@@ -1,4 +1,5 @@
 #include "table/ShakeDetector.h"
+#include "common/SceneNames.h"
 
 #include "platform/engine/World.h"
 #include "table/TableGuide.h"
@@ -9,7 +10,7 @@
 namespace velkoda {
 
 void ShakeDetector::Start() {
-    inTutorial_ = GetWorld().ActiveSceneName() == "Tutorial" ? 1 : 0;
+    inTutorial_ = GetWorld().ActiveSceneName() == scene::kTutorial ? 1 : 0;
     throwController_ = GetComponent<ThrowController>();
     if (inTutorial_ == 1) guide_ = GetComponent<TableGuide>();
     threshold_ *= threshold_;

@@ -23,7 +23,11 @@ class SymbolButtons : public Behaviour<SymbolButtons> {
     // `name` as a decimal integer, -1 when it is not one.
     static int ButtonNumber(const std::string& name);
 
-    void Start() override { ShowConfirm(); }
+    void Start() override {
+        CheckWiring("SymbolButtons",
+                    {{"confirmControl", confirmControl}, {"unpressedOverlays", !unpressedOverlays.empty()}});
+        ShowConfirm();
+    }
 
     void OnCloned(const CloneMap& m) override {
         for (auto& o : unpressedOverlays)

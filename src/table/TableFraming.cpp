@@ -21,6 +21,9 @@ float HalfThickness(GameObject* wall, bool alongX) {
 } // namespace
 
 void TableFraming::Start() {
+    CheckWiring(
+        "TableFraming",
+        {{"topWall", topWall}, {"leftWall", leftWall}, {"rightWall", rightWall}, {"bottomWall", bottomWall}});
     auto* c = GetComponent<Camera>();
     if (!c) return;
     if (playHalfX > 0 && playHalfZ > 0) {

@@ -18,6 +18,7 @@ bool ThrowControlLook::Usable() const {
 }
 
 void ThrowControlLook::Start() {
+    CheckWiring("ThrowControlLook", {{"table", table}, {"control", control}});
     if (!control) return;
     for (Image* i : control->GetComponentsInChildren<Image>(true))
         pictures_.push_back({i, i->color});

@@ -1,4 +1,5 @@
 #include "table/ThrowController.h"
+#include "common/SceneNames.h"
 
 #include "common/CrossSceneRecord.h"
 #include "platform/engine/World.h"
@@ -42,7 +43,18 @@ void ThrowController::Start() {
     thrownDice = {};
     // No container (a table scene started on its own) counts as local play.
     record_ = CrossSceneRecord::Find(world);
-    if (!Online()) return; // the local and tutorial tables prepare nothing more
+    CheckWiring("ThrowController",
+                {{"cover", cover}, {"tableTapControl", tableTapControl}, {"soundToggle", soundToggle}});
+    if (!Online()) {
+        CheckWiring("ThrowController", {{"dieTemplate", dieTemplate}});
+        return; // the local and tutorial tables prepare nothing more
+    }
+    CheckWiring("ThrowController", {{"recordedDiceParent", recordedDiceParent},
+                                    {"throwControl", throwControl},
+                                    {"opponentTurnScreen", opponentTurnScreen},
+                                    {"waitingForSymbol", waitingForSymbol},
+                                    {"symbolDisplays", symbolDisplays},
+                                    {"settingsPanel", settingsPanel}});
 
     // Until the first throw the six dice lie ready on the cloth below their
     // launch points; each throw starts them from the launch points.
@@ -69,7 +81,7 @@ void ThrowController::Start() {
 // The tutorial's table always plays locally: the container it finds may be
 // the menu's survivor, still set for the last online game.
 bool ThrowController::Online() const {
-    return record_ && record_->mode == "Anline" && sceneName != "Tutorial";
+    return record_ && record_->mode == mode::kOnline && sceneName != scene::kTutorial;
 }
 
 void ThrowController::RequestThrow() {

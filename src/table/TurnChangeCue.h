@@ -23,6 +23,13 @@ class TurnChangeCue : public Behaviour<TurnChangeCue> {
     GameObject* banner = nullptr;  // faded in and out; starts hidden
     Label* bannerText = nullptr;
 
+    void Start() override {
+        CheckWiring("TurnChangeCue", {{"table", table},
+                                      {"displays", displays},
+                                      {"opponentName", opponentName},
+                                      {"banner", banner},
+                                      {"bannerText", bannerText}});
+    }
     void Update() override;
 
     // The banner's text for the turn of `thrower`.

@@ -14,6 +14,7 @@ class SeekSliderGrip : public Behaviour<SeekSliderGrip> {
     // Beside the slider on the same object; the slider takes the pointer's
     // position first, being added first.
     bool HandlesPointer() const override { return true; }
+    void Start() override { CheckWiring("SeekSliderGrip", {{"videoScreen", videoScreen}}); }
     void OnPointerDown(const PointerData&) override;
     void OnPointerUp(const PointerData&) override;
 };

@@ -1,4 +1,5 @@
 #include "tutorial/TutorialGuide.h"
+#include "common/SceneNames.h"
 
 #include "platform/engine/Files.h"
 #include "startup/MarkerFiles.h"
@@ -20,6 +21,10 @@ void TutorialGuide::OnCloned(const CloneMap& m) {
 }
 
 void TutorialGuide::Start() {
+    CheckWiring("TutorialGuide", {{"shakeHint", shakeHint},
+                                  {"touchHint", touchHint},
+                                  {"viewHint", viewHint},
+                                  {"closingPanel", closingPanel}});
     Show(shakeHint, true);
     Show(touchHint, false);
     Show(viewHint, false);
@@ -54,7 +59,7 @@ Routine TutorialGuide::NextHintAfter(int seconds) {
         MarkDone();
         Show(closingPanel, true);
         co_await WaitSeconds(4);
-        GetWorld().LoadScene("MainScene");
+        GetWorld().LoadScene(scene::kMenu);
         break;
     case 2:
         Show(viewHint, true);
@@ -75,7 +80,7 @@ void TutorialGuide::MarkDone() {
 
 void TutorialGuide::Skip() {
     MarkDone();
-    GetWorld().LoadScene("MainScene");
+    GetWorld().LoadScene(scene::kMenu);
 }
 
 } // namespace velkoda

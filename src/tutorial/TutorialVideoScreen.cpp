@@ -1,4 +1,5 @@
 #include "tutorial/TutorialVideoScreen.h"
+#include "common/SceneNames.h"
 
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
@@ -17,6 +18,12 @@ bool Shown(const GameObject* o) {
 } // namespace
 
 void TutorialVideoScreen::Start() {
+    CheckWiring("TutorialVideoScreen", {{"playControl", playControl},
+                                        {"pauseControl", pauseControl},
+                                        {"overlay", overlay},
+                                        {"seekSlider", seekSlider},
+                                        {"screen", screen},
+                                        {"sliderHandle", sliderHandle}});
     Show(screen, false);
     GetWorld().GetDevice().RequestOrientation(ScreenOrientation::LandscapeLeft);
     player_ = GetComponent<VideoPlayer>();
@@ -116,7 +123,7 @@ void TutorialVideoScreen::Skip() {
     // change no longer leads to the guided tutorial.
     WriteTextFile(GetWorld().DataPath(kTutorialMarker), markerFiller_);
     Log::Info("No More Online Video");
-    GetWorld().LoadScene("MainScene");
+    GetWorld().LoadScene(scene::kMenu);
 }
 
 } // namespace velkoda

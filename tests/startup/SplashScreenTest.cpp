@@ -30,7 +30,7 @@ TEST_P(SplashRouting, RoutesByTheProfileMarkerOnlyAfterFivePointSixSeconds) {
     if (c.tutorialMarker) WriteTextFile(h.Path(kTutorialMarker), "x");
     if (*c.acInfo) h.world->Prefs().SetString(keys::kACInfo, c.acInfo);
     h.world->Prefs().SetInt(keys::kStartPack, 1);
-    h.Load(kSplashScene);
+    h.Load(scene::kSplash);
     EXPECT_EQ(h.world->Prefs().GetInt(keys::kStartPack), 2);
     h.world->Advance(4.98);
     EXPECT_FALSE(h.world->Find("Logo")->GetComponent<Animator>()->GetBool("StartAnim"));
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Splash, SplashRouting,
 TEST(Splash, SilencesTheLogAndKeepsTheServicesObject) {
     Log::SetEnabled(true);
     SceneHarness h;
-    h.Load(kSplashScene);
+    h.Load(scene::kSplash);
     EXPECT_FALSE(Log::Enabled());
     h.world->Advance(5.7);
     h.world->Frame();

@@ -1,4 +1,5 @@
 #include "Recordings.h"
+#include "common/SceneNames.h"
 
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/World.h"
@@ -31,7 +32,7 @@ std::optional<RecordedThrow> BakeThrow(std::uint32_t seed, const ThrowBakeLimits
     HeadlessDevice device;
     World world(WorldOptions{.clock = &clock, .device = &device, .seed = seed});
     RegisterScenes(world, GameContext{});
-    world.LoadSceneNow("Lawkal");
+    world.LoadSceneNow(scene::kLocalTable);
     world.Advance(0.1, 0.02); // the table starts: walls placed, camera set
     auto* handler = world.FindObjectOfType<ThrowController>();
     if (!handler) throw std::runtime_error("the table scene has no throw controller");

@@ -77,18 +77,19 @@ GameObject& Notice(World& w, const std::string& name, float ay, float cy, const 
     o.SetActive(false);
     return o;
 }
-} // namespace
 
-void BuildMenuScene(World& w, const GameContext& ctx) {
-    ui::UiCamera(w);
-    ui::AddImage(ui::FillBox(w, "Backdrop", nullptr), "", ui::colors::kBackdrop);
-
-    // The cross-scene record the menu places; its mode makes it the survivor.
+// The cross-scene record the menu places; its mode makes it the survivor.
+CrossSceneRecord& PlaceRecord(World& w) {
     GameObject& containerObject = w.CreateObject(CrossSceneRecord::kName);
     containerObject.SetTag(CrossSceneRecord::kName);
     auto& container = containerObject.AddComponent<CrossSceneRecord>();
     container.mode = mode::kLocal;
 
+    return container;
+}
+
+// The menu's controller and its sharing, with the settings they need.
+MainMenu& AddMenu(World& w, const GameContext& ctx, CrossSceneRecord& container) {
     GameObject& menu = w.CreateObject("Menu");
     auto& m = menu.AddComponent<MainMenu>();
     auto& share = menu.AddComponent<RoomCodeSharing>();
@@ -106,6 +107,10 @@ void BuildMenuScene(World& w, const GameContext& ctx) {
         ctx.settings.inviteSite.empty() ? SiteOf(ctx.settings.gameServerUrl) : ctx.settings.inviteSite, "");
     m.invitation = ctx.invitation.get();
 
+    return m;
+}
+
+void BuildProfileCard(World& w, MainMenu& m) {
     // The player's card: picture and name; a tap opens the profile screen.
     GameObject& card = ui::Card(w, "ProfileCard", nullptr, 0.5f, 0, 0, 150, 492, 170);
     GameObject& avatar = ui::Box(w, "ProfilePicture", &card, 0, 0.5f, 100, 0, 130, 130);
@@ -121,13 +126,9 @@ void BuildMenuScene(World& w, const GameContext& ctx) {
              ui::colors::kMuted);
     store.SetActive(false);
     m.storeItems = &store;
+}
 
-    // The panels, switched by one animator.
-    GameObject& panels = ui::FillBox(w, "MenuPanels", nullptr);
-    auto& panelAnim = panels.AddComponent<Animator>();
-    panelAnim.controller = PanelAnimation();
-    m.menuPanels = &panelAnim;
-
+void BuildMainPanel(World& w, MainMenu& m, GameObject& panels, Animator& panelAnim) {
     GameObject& mainPanel = ui::Card(w, "MainPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 470);
     Button& play = ui::MakeButton(w, "Play", &mainPanel, 0.5f, 0, 0, 80, 400, ui::kTouch,
                                   "Play on this phone", ui::Style::Primary, [&m] { m.PlayLocal(); });
@@ -140,7 +141,9 @@ void BuildMenuScene(World& w, const GameContext& ctx) {
                    ui::Style::Secondary, [&m] { m.ShowTutorialVideo(); });
     ui::MakeButton(w, "CheckUpdate", &mainPanel, 0.5f, 0, 0, 395, 400, ui::kTouch, "About this version",
                    ui::Style::Plain, [&m] { m.OfferUpdateWhenOlder(); });
+}
 
+void BuildOnlineChoice(World& w, MainMenu& m, GameObject& panels) {
     GameObject& choice = ui::Card(w, "OnlineChoice", &panels, 0.5f, 0.5f, 0, 120, 492, 400);
     ui::Text(w, "OnlineTitle", &ui::Box(w, "OnlineTitleBox", &choice, 0.5f, 0, 0, 56, 440, 60),
              "Play a friend", ui::kTitleSize * 0.8f, true);
@@ -150,7 +153,10 @@ void BuildMenuScene(World& w, const GameContext& ctx) {
                    ui::Style::Primary, [&m] { m.ShowJoinPanel(); });
     ui::MakeButton(w, "OnlineBack", &choice, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,
                    [&m] { m.Back(); });
+}
 
+void BuildCreatePanel(World& w, MainMenu& m, GameObject& panels) {
+    RoomCodeSharing& share = *m.sharing;
     GameObject& create = ui::Card(w, "CreateRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 470);
     ui::Text(w, "CreateTitle", &ui::Box(w, "CreateTitleBox", &create, 0.5f, 0, 0, 56, 440, 60),
              "Your room code", ui::kTitleSize * 0.8f, true);
@@ -172,7 +178,9 @@ void BuildMenuScene(World& w, const GameContext& ctx) {
                    [&m] { m.CreateRoom(); });
     failed.SetActive(false);
     m.createFailed = &failed;
+}
 
+void BuildJoinPanel(World& w, MainMenu& m, GameObject& panels) {
     GameObject& join = ui::Card(w, "JoinRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 420);
     ui::Text(w, "JoinTitle", &ui::Box(w, "JoinTitleBox", &join, 0.5f, 0, 0, 56, 440, 60),
              "Enter the room code", ui::kTitleSize * 0.8f, true);
@@ -186,8 +194,26 @@ void BuildMenuScene(World& w, const GameContext& ctx) {
                    [&m] { m.Join(); });
     ui::MakeButton(w, "JoinBack", &join, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,
                    [&m] { m.Back(); });
+}
 
-    // Overlays, topmost last.
+// The panels, switched by one animator.
+void BuildMenuPanels(World& w, MainMenu& m) {
+    GameObject& panels = ui::FillBox(w, "MenuPanels", nullptr);
+    auto& panelAnim = panels.AddComponent<Animator>();
+    panelAnim.controller = PanelAnimation();
+    m.menuPanels = &panelAnim;
+
+    BuildMainPanel(w, m, panels, panelAnim);
+    BuildOnlineChoice(w, m, panels);
+    BuildCreatePanel(w, m, panels);
+    BuildJoinPanel(w, m, panels);
+}
+
+// Overlays, topmost last: the notices, the update panel, the toast, the
+// popup and the orientation cover.
+void BuildOverlays(World& w, const GameContext& ctx, MainMenu& m) {
+    GameObject& menu = m.Object();
+    RoomCodeSharing& share = *m.sharing;
     // Notices sit in the gap between the player's card and the panels, where
     // they cover no control of any panel.
     constexpr float kNoticeY = 300;
@@ -229,7 +255,16 @@ void BuildMenuScene(World& w, const GameContext& ctx) {
     ui::AddImage(overlay, "", ui::colors::kBackdrop).raycastTarget = true;
     ui::Text(w, "OrientationText", &overlay, "Turn your phone upright", ui::kTitleSize * 0.8f, true);
     share.uprightCover = &overlay;
+}
+} // namespace
 
+void BuildMenuScene(World& w, const GameContext& ctx) {
+    ui::UiCamera(w);
+    ui::AddImage(ui::FillBox(w, "Backdrop", nullptr), "", ui::colors::kBackdrop);
+    MainMenu& m = AddMenu(w, ctx, PlaceRecord(w));
+    BuildProfileCard(w, m);
+    BuildMenuPanels(w, m);
+    BuildOverlays(w, ctx, m);
     m.clickSound = &ui::ClickSound(w, "BubbleSound");
 }
 

@@ -88,24 +88,35 @@ Label& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Image
     return ui::Text(w, prefix + "Name", &ui::Box(w, prefix + "NameBox", &card, 0, 0.5f, 130, 0, 88, 50), "",
                     ui::kSmallSize, true, ui::colors::kText, TextAlign::Left);
 }
-} // namespace
 
-void BuildOnlineTableScene(World& w, const GameContext& ctx) {
-    scenes::TableParts parts = scenes::BuildTable(w);
+// The six dice a recorded throw moves, below their animated parent.
+struct RecordedDice {
+    GameObject* parent = nullptr;
+    std::array<GameObject*, 6> dice{};
+};
 
+RecordedDice AddRecordedDice(World& w, const GameContext& ctx) {
+    RecordedDice out;
     // The recorded throws move these six dice below the animated parent.
     GameObject& quiltoParent = w.CreateObject("QuiltoParent");
     auto& recorded = quiltoParent.AddComponent<Animator>();
     recorded.controller = MakeRecordedThrowController(ctx.recordings);
-    std::array<GameObject*, 6> dice{};
     for (int i = 0; i < 6; ++i) {
         // Real dice that the recording moves: kinematic, so they follow the
         // clip and still knock.
         GameObject& d = scenes::BuildDie(w, "Dice " + std::to_string(i + 1));
         d.GetComponent<Rigidbody>()->isKinematic = true;
-        dice[static_cast<std::size_t>(i)] = &d;
+        out.dice[static_cast<std::size_t>(i)] = &d;
     }
 
+    out.parent = &quiltoParent;
+    return out;
+}
+
+// The throw controller and the online table's controller on one object, with
+// the settings and services they use, and the two players' cards.
+OnlineTableController& AddControllers(World& w, const GameContext& ctx, const scenes::TableParts& parts,
+                                      const RecordedDice& recorded) {
     GameObject& manager = w.CreateObject("GameManager");
     auto& bh = manager.AddComponent<ThrowController>();
     bh.dieTemplate = parts.dieTemplate;
@@ -113,8 +124,8 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     bh.launchPoints = parts.launch;
     bh.cover = parts.cover;
     bh.soundToggle = parts.sound;
-    bh.recordedDiceParent = &quiltoParent;
-    bh.sceneDice = dice;
+    bh.recordedDiceParent = recorded.parent;
+    bh.sceneDice = recorded.dice;
     bh.throwControl = &parts.throwControl->Object().AddComponent<Image>();
     bh.throwControl->color = Color{1, 1, 1, 0};
 
@@ -135,6 +146,10 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     // comes from the turn, not from any tap.
     parts.cover->SetActive(false);
 
+    return am;
+}
+
+void BuildStatusLine(World& w, ThrowController& bh) {
     // The waiting panel and the opponent-turn indicator with its red screen.
     GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, 0, 130, 300, 60);
     ui::Text(w, "WaitingText", &waiting, "Waiting for a symbol…", ui::kSmallSize);
@@ -147,7 +162,9 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     red.SetActive(false);
     bh.opponentTurnScreen = &red;
     opponentTurn.SetActive(false);
+}
 
+OnlineSymbolDisplays& BuildSymbolDisplays(World& w, GameObject& manager) {
     // The symbol display: the thrower's two displays and the highlight, the
     // chooser's frame, and the choice panel with its six symbols and Ready.
     auto& adjuster = manager.AddComponent<OnlineSymbolDisplays>();
@@ -163,6 +180,11 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     adjuster.chooserFrame = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 0, 1, 70, kSymbolRowY, 88);
     adjuster.chooserFrame->Object().SetActive(false);
 
+    return adjuster;
+}
+
+void BuildSymbolChoice(World& w, OnlineTableController& am, ThrowController& bh,
+                       OnlineSymbolDisplays& adjuster) {
     GameObject& choice =
         ui::Card(w, "ClientQuiltoButtonOption", nullptr, 0.5f, 1, 0, kSymbolRowY, 500, kSymbolRowHeight);
     ui::Text(w, "ChoiceTitle", &ui::Box(w, "ChoiceTitleBox", &choice, 0.5f, 0, 0, 24, 460, 34),
@@ -194,7 +216,10 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     am.symbolDisplays = &adjuster;
     am.symbolButtons = &symbols;
     am.symbolChoice = &choice;
+}
 
+void BindThrowControls(World& w, const scenes::TableParts& parts, OnlineTableController& am,
+                       ThrowController& bh, GameObject& manager) {
     // The throw: a tap asks the game server once; the throw itself starts
     // when the throw record arrives.
     Button* screen = parts.screenClick;
@@ -212,7 +237,11 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     auto& throwLook = manager.AddComponent<ThrowControlLook>();
     throwLook.table = &bh;
     throwLook.control = &parts.throwControl->Object();
+}
 
+void BuildTurnBanner(World& w, OnlineTableController& am, ThrowController& bh, OnlineSymbolDisplays& adjuster,
+                     GameObject& manager) {
+    OnlineTableController* m = &am;
     // Whose turn it is, for a moment at each change, under the status line.
     GameObject& banner = ui::Card(w, "TurnBanner", nullptr, 0.5f, 0, 0, kBannerRowY, 380, kBannerRowHeight);
     banner.GetComponent<Image>()->raycastTarget = false;
@@ -234,11 +263,9 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     auto& mm = matched.AddComponent<Animator>();
     mm.controller = MatchMaking();
     am.matchAnimation = &mm;
+}
 
-    // The settings panel with the theme and the back control, which ends the
-    // room for both phones through CloseRoom.
-    scenes::AddSettingsPanel(w, manager, true);
-
+void BuildRoomNotices(World& w, OnlineTableController& am) {
     GameObject& gone = ui::Card(w, "RoomDeletedAnimation", nullptr, 0.5f, 0.5f, 0, 0, 460, 140);
     ui::Text(w, "RoomDeletedText", &gone, "The room has closed", ui::kTitleSize * 0.8f, true);
     gone.SetActive(false);
@@ -249,6 +276,25 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
              ui::colors::kWarning);
     lost.SetActive(false);
     am.connectionLost = &lost;
+}
+} // namespace
+
+void BuildOnlineTableScene(World& w, const GameContext& ctx) {
+    scenes::TableParts parts = scenes::BuildTable(w);
+    const RecordedDice recorded = AddRecordedDice(w, ctx);
+    OnlineTableController& am = AddControllers(w, ctx, parts, recorded);
+    ThrowController& bh = *am.throwController;
+    GameObject& manager = am.Object();
+    BuildStatusLine(w, bh);
+    OnlineSymbolDisplays& adjuster = BuildSymbolDisplays(w, manager);
+    BuildSymbolChoice(w, am, bh, adjuster);
+    BindThrowControls(w, parts, am, bh, manager);
+    BuildTurnBanner(w, am, bh, adjuster, manager);
+    // The settings panel with the theme and the back control, which ends the
+    // room for both phones through CloseRoom.
+    scenes::AddSettingsPanel(w, manager, true);
+
+    BuildRoomNotices(w, am);
 
     if (auto* bound = parts.camera->GetComponent<TableFraming>()) {
         bound->topInset = std::max(bound->topInset, kTableTop);

@@ -1,8 +1,8 @@
 // Every scene sets every field its components need: a scene builder that
 // forgets one shows up here, named, instead of as a control that does nothing.
+#include "../support/SceneHarness.h"
 #include "common/CrossSceneRecord.h"
 #include "common/SceneNames.h"
-#include "../support/SceneHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +37,17 @@ TEST_P(SceneWiring, EveryRequiredFieldIsSet) {
         ADD_FAILURE() << problem;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllScenes, SceneWiring,
-                         ::testing::Values(SceneCase{scene::kSplash, nullptr}, SceneCase{scene::kProfile, nullptr},
-                                           SceneCase{scene::kMenu, nullptr},
-                                           SceneCase{scene::kLocalTable, mode::kLocal},
-                                           SceneCase{scene::kOnlineTable, mode::kOnline},
-                                           SceneCase{scene::kTutorial, nullptr},
-                                           SceneCase{scene::kLearningTable, nullptr},
-                                           SceneCase{scene::kTutorialVideo, nullptr}),
-                         [](const auto& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.scene))
-                                 if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllScenes, SceneWiring,
+    ::testing::Values(SceneCase{scene::kSplash, nullptr}, SceneCase{scene::kProfile, nullptr},
+                      SceneCase{scene::kMenu, nullptr}, SceneCase{scene::kLocalTable, mode::kLocal},
+                      SceneCase{scene::kOnlineTable, mode::kOnline}, SceneCase{scene::kTutorial, nullptr},
+                      SceneCase{scene::kLearningTable, nullptr}, SceneCase{scene::kTutorialVideo, nullptr}),
+    [](const auto& info) {
+        std::string n;
+        for (char ch : std::string(info.param.scene))
+            if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+        return n;
+    });
 
 } // namespace

@@ -1,5 +1,5 @@
 // The menu's start, its back steps, local play, links, toasts and the update
-// panel. Room creation and joining are in LoadNextLevelRooms.cpp.
+// panel. Room creation and joining are in MainMenuRooms.cpp.
 #include "menu/MainMenu.h"
 #include "common/SceneNames.h"
 

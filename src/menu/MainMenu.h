@@ -3,7 +3,7 @@
 // control when the phone reports a network, the clean-up of rooms this phone
 // left behind, the opening animation, the back steps with the double-press
 // exit, local play, the account and video links, toasts, the update panel,
-// and room creation and joining (LoadNextLevelRooms.cpp).
+// and room creation and joining (MainMenuRooms.cpp).
 #include "platform/engine/Animator.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"

@@ -5,9 +5,9 @@
 // the end of the game when the room disappears.
 //
 // Its operations are split by concern:
-//   OnlineTableController.cpp          start-up, the room record listener, room gone, CloseRoom
-//   AnlineManagerTurns.cpp     symbol choice, throw, turn change, forced turn change
-//   AnlineManagerPresence.cpp  the presence check on the room status record
+//   OnlineTableController.cpp  start-up, the room record listener, room gone, CloseRoom
+//   OnlineTableTurns.cpp       symbol choice, throw, turn change, forced turn change
+//   OnlineTablePresence.cpp    the presence check on the room status record
 #include "online/GameServerClient.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Ui.h"

@@ -110,7 +110,7 @@ std::string Dice(World& w) {
         const Quat turn = die->GetTransform().Rotation();
         Members d = {{"name", Quote(die->Name())},
                      {"atRest", Bool(body && body->IsSleeping())},
-                     {"face", std::to_string(faces ? faces->CheckGreater() : -1)},
+                     {"face", std::to_string(faces ? faces->UpFace() : -1)},
                      {"pos", List({Precise(at.x), Precise(at.y), Precise(at.z)})},
                      {"rot", List({Precise(turn.x), Precise(turn.y), Precise(turn.z), Precise(turn.w)})}};
         // Seen from the top view (orthographic): where its centre is drawn,

@@ -1,5 +1,6 @@
-// Bullet behind PhysicsWorld. This is the only file that sees Bullet: the
-// conversions between our Vec3/Quat and Bullet's types live at its top.
+// Bullet behind PhysicsWorld. This file and its detail/BulletWorld.h are the
+// only ones that see Bullet: the conversions between our Vec3/Quat and
+// Bullet's types live at the header's top.
 //
 // Implements: dynamic and static boxes, box trigger volumes (ghost objects),
 // forces integrated for exactly one 0.02 s step, sleeping, teleporting,
@@ -12,8 +13,7 @@
 // contact callbacks, so several worlds in one process never see each other.
 #include "platform/physics/PhysicsWorld.h"
 
-#include <BulletCollision/CollisionDispatch/btGhostObject.h>
-#include <btBulletDynamicsCommon.h>
+#include "platform/physics/detail/BulletWorld.h"
 
 #include <algorithm>
 #include <map>
@@ -22,24 +22,77 @@
 
 namespace velkoda::physics {
 
-namespace {
+using detail::FromBt;
+using detail::ToBt;
 
-// ---- conversions: the one place where our types meet Bullet's ----
-btVector3 ToBt(Vec3 v) {
-    return {v.x, v.y, v.z};
+namespace detail {
+
+BulletWorld::BulletWorld(Vec3 gravity) {
+    world.setGravity(ToBt(gravity));
+    broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs);
 }
-Vec3 FromBt(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
+
+void BulletWorld::Step(float deactivationTime) {
+    gDeactivationTime = deactivationTime;
+    world.stepSimulation(PhysicsWorld::kFixedStep, 1, PhysicsWorld::kFixedStep);
 }
-btQuaternion ToBt(Quat q) {
-    return btQuaternion(q.x, q.y, q.z, q.w);
+
+BulletBox AddBox(BulletWorld& bullet, const BodyDesc& desc, int userIndex) {
+    BulletBox box;
+    box.shape = std::make_unique<btBoxShape>(ToBt(desc.halfExtents));
+    const btTransform start = ToBt(desc.position, desc.rotation);
+    const Material& m = desc.material;
+
+    if (desc.kind == BodyKind::Trigger) {
+        auto ghost = std::make_unique<btGhostObject>();
+        ghost->setCollisionShape(box.shape.get());
+        ghost->setWorldTransform(start);
+        ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                 btCollisionObject::CF_STATIC_OBJECT);
+        ghost->setUserIndex(userIndex);
+        bullet.world.addCollisionObject(ghost.get(), btBroadphaseProxy::SensorTrigger,
+                                        btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger &
+                                            ~btBroadphaseProxy::StaticFilter);
+        box.object = std::move(ghost);
+        return box;
+    }
+    const bool dynamic = desc.kind == BodyKind::Dynamic;
+    const btScalar mass = dynamic ? std::max(desc.mass, 1e-4f) : 0.0f;
+    btVector3 inertia(0, 0, 0);
+    if (dynamic) box.shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, box.shape.get(), inertia);
+    info.m_startWorldTransform = start;
+    info.m_friction = m.friction;
+    info.m_restitution = m.restitution;
+    info.m_linearDamping = m.linearDamping;
+    info.m_angularDamping = m.angularDamping;
+    info.m_linearSleepingThreshold = m.sleepLinearThreshold;
+    info.m_angularSleepingThreshold = m.sleepAngularThreshold;
+    auto rb = std::make_unique<btRigidBody>(info);
+    rb->setUserIndex(userIndex);
+    if (dynamic) {
+        // A fast die must not step through a floor or wall: sweep it when
+        // it moves more than a quarter of its smallest half extent in one step,
+        // with the sphere inside the box so the sweep never stops it early.
+        const float smallest = std::min({desc.halfExtents.x, desc.halfExtents.y, desc.halfExtents.z});
+        rb->setCcdMotionThreshold(0.25f * smallest);
+        rb->setCcdSweptSphereRadius(0.95f * smallest);
+    }
+    bullet.world.addRigidBody(rb.get());
+    box.object = std::move(rb);
+    return box;
 }
-Quat FromBt(const btQuaternion& q) {
-    return {q.x(), q.y(), q.z(), q.w()};
+
+void RemoveBox(BulletWorld& bullet, const BulletBox& box) {
+    if (auto* rb = box.Rigid())
+        bullet.world.removeRigidBody(rb);
+    else
+        bullet.world.removeCollisionObject(box.object.get());
 }
-btTransform ToBt(Vec3 p, Quat q) {
-    return btTransform(ToBt(q.Normalized()), ToBt(p));
-}
+
+} // namespace detail
+
+namespace {
 
 using PairKey = std::pair<std::uint32_t, std::uint32_t>;
 
@@ -51,22 +104,15 @@ struct PhysicsWorld::Impl {
         BodyKind kind = BodyKind::Dynamic;
         std::uint64_t user = 0;
         bool dead = false;
-        std::unique_ptr<btBoxShape> shape;
-        std::unique_ptr<btCollisionObject> object; // btRigidBody or btGhostObject
+        detail::BulletBox box;
         // State just before the running step, for pre-impact velocities.
         btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0}, preCentre{0, 0, 0};
 
-        btRigidBody* Rigid() const {
-            return kind == BodyKind::Trigger ? nullptr : static_cast<btRigidBody*>(object.get());
-        }
+        btRigidBody* Rigid() const { return box.Rigid(); }
+        btCollisionObject* Object() const { return box.object.get(); }
     };
 
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btGhostPairCallback ghostPairs;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    detail::BulletWorld bullet;
 
     std::map<std::uint32_t, std::unique_ptr<Body>> bodies; // ordered: removal and snapshots repeat exactly
     std::uint32_t nextId = 1;
@@ -78,26 +124,16 @@ struct PhysicsWorld::Impl {
     std::vector<ContactEvent> contacts;
     std::vector<TriggerEvent> triggers;
 
-    Impl(Vec3 gravity) {
-        world.setGravity(ToBt(gravity));
-        broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs);
-    }
+    explicit Impl(Vec3 gravity) : bullet(gravity) {}
 
     ~Impl() {
         for (auto& [id, body] : bodies)
-            RemoveFromWorld(*body);
+            detail::RemoveBox(bullet, body->box);
     }
 
     Body* Find(BodyId id) const {
         auto it = bodies.find(id.value);
         return it == bodies.end() || it->second->dead ? nullptr : it->second.get();
-    }
-
-    void RemoveFromWorld(Body& body) {
-        if (auto* rb = body.Rigid())
-            world.removeRigidBody(rb);
-        else
-            world.removeCollisionObject(body.object.get());
     }
 
     void Snapshot() {
@@ -126,47 +162,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     body->id = BodyId{impl_->nextId++};
     body->kind = desc.kind;
     body->user = desc.userData;
-    body->shape = std::make_unique<btBoxShape>(ToBt(desc.halfExtents));
-    const btTransform start = ToBt(desc.position, desc.rotation);
-    const Material& m = desc.material;
-
-    if (desc.kind == BodyKind::Trigger) {
-        auto ghost = std::make_unique<btGhostObject>();
-        ghost->setCollisionShape(body->shape.get());
-        ghost->setWorldTransform(start);
-        ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
-                                 btCollisionObject::CF_STATIC_OBJECT);
-        ghost->setUserIndex(static_cast<int>(body->id.value));
-        impl_->world.addCollisionObject(ghost.get(), btBroadphaseProxy::SensorTrigger,
-                                        btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger &
-                                            ~btBroadphaseProxy::StaticFilter);
-        body->object = std::move(ghost);
-    } else {
-        const bool dynamic = desc.kind == BodyKind::Dynamic;
-        const btScalar mass = dynamic ? std::max(desc.mass, 1e-4f) : 0.0f;
-        btVector3 inertia(0, 0, 0);
-        if (dynamic) body->shape->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body->shape.get(), inertia);
-        info.m_startWorldTransform = start;
-        info.m_friction = m.friction;
-        info.m_restitution = m.restitution;
-        info.m_linearDamping = m.linearDamping;
-        info.m_angularDamping = m.angularDamping;
-        info.m_linearSleepingThreshold = m.sleepLinearThreshold;
-        info.m_angularSleepingThreshold = m.sleepAngularThreshold;
-        auto rb = std::make_unique<btRigidBody>(info);
-        rb->setUserIndex(static_cast<int>(body->id.value));
-        if (dynamic) {
-            // A fast die must not step through a floor or wall: sweep it when
-            // it moves more than a quarter of its smallest half extent in one step,
-            // with the sphere inside the box so the sweep never stops it early.
-            const float smallest = std::min({desc.halfExtents.x, desc.halfExtents.y, desc.halfExtents.z});
-            rb->setCcdMotionThreshold(0.25f * smallest);
-            rb->setCcdSweptSphereRadius(0.95f * smallest);
-        }
-        impl_->world.addRigidBody(rb.get());
-        body->object = std::move(rb);
-    }
+    body->box = detail::AddBox(impl_->bullet, desc, static_cast<int>(body->id.value));
     const BodyId id = body->id;
     impl_->bodies.emplace(id.value, std::move(body));
     return id;
@@ -199,7 +195,7 @@ void PhysicsWorld::AddTorque(BodyId id, Vec3 torque) {
 Pose PhysicsWorld::GetPose(BodyId id) const {
     auto* body = impl_->Find(id);
     if (!body) return {};
-    const btTransform& t = body->object->getWorldTransform();
+    const btTransform& t = body->Object()->getWorldTransform();
     return {FromBt(t.getOrigin()), FromBt(t.getRotation())};
 }
 
@@ -227,36 +223,32 @@ void PhysicsWorld::Teleport(BodyId id, Vec3 position, Quat rotation, bool keepVe
         }
         if (body->kind == BodyKind::Dynamic) rb->activate(true);
     } else {
-        body->object->setWorldTransform(t);
-        body->object->setInterpolationWorldTransform(t);
+        body->Object()->setWorldTransform(t);
+        body->Object()->setInterpolationWorldTransform(t);
     }
-    impl_->world.updateSingleAabb(body->object.get());
+    impl_->bullet.world.updateSingleAabb(body->Object());
 }
 
 bool PhysicsWorld::IsAsleep(BodyId id) const {
     auto* body = impl_->Find(id);
     if (!body) return false;
     // Static boxes and zones never move: they count as resting.
-    return body->kind != BodyKind::Dynamic || body->object->getActivationState() == ISLAND_SLEEPING;
+    return body->kind != BodyKind::Dynamic || body->Object()->getActivationState() == ISLAND_SLEEPING;
 }
 
 void PhysicsWorld::Step() {
     Impl& w = *impl_;
     for (auto it = w.bodies.begin(); it != w.bodies.end();) {
         if (it->second->dead) {
-            w.RemoveFromWorld(*it->second);
+            detail::RemoveBox(w.bullet, it->second->box);
             it = w.bodies.erase(it);
         } else {
             ++it;
         }
     }
     w.Snapshot();
-    // Bullet reads the deactivation time from a global; every world sets its
-    // own value right before its step, and steps run on one thread.
-    gDeactivationTime = w.deactivationTime;
-    // One internal step of exactly kFixedStep, so a force added since the
-    // last Step() acts for 0.02 s; Bullet clears the forces afterwards.
-    w.world.stepSimulation(kFixedStep, 1, kFixedStep);
+    // A force added since the last Step() acts for exactly this one step.
+    w.bullet.Step(w.deactivationTime);
     ++w.steps;
     w.CollectEvents();
 }
@@ -266,9 +258,9 @@ void PhysicsWorld::Impl::CollectEvents() {
     triggers.clear();
     std::set<PairKey> nowTouching, nowInside;
 
-    const int count = dispatcher.getNumManifolds();
+    const int count = bullet.dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
-        const btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(i);
+        const btPersistentManifold* man = bullet.dispatcher.getManifoldByIndexInternal(i);
         if (man->getNumContacts() == 0) continue;
         auto ia = static_cast<std::uint32_t>(man->getBody0()->getUserIndex());
         auto ib = static_cast<std::uint32_t>(man->getBody1()->getUserIndex());

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <utility>
 
 namespace velkoda::physics {
@@ -94,7 +93,12 @@ void RemoveBox(BulletWorld& bullet, const BulletBox& box) {
 
 namespace {
 
-using PairKey = std::pair<std::uint32_t, std::uint32_t>;
+// Two handles in one number, the first in the high half: ordered as the
+// pair (first, second) is.
+using PairKey = std::uint64_t;
+PairKey Pair(BodyId first, BodyId second) {
+    return (PairKey{first.value} << 32) | second.value;
+}
 
 } // namespace
 
@@ -114,13 +118,25 @@ struct PhysicsWorld::Impl {
 
     detail::BulletWorld bullet;
 
-    std::map<std::uint32_t, std::unique_ptr<Body>> bodies; // ordered: removal and snapshots repeat exactly
+    std::map<std::uint32_t, std::unique_ptr<Body>> bodies; // ordered: removal repeats exactly
+    std::vector<Body*> moving;                             // the dynamic ones, for the snapshot
     std::uint32_t nextId = 1;
+    bool anyDead = false; // a body waits for removal at the next step
     float deactivationTime = 2.0f;
     std::uint64_t steps = 0;
 
-    std::set<PairKey> touching;   // contact pairs with manifold points after the last step
-    std::set<PairKey> insideZone; // (trigger, other) pairs inside after the last step
+    // The pairs of the last step and of this one. Kept from step to step and
+    // cleared, never freed: once they have grown to the most pairs a step has
+    // had, a step allocates nothing.
+    struct Touch {
+        PairKey key; // lower handle first
+        int manifold;
+        Body *a, *b;
+    };
+    std::vector<PairKey> touching;   // sorted: contact pairs with manifold points after the last step
+    std::vector<PairKey> insideZone; // sorted: (trigger, other) pairs inside after the last step
+    std::vector<Touch> nowTouching;
+    std::vector<PairKey> nowInside;
     std::vector<ContactEvent> contacts;
     std::vector<TriggerEvent> triggers;
 
@@ -137,8 +153,7 @@ struct PhysicsWorld::Impl {
     }
 
     void Snapshot() {
-        for (auto& [id, body] : bodies) {
-            if (body->kind != BodyKind::Dynamic) continue;
+        for (Body* body : moving) {
             auto* rb = body->Rigid();
             body->preLinear = rb->getLinearVelocity();
             body->preAngular = rb->getAngularVelocity();
@@ -163,7 +178,9 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     body->kind = desc.kind;
     body->user = desc.userData;
     body->box = detail::AddBox(impl_->bullet, desc, static_cast<int>(body->id.value));
+    body->Object()->setUserPointer(body.get()); // what the step's manifolds lead back to
     const BodyId id = body->id;
+    if (desc.kind == BodyKind::Dynamic) impl_->moving.push_back(body.get());
     impl_->bodies.emplace(id.value, std::move(body));
     return id;
 }
@@ -171,7 +188,10 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
 void PhysicsWorld::DestroyBody(BodyId id) {
     // Only marked here: the events being dispatched may still name it, and
     // Bullet is left alone until the next step.
-    if (auto* body = impl_->Find(id)) body->dead = true;
+    if (auto* body = impl_->Find(id)) {
+        body->dead = true;
+        impl_->anyDead = true;
+    }
 }
 
 bool PhysicsWorld::Exists(BodyId id) const {
@@ -238,14 +258,16 @@ bool PhysicsWorld::IsAsleep(BodyId id) const {
 
 void PhysicsWorld::Step() {
     Impl& w = *impl_;
-    for (auto it = w.bodies.begin(); it != w.bodies.end();) {
+    for (auto it = w.bodies.begin(); w.anyDead && it != w.bodies.end();) {
         if (it->second->dead) {
             detail::RemoveBox(w.bullet, it->second->box);
+            std::erase(w.moving, it->second.get());
             it = w.bodies.erase(it);
         } else {
             ++it;
         }
     }
+    w.anyDead = false;
     w.Snapshot();
     // A force added since the last Step() acts for exactly this one step.
     w.bullet.Step(w.deactivationTime);
@@ -256,57 +278,73 @@ void PhysicsWorld::Step() {
 void PhysicsWorld::Impl::CollectEvents() {
     contacts.clear();
     triggers.clear();
-    std::set<PairKey> nowTouching, nowInside;
+    nowTouching.clear();
+    nowInside.clear();
+    const auto had = [](const std::vector<PairKey>& sorted, const PairKey& key) {
+        return std::binary_search(sorted.begin(), sorted.end(), key);
+    };
 
+    btPersistentManifold* const* manifolds = bullet.dispatcher.getInternalManifoldPointer();
     const int count = bullet.dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
-        const btPersistentManifold* man = bullet.dispatcher.getManifoldByIndexInternal(i);
+        const btPersistentManifold* man = manifolds[i];
         if (man->getNumContacts() == 0) continue;
-        auto ia = static_cast<std::uint32_t>(man->getBody0()->getUserIndex());
-        auto ib = static_cast<std::uint32_t>(man->getBody1()->getUserIndex());
-        auto fa = bodies.find(ia), fb = bodies.find(ib);
-        if (fa == bodies.end() || fb == bodies.end()) continue;
-        Body* a = fa->second.get();
-        Body* b = fb->second.get();
+        auto* a = static_cast<Body*>(man->getBody0()->getUserPointer());
+        auto* b = static_cast<Body*>(man->getBody1()->getUserPointer());
+        if (!a || !b) continue;
 
         if (a->kind == BodyKind::Trigger || b->kind == BodyKind::Trigger) {
             if (a->kind == BodyKind::Trigger && b->kind == BodyKind::Trigger) continue;
             if (b->kind == BodyKind::Trigger) std::swap(a, b);
-            const PairKey key{a->id.value, b->id.value};
+            const PairKey key = Pair(a->id, b->id);
             // Entering needs real overlap; staying only needs the manifold to
             // keep its points, so a die resting on a zone edge does not
             // enter again and again.
+            if (had(insideZone, key)) {
+                nowInside.push_back(key);
+                continue;
+            }
             bool overlapping = false;
             for (int p = 0; p < man->getNumContacts(); ++p)
                 overlapping = overlapping || man->getContactPoint(p).getDistance() <= 0;
-            if (insideZone.count(key)) {
-                nowInside.insert(key);
-            } else if (overlapping) {
-                nowInside.insert(key);
+            if (overlapping) {
+                nowInside.push_back(key);
                 triggers.push_back({a->id, b->id, a->user, b->user});
             }
             continue;
         }
 
         if (a->id.value > b->id.value) std::swap(a, b);
-        const PairKey key{a->id.value, b->id.value};
-        if (!nowTouching.insert(key).second || touching.count(key)) continue;
+        nowTouching.push_back({Pair(a->id, b->id), i, a, b});
+    }
+
+    // A contact begins for a pair that touches now and did not after the last
+    // step; where a pair has several manifolds, the first in the dispatcher's
+    // order gives the point. In pair order, whatever order the dispatcher
+    // keeps its manifolds in.
+    std::sort(nowTouching.begin(), nowTouching.end(), [](const Touch& l, const Touch& r) {
+        return l.key != r.key ? l.key < r.key : l.manifold < r.manifold;
+    });
+    for (std::size_t k = 0; k < nowTouching.size(); ++k) {
+        const Touch& t = nowTouching[k];
+        if ((k > 0 && nowTouching[k - 1].key == t.key) || had(touching, t.key)) continue;
+        const btPersistentManifold* man = manifolds[t.manifold];
         btVector3 point(0, 0, 0);
         for (int p = 0; p < man->getNumContacts(); ++p)
             point += man->getContactPoint(p).getPositionWorldOnB();
         point /= btScalar(man->getNumContacts());
-        const btVector3 rel = PreVelocityAt(*a, point) - PreVelocityAt(*b, point);
-        contacts.push_back({a->id, b->id, a->user, b->user, FromBt(rel)});
+        const btVector3 rel = PreVelocityAt(*t.a, point) - PreVelocityAt(*t.b, point);
+        contacts.push_back({t.a->id, t.b->id, t.a->user, t.b->user, FromBt(rel)});
     }
-    touching.swap(nowTouching);
-    insideZone.swap(nowInside);
+    touching.clear();
+    for (const Touch& t : nowTouching)
+        if (touching.empty() || touching.back() != t.key) touching.push_back(t.key);
 
-    // A stable order, whatever order the dispatcher keeps its manifolds in.
-    std::sort(contacts.begin(), contacts.end(), [](const ContactEvent& l, const ContactEvent& r) {
-        return std::pair(l.a.value, l.b.value) < std::pair(r.a.value, r.b.value);
-    });
+    std::sort(nowInside.begin(), nowInside.end());
+    nowInside.erase(std::unique(nowInside.begin(), nowInside.end()), nowInside.end());
+    insideZone.swap(nowInside);
     std::sort(triggers.begin(), triggers.end(), [](const TriggerEvent& l, const TriggerEvent& r) {
-        return std::pair(l.trigger.value, l.other.value) < std::pair(r.trigger.value, r.other.value);
+        return Pair(l.trigger, l.other) < Pair(r.trigger, r.other);
     });
 }
 

@@ -11,6 +11,13 @@ add_custom_command(
     VERBATIM)
 add_custom_target(velkoda_web_assets DEPENDS ${VELKODA_WEB_ASSETS}/manifest.txt)
 
+# The download is the program: it is built for size (-Oz, the web preset),
+# but for the modules that work every frame: the physics, the engine's frame
+# loop and the renderer.
+foreach(per_frame velkoda_physics velkoda_engine velkoda_device)
+    target_compile_options(${per_frame} PRIVATE -O2)
+endforeach()
+
 add_executable(velkoda WebApp.cpp WebProbe.cpp)
 add_dependencies(velkoda velkoda_web_assets)
 target_include_directories(velkoda PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_BINARY_DIR}/generated)

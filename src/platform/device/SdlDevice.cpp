@@ -160,19 +160,6 @@ bool SdlDevice::Open(std::string& error) {
     return true;
 }
 
-void SdlDevice::SetIcon() {
-    int w = 0, h = 0, n = 0;
-    const std::string path = options_.assetDir + "/logo/icon.png";
-    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!px) px = stbi_load((options_.assetDir + "/symbols/symbol1.png").c_str(), &w, &h, &n, 4);
-    if (!px) return; // the system's default icon
-    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
-        SDL_SetWindowIcon(window_, icon);
-        SDL_FreeSurface(icon);
-    }
-    stbi_image_free(px);
-}
-
 void SdlDevice::OpenSensor() {
     if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
     for (int i = 0; i < SDL_NumSensors(); ++i)

@@ -45,7 +45,7 @@ class SdlDevice : public Device {
     bool CreateContext(bool es, std::string& error);
     void OpenSensor();
     void OpenAudio(); // once; after the first frame or for the first sound
-    void SetIcon();   // the sun symbol, or logo/icon.png when the assets have one
+    void SetIcon();   // the backend's (desktop/: logo/icon.png, else the sun symbol)
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;

@@ -90,6 +90,10 @@ class BrowserDevice final : public Device {
 
 } // namespace
 
+// The page's tab shows the page's own icon; SDL's window icon (and the
+// surface conversion it brings) is not needed.
+void gfx::SdlDevice::SetIcon() {}
+
 std::unique_ptr<Device> CreateWindowDevice(const WindowOptions& options) {
     WindowOptions o = options;
     o.paceFrames = false; // the browser calls each frame on its animation frame

@@ -1,10 +1,13 @@
 // Runs the real velkoda-bake into a temporary folder and checks what the game
 // will load: every file, its size, and that the pictures and sounds are sane.
 
+#include "WebPicture.h"
+
 #include "platform/image/TextureFile.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <webp/decode.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,7 +157,9 @@ TEST_F(BakeTest, ManifestListsExactlyTheWrittenFilesWithTheirSizes) {
     const std::vector<Expected> pictures = expectedPictures();
     const auto drawn = std::count_if(pictures.begin(), pictures.end(),
                                      [](const Expected& e) { return drawnByTheGame(e.path); });
-    EXPECT_EQ(listed.size(), pictures.size() + static_cast<std::size_t>(drawn) + 2);
+    // Each picture, the texture and the browser's copy of each one the game
+    // draws, and the two sounds.
+    EXPECT_EQ(listed.size(), pictures.size() + 2 * static_cast<std::size_t>(drawn) + 2);
 }
 
 // Every picture the game draws has its texture beside it, ready to upload:
@@ -198,6 +203,35 @@ TEST_F(BakeTest, DrawnPicturesHaveTheirTexturesReadyToUpload) {
             }
         }
     }
+}
+
+// Every picture the game draws has the browser's copy beside it: WebP of the
+// same size, the alpha channel exact, the colour at least kMinPsnr from the
+// PNG's; and it is much smaller than the PNG (or the bake would not bother).
+TEST_F(BakeTest, DrawnPicturesHaveTheirBrowserCopies) {
+    std::uintmax_t pngBytes = 0, webpBytes = 0;
+    for (const Expected& e : expectedPictures()) {
+        SCOPED_TRACE(e.path);
+        const fs::path webp = dir() / velkoda::bake::WebPicturePathFor(e.path);
+        if (!drawnByTheGame(e.path)) {
+            EXPECT_FALSE(fs::exists(webp));
+            continue;
+        }
+        const std::vector<std::uint8_t> bytes = readAll(webp);
+        int w = 0, h = 0;
+        std::unique_ptr<std::uint8_t, void (*)(void*)> px(WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h),
+                                                          WebPFree);
+        ASSERT_TRUE(px) << "not a WebP picture";
+        ASSERT_EQ(w, e.w);
+        ASSERT_EQ(h, e.h);
+        const Image png = load(dir() / e.path);
+        EXPECT_GE(
+            velkoda::bake::PremultipliedPsnr(png.rgba.data(), px.get(), static_cast<std::size_t>(w) * h),
+            velkoda::bake::kMinPsnr);
+        pngBytes += fs::file_size(dir() / e.path);
+        webpBytes += bytes.size();
+    }
+    EXPECT_LT(webpBytes * 3, pngBytes) << webpBytes << " bytes of WebP for " << pngBytes << " of PNG";
 }
 
 double iou(const std::vector<bool>& a, const std::vector<bool>& b) {

@@ -132,6 +132,7 @@ std::uint64_t Renderer::Prepare(World& world, int width, int height, float pixel
     if (camera_ && sceneReady_) scene_.Collect(world, *camera_, width, height, now, hash);
     if (sceneReady_) VideoLayer::Hash(world, hash);
     drawList_.Build(world, *this, pixelScale, seconds);
+    hash.Add(textures_.Generation()); // a streamed picture has come in place of its fallback
     for (const UiQuad& q : drawList_.Quads()) {
         hash.Add(q.rect), hash.Add(q.u0), hash.Add(q.v0), hash.Add(q.u1), hash.Add(q.v1), hash.Add(q.color);
         hash.Add(q.radius), hash.Add(q.soft), hash.Add(q.desaturate);

@@ -1,5 +1,6 @@
 #include "platform/device/SdlDevice.h"
 
+#include "platform/device/Pictures.h"
 #include "platform/device/QuietStderr.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/StartupTrace.h"
@@ -7,8 +8,6 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -337,7 +336,7 @@ bool SdlDevice::Screenshot(const std::string& pngPath) {
     std::error_code ec;
     auto parent = std::filesystem::path(pngPath).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    return stbi_write_png(pngPath.c_str(), dw, dh, 4, rgba.data(), dw * 4) != 0;
+    return WritePng(pngPath, rgba, dw, dh);
 }
 
 void SdlDevice::OpenAudio() {

@@ -1,8 +1,8 @@
 // The browser's copies of the pictures: how close a lossy copy must be, and
 // which coding a picture gets.
 
-#include "Noise.h"
 #include "WebPicture.h"
+#include "Noise.h"
 
 #include <gtest/gtest.h>
 #include <webp/decode.h>
@@ -24,7 +24,8 @@ std::vector<std::uint8_t> Flat(int w, int h, std::uint8_t r, std::uint8_t g, std
 }
 
 std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& webp, int& w, int& h) {
-    std::unique_ptr<std::uint8_t, void (*)(void*)> px(WebPDecodeRGBA(webp.data(), webp.size(), &w, &h), WebPFree);
+    std::unique_ptr<std::uint8_t, void (*)(void*)> px(WebPDecodeRGBA(webp.data(), webp.size(), &w, &h),
+                                                      WebPFree);
     if (!px) return {};
     return {px.get(), px.get() + static_cast<std::size_t>(w) * h * 4};
 }
@@ -84,7 +85,8 @@ TEST(WebPicture, FlatDrawingsStayExactAndTexturesGoLossy) {
     EXPECT_GE(lossy.psnr, kMinPsnr);
     const auto decoded = Decode(lossy.bytes, dw, dh);
     ASSERT_EQ(dh, h);
-    EXPECT_NEAR(PremultipliedPsnr(cloth.data(), decoded.data(), static_cast<std::size_t>(w) * h), lossy.psnr, 1e-9);
+    EXPECT_NEAR(PremultipliedPsnr(cloth.data(), decoded.data(), static_cast<std::size_t>(w) * h), lossy.psnr,
+                1e-9);
     // The same pixels give the same bytes.
     EXPECT_EQ(EncodeWebPicture(cloth, w, h).bytes, lossy.bytes);
 }

@@ -24,7 +24,7 @@ std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& rgba, int widt
     if (!WebPConfigInit(&config)) throw std::runtime_error("libwebp: version mismatch");
     config.lossless = lossless ? 1 : 0;
     config.quality = static_cast<float>(quality);
-    config.method = 4; // 6 saves a percent for several times the time
+    config.method = 4;       // 6 saves a percent for several times the time
     config.thread_level = 0; // one thread: the same bytes every time
     config.exact = 0;        // colour under transparent pixels is free (the game premultiplies)
     WebPPicture picture;
@@ -32,7 +32,8 @@ std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& rgba, int widt
     picture.use_argb = lossless ? 1 : 0;
     picture.width = width;
     picture.height = height;
-    if (!WebPPictureImportRGBA(&picture, rgba.data(), width * 4)) throw std::runtime_error("libwebp: out of memory");
+    if (!WebPPictureImportRGBA(&picture, rgba.data(), width * 4))
+        throw std::runtime_error("libwebp: out of memory");
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
     picture.writer = WebPMemoryWrite;

@@ -21,9 +21,20 @@ EM_JS(int, velkoda_upload_picture, (const char* asset, int* out), {
     var name = UTF8ToString(asset);
     var bitmap = pictures.take(name);
     if (!bitmap) return pictures.coming(name) ? 2 : 0;
+    // A bitmap is premultiplied already; an image (browsers without
+    // bitmaps) is premultiplied by the upload.
+    var image = typeof ImageBitmap === 'undefined' || !(bitmap instanceof ImageBitmap);
+    if (image) {
+        GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
+        GLctx.pixelStorei(GLctx.UNPACK_COLORSPACE_CONVERSION_WEBGL, GLctx.NONE);
+    }
     GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA8, GLctx.RGBA, GLctx.UNSIGNED_BYTE, bitmap);
-    HEAP32[out >> 2] = bitmap.width;
-    HEAP32[(out >> 2) + 1] = bitmap.height;
+    if (image) {
+        GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+        GLctx.pixelStorei(GLctx.UNPACK_COLORSPACE_CONVERSION_WEBGL, GLctx.BROWSER_DEFAULT_WEBGL);
+    }
+    HEAP32[out >> 2] = bitmap.naturalWidth || bitmap.width;
+    HEAP32[(out >> 2) + 1] = bitmap.naturalHeight || bitmap.height;
     if (bitmap.close) bitmap.close();
     return 1;
 });

@@ -16,7 +16,8 @@ enum class PictureLoad {
     NotYet,  // it is on its way (the browser's streamed assets): ask again later
     Missing, // there is none, or it cannot be read (`why` says)
 };
-PictureLoad LoadPicture(const std::string& assetDir, const std::string& asset, Texture& out, std::string& why);
+PictureLoad LoadPicture(const std::string& assetDir, const std::string& asset, Texture& out,
+                        std::string& why);
 
 // Writes RGBA8 pixels (rows top first) as a PNG file; false when it cannot.
 bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height);

@@ -38,6 +38,8 @@ class SdlDevice : public Device {
     // The window's place and its display's usable area, in screen pixels.
     bool Frame(PixelRect& window, PixelRect& display) const;
     std::uint64_t FramesDrawn() const override { return renderer_->FramesDrawn(); }
+    // The 3D scene's pixels per CSS pixel now.
+    float SceneScaleNow() const { return renderer_->SceneScaleNow(); }
 
   private:
     explicit SdlDevice(const WindowOptions& options);

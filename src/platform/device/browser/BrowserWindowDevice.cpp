@@ -8,6 +8,7 @@
 //   - orientation from the viewport; a requested one is asked of the screen
 //     (screen.orientation.lock), which only some browsers grant;
 //   - the phone's keyboard, summoned for text fields.
+//   - the 3D scene's resolution scale, published for the benchmark.
 // Not here: audio (SDL2_mixer on Web Audio; the bridge resumes it on the
 // first gesture, as browsers require) and frame pacing (the browser's).
 #include "platform/device/SdlDevice.h"
@@ -36,6 +37,9 @@ EM_JS(void, velkoda_device_keyboard, (int on), {
 });
 EM_JS(void, velkoda_device_no_webgl2, (), {
     if (Module.velkodaPage && Module.velkodaPage.noWebGL2) Module.velkodaPage.noWebGL2();
+});
+EM_JS(void, velkoda_device_scene_scale, (float scale), {
+    Module.velkodaSceneScale = scale; // read by the benchmark
 });
 EM_JS(void, velkoda_device_lock_orientation, (int portrait), {
     if (Module.velkodaDevice) Module.velkodaDevice.lockOrientation(!!portrait);
@@ -70,7 +74,13 @@ class BrowserDevice final : public Device {
     }
     int ScreenWidth() const override { return window_->ScreenWidth(); }
     int ScreenHeight() const override { return window_->ScreenHeight(); }
-    void Render(World& world) override { window_->Render(world); }
+    void Render(World& world) override {
+        window_->Render(world);
+        if (const float scale = window_->SceneScaleNow(); scale != publishedScale_) {
+            publishedScale_ = scale;
+            velkoda_device_scene_scale(scale);
+        }
+    }
     bool Screenshot(const std::string& pngPath) override { return window_->Screenshot(pngPath); }
     void PlaySound(const std::string& clip, float volume, float pitch) override {
         window_->PlaySound(clip, volume, pitch);
@@ -86,6 +96,7 @@ class BrowserDevice final : public Device {
     std::unique_ptr<gfx::SdlDevice> window_;
     gfx::DeviceInput motion_;
     ScreenOrientation requested_ = ScreenOrientation::Unknown;
+    float publishedScale_ = 0;
 };
 
 } // namespace

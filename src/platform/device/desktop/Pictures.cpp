@@ -6,7 +6,8 @@
 
 namespace velkoda::gfx {
 
-PictureLoad LoadPicture(const std::string& assetDir, const std::string& asset, Texture& out, std::string& why) {
+PictureLoad LoadPicture(const std::string& assetDir, const std::string& asset, Texture& out,
+                        std::string& why) {
     int w = 0, h = 0, n = 0;
     const std::string path = assetDir + "/" + asset;
     unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);

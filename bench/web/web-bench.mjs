@@ -11,10 +11,11 @@
 //             table accepts (the page opened on the table, ?scene=Lawkal,
 //             tapped until the dice fly);
 //   loopback  the first frame without throttling;
-//   frames    the frame time of the local table while six dice are thrown
-//             (a tap every 3 s) at devicePixelRatio 3 and 2: the game's own
-//             work per frame, the interval between the browser's frames and
-//             the 3D scene's resolution scale the renderer chose.
+//   frames    the frame time of the local table while six dice fly (five
+//             throws, a tap every 3 s) at devicePixelRatio 3 and 2: the
+//             interval between the browser's frames and the game's own work
+//             per frame, throw by throw, with the 3D scene's resolution scale
+//             the renderer had chosen by then.
 // VELKODA_BENCH_PARTS picks some of them (comma-separated; all by default).
 // Run after scripts/build-web (tests/web/node_modules in place):
 //   VELKODA_SERVER=build/web-host/bin/velkoda-server VELKODA_WEB_SITE=build/web/site node bench/web/web-bench.mjs
@@ -155,7 +156,9 @@ if (parts.has('loopback')) {
   console.log(`loopback: first frame median ${ms(f.median)} (${ms(f.min)}–${ms(f.max)}); the last start's steps: ${marks}`);
 }
 
-// 5. Frame times of throws on the local table.
+// 5. Frame times of throws on the local table: the interval between the
+// browser's frames while the dice fly (every frame changes, so each is
+// drawn), throw by throw, with the 3D scale the renderer had chosen.
 if (parts.has('frames'))
   for (const dpr of [3, 2]) {
     const context = await browser.createBrowserContext();
@@ -165,34 +168,33 @@ if (parts.has('frames'))
     await phoneAtRest(page);
     await sleep(1000);
     await page.evaluate(() => {
-      window.benchFrames = { work: [], gaps: [], scales: [] };
-      let t0 = 0, last = 0;
+      window.benchFrames = [];
+      let t0 = 0;
       Module.preMainLoop = () => { t0 = performance.now(); };
       const post = Module.postMainLoop;
       Module.postMainLoop = () => {
         const now = performance.now();
-        window.benchFrames.work.push(now - t0);
-        if (last) window.benchFrames.gaps.push(now - last);
-        last = now;
+        window.benchFrames.push([now, now - t0]);
         if (post) post();
       };
     });
-    const scales = [];
-    for (let i = 0; i < 4; i++) {
+    const throws = [];
+    for (let i = 0; i < 5; i++) {
+      const from = await page.evaluate(() => performance.now());
+      const scale = await page.evaluate(() => Module.velkodaSceneScale);
       await tap(page, 'ScreenClickBtn');
-      for (let k = 0; k < 6; k++) {
-        await sleep(500);
-        const s = await probe(page);
-        if (s.renderScale !== undefined) scales.push(s.renderScale);
-      }
+      await sleep(3000);
+      const { gaps, work } = await page.evaluate((from) => {
+        const f = window.benchFrames.filter(([t]) => t > from + 100 && t < from + 1600); // the dice in flight
+        return { gaps: f.slice(1).map(([t], k) => t - f[k][0]), work: f.map(([, w]) => w) };
+      }, from);
+      throws.push({ scale, gaps: stats(gaps), work: stats(work), frames: gaps.length });
     }
-    const { work, gaps } = await page.evaluate(() => window.benchFrames);
-    const w = stats(work), g = stats(gaps);
-    const scale = scales.length ? ` 3D scale (of the device pixels) during the throws: ` +
-      `${[...new Set(scales.map((s) => s.toFixed(2)))].join(', ')}, at the end ${scales[scales.length - 1].toFixed(2)};` : '';
-    console.log(`throws on the local table, 390x844 @${dpr} (${work.length} frames):${scale} game work per frame ` +
-      `median ${w.median.toFixed(2)} ms, p95 ${w.p95.toFixed(2)} ms; frame interval median ${g.median.toFixed(1)} ms, ` +
-      `p95 ${g.p95.toFixed(1)} ms`);
+    const end = await page.evaluate(() => Module.velkodaSceneScale);
+    console.log(`throws on the local table, 390x844 @${dpr}: ` + throws.map((t, i) =>
+      `throw ${i + 1} at 3D scale ${t.scale.toFixed(2)}: frame interval median ${t.gaps.median.toFixed(1)} ms ` +
+      `(p95 ${t.gaps.p95.toFixed(1)}, ${t.frames} frames), game work median ${t.work.median.toFixed(2)} ms`).join('; ') +
+      `; scale after them ${end.toFixed(2)} pixels per CSS pixel`);
     await context.close();
   }
 

@@ -48,6 +48,10 @@ class TurnStore {
 
     // For the start-up log line: "memory (up to 100000 rooms)", "redis 10.0.0.5:6379/0".
     virtual std::string Describe() const = 0;
+
+    // Whether a step may wait on another process (a shared store): the
+    // endpoint then runs off the I/O threads.
+    virtual bool MayWait() const { return false; }
 };
 
 } // namespace velkoda::server::game

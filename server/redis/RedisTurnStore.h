@@ -24,6 +24,7 @@ class RedisTurnStore : public game::TurnStore, public game::SeatedTurns {
                                         int drawn) override;
     bool Forget(const std::string& room) override;
     std::string Describe() const override;
+    bool MayWait() const override { return true; }
 
     // Seated steps read the seats the database role publishes (RedisKeys.h).
     std::optional<Outcome> ApplySeated(const std::string& room, const std::string& uid,

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 using namespace velkoda;
@@ -203,9 +204,12 @@ TEST_F(SharedTurns, AUserRevokedAtTheDatabaseIsRefusedAtEveryGameProcessAtOnce) 
                       "Authorization: Bearer " +
                           admin + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     ASSERT_EQ(revoked.status, 200) << revoked.body;
-    // Player 2 still holds an ID token that has not expired.
+    // Player 2 still holds an ID token that has not expired. The revocation
+    // reaches Redis from a queue of its own, moments after the answer.
     for (int g = 0; g < 2; ++g)
-        EXPECT_EQ(Ask(g, ThrowRequestText(kRoom, 2), 2).status, 401) << "game process " << g;
+        EXPECT_TRUE(Eventually([&] { return Ask(g, ThrowRequestText(kRoom, 2), 2).status == 401; },
+                               std::chrono::seconds(2)))
+            << "game process " << g;
     // Player 1 plays on.
     EXPECT_TRUE(Change(0, 1, true));
 }
@@ -289,4 +293,134 @@ TEST_F(SharedTurns, TheRedisStoreFollowsTheSameRuleAsTheMemoryStore) {
     EXPECT_EQ(store.Apply("11235813", server::game::TurnAction::Throw, 2, 1)->result,
               server::game::TurnStep::Result::NotHolder)
         << "forgotten: player 1 holds again";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A new user's refresh token after two rotations, and the first one, which
+// is neither live nor the one just replaced: using it again is reuse.
+std::string ReusedRefreshForm(std::uint16_t port) {
+    const auto up = velkoda::testing::Post(port, "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
+                                           "{\"returnSecureToken\":true}", "application/json");
+    const auto user = nlohmann::json::parse(up.body, nullptr, false);
+    if (up.status != 200 || !user.contains("refreshToken")) return {};
+    const std::string first = user["refreshToken"];
+    std::string token = first;
+    for (int i = 0; i < 2; ++i) {
+        const auto r = velkoda::testing::Post(port, "/securetoken.googleapis.com/v1/token?key=k",
+                                              "grant_type=refresh_token&refresh_token=" + token);
+        const auto answer = nlohmann::json::parse(r.body, nullptr, false);
+        if (r.status != 200 || !answer.contains("refresh_token")) return {};
+        token = answer["refresh_token"];
+    }
+    return "grant_type=refresh_token&refresh_token=" + first;
+}
+
+} // namespace
+
+TEST_F(SharedTurns, AHungRedisIsRefusedAtOnceAndTheProcessSaysItIsNotReady) {
+    ASSERT_GE(Turn(1, 0, 1), 0);
+    EXPECT_EQ(velkoda::testing::Get(gamePort[0], "/readyz").status, 200);
+    redisServer.Signal(SIGSTOP); // Redis keeps its port open and answers nothing
+    struct Continue {
+        ChildProcess& redis;
+        ~Continue() { redis.Signal(SIGCONT); }
+    } resume{redisServer};
+
+    // 40 throws at once: each is refused, none waits behind the others.
+    const auto start = Clock::now();
+    std::vector<std::thread> throws;
+    std::atomic<int> refused{0};
+    std::atomic<double> slowest{0};
+    for (int i = 0; i < 40; ++i)
+        throws.emplace_back([&, i] {
+            const auto asked = Clock::now();
+            const auto r = Ask(i % 2, ThrowRequestText(kRoom, 2), 2);
+            if (r.status == 503 && r.body.find('~') == std::string::npos) ++refused;
+            const double ms = MsSince(asked);
+            for (double s = slowest.load(); ms > s && !slowest.compare_exchange_weak(s, ms);) {
+            }
+        });
+    // Meanwhile the process itself answers at once.
+    const auto health = Clock::now();
+    EXPECT_EQ(velkoda::testing::Get(gamePort[0], "/healthz").status, 200);
+    EXPECT_LT(MsSince(health), 250.0) << "/healthz waits on nobody";
+    for (auto& t : throws)
+        t.join();
+    EXPECT_EQ(refused.load(), 40);
+    EXPECT_LT(slowest.load(), 1500.0) << "the slowest refusal, in ms";
+    EXPECT_LT(MsSince(start), 2000.0);
+
+    // Readiness says so, for a load balancer.
+    velkoda::testing::RawReply ready;
+    EXPECT_TRUE(
+        Eventually([&] { return (ready = velkoda::testing::Get(gamePort[1], "/readyz")).status == 503; },
+                   std::chrono::seconds(3)));
+    EXPECT_NE(ready.body.find("redis"), std::string::npos) << ready.body;
+
+    redisServer.Signal(SIGCONT);
+    for (int g = 0; g < 2; ++g)
+        EXPECT_TRUE(Eventually([&] { return velkoda::testing::Get(gamePort[g], "/readyz").status == 200; },
+                               std::chrono::seconds(3)))
+            << "process " << g << " ready again";
+    EXPECT_TRUE(Eventually([&] { return Throw(0, 2).has_value(); }, std::chrono::seconds(3)))
+        << "served again once Redis answers";
+}
+
+TEST_F(SharedTurns, RevocationsWaitForAHungRedisOffTheRequestPath) {
+    std::vector<std::string> reuses;
+    for (int i = 0; i < 24; ++i) {
+        reuses.push_back(ReusedRefreshForm(databasePort));
+        ASSERT_FALSE(reuses.back().empty()) << "user " << i << "\n" << database.Output();
+    }
+    redisServer.Signal(SIGSTOP);
+    struct Continue {
+        ChildProcess& redis;
+        ~Continue() { redis.Signal(SIGCONT); }
+    } resume{redisServer};
+    // The honest phone keeps writing while 24 reused tokens revoke their users.
+    std::atomic<bool> reusing{true};
+    std::atomic<double> slowestHealth{0};
+    std::thread health([&] {
+        for (int i = 0; i < 400 && reusing; ++i) {
+            const auto asked = Clock::now();
+            EXPECT_EQ(velkoda::testing::Get(databasePort, "/healthz").status, 200);
+            const double ms = MsSince(asked);
+            if (ms > slowestHealth) slowestHealth = ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto start = Clock::now();
+    for (const auto& form : reuses) {
+        const auto r =
+            velkoda::testing::Post(databasePort, "/securetoken.googleapis.com/v1/token?key=k", form);
+        EXPECT_EQ(r.status, 400) << r.body;
+    }
+    const double took = MsSince(start);
+    reusing = false;
+    health.join();
+    EXPECT_LT(took, 3000.0) << "24 revocations, in ms";
+    EXPECT_LT(slowestHealth.load(), 500.0) << "the slowest /healthz meanwhile, in ms";
+    // The honest phone's connection was kept: its write reaches the other phone's read.
+    phone[0]->Db().SetRawJson("Status/" + kRoom, "\"still here\"");
+    EXPECT_TRUE(Eventually(
+        [&] {
+            auto read = phone[1]->Db().Read("Status/" + kRoom);
+            return Eventually([&] { return read->IsDone(); }, std::chrono::seconds(2), [&] { Poll(); }) &&
+                   read->Result().ok && read->Result().valueJson == "\"still here\"";
+        },
+        std::chrono::seconds(5)));
+
+    // Once Redis answers, the queued revocations reach it.
+    redisServer.Signal(SIGCONT);
+    EXPECT_TRUE(Eventually([&] {
+        const auto keys = redis->Run({"KEYS", "velkoda:revoked:*"});
+        return keys && keys->elements.size() == 24;
+    }));
 }

@@ -60,8 +60,9 @@ class SharedTurns : public ::testing::Test {
 
         {
             std::ofstream cfg(dir / "server.toml");
+            // A turn left sitting for a second may be taken (the game's 10 s, shortened).
             cfg << "[server]\nthreads = 4\n[game]\nturn_store = \"redis://127.0.0.1:" << redisPort
-                << "/0\"\n";
+                << "/0\"\ntake_turn_after_seconds = 1\n";
         }
         std::filesystem::create_directories(dir / "db");
         database = Server("database", dir / "db", "database.out");
@@ -215,32 +216,59 @@ TEST_F(SharedTurns, AUserRevokedAtTheDatabaseIsRefusedAtEveryGameProcessAtOnce) 
 }
 
 TEST_F(SharedTurns, ConcurrentForcedChangesSplitAcrossBothAreNoneLost) {
-    const std::string forced = ForcedTurnChangeRequestText(kRoom, 1);
-    const std::string token = Bearer(0);
+    // Both seats force changes at once, through both processes: each the
+    // holder sends passes the turn, the others get the unchanged answer.
     std::atomic<int> answered{0}, toTwo{0}, toOne{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
+            const int player = t % 2 + 1;
+            const std::string forced = ForcedTurnChangeRequestText(kRoom, player);
+            const std::string token = Bearer(player - 1);
             for (int i = 0; i < 100; ++i) {
                 const auto o =
-                    OpenedReply(kEnvelope, AskGame(gamePort[(t + i) % 2], kEnvelope, forced, token));
+                    OpenedReply(kEnvelope, AskGame(gamePort[(t / 2 + i) % 2], kEnvelope, forced, token));
                 const auto c = o ? ParseTurnChangeReply(*o) : std::nullopt;
-                if (!c || !c->changed) continue;
+                if (!c) continue;
                 ++answered;
-                (c->ChangedTurn == 2 ? toTwo : toOne)++;
+                if (c->changed) (c->ChangedTurn == 2 ? toTwo : toOne)++;
             }
         });
     for (auto& t : threads)
         t.join();
-    // 800 passes of the turn, one after another: they alternate 2, 1, 2, ...
-    // A lost update would answer two requests with the same new holder.
+    // The passes alternate 2, 1, 2, ...: a lost update would answer two of
+    // them with the same new holder.
     EXPECT_EQ(answered.load(), 800);
-    EXPECT_EQ(toTwo.load(), 400);
-    EXPECT_EQ(toOne.load(), 400);
+    EXPECT_GT(toTwo.load(), 1);
     const auto now = Change(0, 1);
     ASSERT_TRUE(now);
     EXPECT_FALSE(now->changed);
-    EXPECT_EQ(now->Turn, 1) << "an even number of passes ends where it began";
+    EXPECT_EQ(toTwo.load() - toOne.load(), now->Turn == 2 ? 1 : 0)
+        << toTwo.load() << " passes to 2, " << toOne.load() << " to 1, player " << now->Turn << " holds";
+}
+
+TEST_F(SharedTurns, NoSeatSeesTwoNumbersForOneTurnWhicheverProcessAnswers) {
+    // The sequences' times are for a 10 s threshold; here it is 1 s.
+    std::int64_t lastAt = -1;
+    int asked = 0;
+    velkoda::testing::ExpectNoSecondNumber(
+        [&](const std::string&, const velkoda::testing::TurnStepAsk& step, std::int64_t atMs) {
+            if (lastAt >= 0 && atMs > lastAt)
+                std::this_thread::sleep_for(std::chrono::milliseconds((atMs - lastAt) / 10));
+            lastAt = atMs;
+            const int g = asked++ % 2;
+            velkoda::testing::TurnAnswer a;
+            if (step.action == server::game::TurnAction::Throw) {
+                const auto t = Throw(g, step.seat);
+                if (t) a = {true, false, t->Turn, t->number};
+                return a;
+            }
+            const auto c = Change(g, step.seat, step.action == server::game::TurnAction::ForcedChange);
+            EXPECT_TRUE(c) << "a change is always answered";
+            if (c) a = {true, c->changed, c->changed ? c->ChangedTurn : c->Turn, -1};
+            return a;
+        },
+        kRoom);
 }
 
 TEST_F(SharedTurns, OneGameProcessKilledMidGameTheOtherCarriesOn) {
@@ -285,6 +313,7 @@ TEST_F(SharedTurns, RedisRestartedMidGameRefusesMeanwhileThenServesAgain) {
 TEST_F(SharedTurns, TheRedisStoreFollowsTheSameRuleAsTheMemoryStore) {
     server::redis::RedisTurnStore store(redis, std::chrono::seconds(120));
     velkoda::testing::ExpectTurnRule(store, "11235813");
+    velkoda::testing::ExpectNoSecondNumber(store, "7000");
     const auto ttl = redis->Run({"TTL", server::redis::TurnKey("11235813")});
     ASSERT_TRUE(ttl);
     EXPECT_GT(ttl->integer, 100) << "an idle room expires";

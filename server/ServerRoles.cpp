@@ -79,7 +79,9 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
         return;
     }
 
-    rtdb_ = std::make_unique<rtdb::RtdbService>(options, config_.dataDir);
+    rtdb::RtdbOptions withMemory = options;
+    withMemory.limits.clientMemoryBytes = config_.clientMemoryMiB << 20;
+    rtdb_ = std::make_unique<rtdb::RtdbService>(withMemory, config_.dataDir);
     rtdb_->Register(server_.Routes());
     if (role_ == Role::Database) config_.serveGame = false;
     if (!redisAt) {

@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
     };
     NumberOption threads{"--threads", 1, 64, {}}, maxConnections{"--max-connections", 1, 10000000, {}},
         perPeer{"--max-connections-per-peer", 1, 10000000, {}},
-        headerTimeout{"--header-timeout-seconds", 1, 300, {}};
-    NumberOption* numberOptions[] = {&threads, &maxConnections, &perPeer, &headerTimeout};
+        headerTimeout{"--header-timeout-seconds", 1, 300, {}},
+        clientMemory{"--client-memory-mib", 16, 1 << 20, {}};
+    NumberOption* numberOptions[] = {&threads, &maxConnections, &perPeer, &headerTimeout, &clientMemory};
     velkoda::rtdb::RtdbOptions rtdbOptions;
     std::string rtdbError;
     for (int i = 1; i < argc; ++i) {
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     if (maxConnections.value) config.http.maxConnections = static_cast<std::size_t>(*maxConnections.value);
     if (perPeer.value) config.http.maxPerPeer = static_cast<std::size_t>(*perPeer.value);
     if (headerTimeout.value) config.http.headerTimeout = std::chrono::seconds(*headerTimeout.value);
+    if (clientMemory.value) config.clientMemoryMiB = static_cast<std::size_t>(*clientMemory.value);
     if (!config.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(config.dataDir, ec);

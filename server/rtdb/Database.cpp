@@ -137,6 +137,7 @@ bool Database::Receive(ClientId id, std::string_view message) {
     auto it = clients_.find(id);
     if (it == clients_.end()) return false;
     Client& c = *it->second;
+    if (c.sink->Closing()) return true;
     auto t = msg->find("t");
     auto d = msg->find("d");
     if (t == msg->end() || !t->is_string() || d == msg->end() || !d->is_object()) return false;
@@ -222,6 +223,17 @@ void Database::HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body)
         Reply(c, r, "invalid_token", "user revoked");
         return;
     }
+    std::size_t connections = 0;
+    for (const auto& [id, other] : clients_)
+        if (other.get() != &c && other->who.uid == uid) ++connections;
+    if (connections >= options_.quotas.connectionsPerUser) {
+        // The newcomer waits: closing an older one would run its on-disconnect
+        // writes, and a phone's old connection goes by itself within seconds.
+        refusals_.Add("user_connections");
+        Reply(c, r, "invalid_token",
+              "this user has " + std::to_string(connections) + " connections open already");
+        return;
+    }
     c.who.uid = uid;
     nlohmann::json expires = nullptr;
     // Signed tokens expire on the server too; test tokens never do.
@@ -261,6 +273,7 @@ void Database::HandleListen(Client& c, std::int64_t r, const nlohmann::json& bod
     listens_.Add(key.first, {c.id, key.second});
     c.listens.insert(key);
     // Data first, then ok: ok marks the listen complete with what it has.
+    if (!c.sink->Accepts(tree_.ApproxTextBytes(*path))) return;
     c.sink->Deliver(wire::DataPushText(*path, tree_.Text(*path)));
     Reply(c, r, "ok");
 }
@@ -276,6 +289,7 @@ void Database::HandleGet(Client& c, std::int64_t r, const nlohmann::json& body) 
         Reply(c, r, "permission_denied", "Permission denied");
         return;
     }
+    if (!c.sink->Accepts(tree_.ApproxTextBytes(*path))) return;
     Reply(c, r, "ok", tree_.Get(*path)); // "d" even when null: the client needs it
 }
 

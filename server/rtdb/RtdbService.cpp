@@ -195,6 +195,9 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
             ". Nothing was changed. To start anyway with every readable record, keeping a "
             "copy of the damaged file, start with --recover-damaged.");
     }
+    // Only now, with the start sure, is the sign-in's file rewritten.
+    for (const auto& note : auth_->CompactRegistry())
+        server::Log(server::LogLevel::Warning, note);
     server::Log(server::LogLevel::Info,
                 "database store: " + store_->Describe() +
                     (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));

@@ -186,6 +186,44 @@ TEST_F(GameEndpointTest, MalformedRequestsGetNoDataAndTouchNoRoom) {
     EXPECT_EQ(Get(port, "/healthz").status, 200);
 }
 
+TEST_F(GameEndpointTest, HeadsAndFramingTheServerCannotReadAreAnsweredAndClosed) {
+    const std::string body = GameServerFormBody(envelope.EncryptString(ThrowRequestText("66666666", 1)));
+    const std::string pipelined = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string raw;
+        int status;
+    } cases[] = {
+        {"a coding other than chunked, with a length",
+         "POST /Velkoda/default.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\n\r\n" + body + pipelined,
+         400},
+        {"chunked and a length at once",
+         "POST /Velkoda/default.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: "
+         "5\r\n\r\n"
+         "0\r\n\r\n" +
+             pipelined,
+         400},
+        {"gzip then chunked",
+         "POST /Velkoda/default.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, "
+         "chunked\r\n\r\n0\r\n\r\n" +
+             pipelined,
+         400},
+        {"a head over 16 KB",
+         "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(20000, 'a') + "\r\n\r\n", 431},
+        {"a target over 16 KB", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+    };
+    for (const auto& c : cases) {
+        const auto reply = velkoda::testing::SendRaw(port, c.raw);
+        EXPECT_EQ(reply.status, c.status) << c.what;
+        std::size_t answers = 0;
+        for (std::size_t at = 0; (at = reply.raw.find("HTTP/1.1 ", at)) != std::string::npos; ++at)
+            ++answers;
+        EXPECT_EQ(answers, 1u) << c.what << ": the connection ends after the refusal";
+    }
+    EXPECT_TRUE(Throw("66666666", 1)) << "no room was touched";
+}
+
 TEST_F(GameEndpointTest, GarbageOnTheWireDoesNotStopTheServer) {
     for (const char* raw : {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", "GET / HTTP/9.9\r\n\r\n",
                             "POST /Velkoda/default.php HTTP/1.1\r\nContent-Length: -5\r\n\r\n",

@@ -161,6 +161,8 @@ class Database {
     void HandleGet(Client& c, std::int64_t r, const nlohmann::json& body);
     void HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body);
     void CheckExpiry(Client& c);
+    // The connection signs in as uid ("": signs out); keeps signedInByUser_.
+    void SetUser(Client& c, std::string uid);
     // The per-user on-disconnect totals; sign -1 gives back.
     void CountOnDisconnect(const std::string& uid, std::size_t bytes, int sign);
 
@@ -209,7 +211,8 @@ class Database {
         std::size_t writes = 0;
         std::size_t bytes = 0;
     };
-    std::map<std::string, Usage> onDisconnectUse_; // by uid
+    std::map<std::string, Usage> onDisconnectUse_;      // by uid
+    std::map<std::string, std::size_t> signedInByUser_; // connections signed in, by uid
     server::Counters refusals_{"velkoda_rtdb_refused_total",
                                "Database requests and connections refused, by reason.",
                                {"rooms", "on_disconnect", "on_disconnect_bytes", "listens", "connections",

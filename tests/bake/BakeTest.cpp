@@ -169,8 +169,9 @@ TEST_F(BakeTest, DrawnPicturesHaveTheirTexturesReadyToUpload) {
     for (const Expected& e : expectedPictures()) {
         SCOPED_TRACE(e.path);
         const fs::path tex = dir() / velkoda::image::TexturePathFor(e.path);
-        if (!drawnByTheGame(e.path)) {
+        if (!drawnByTheGame(e.path)) { // nor a browser's copy
             EXPECT_FALSE(fs::exists(tex));
+            EXPECT_FALSE(fs::exists(dir() / velkoda::bake::WebPicturePathFor(e.path)));
             continue;
         }
         const std::vector<std::uint8_t> bytes = readAll(tex);
@@ -210,14 +211,11 @@ TEST_F(BakeTest, DrawnPicturesHaveTheirTexturesReadyToUpload) {
 // PNG's; and it is much smaller than the PNG (or the bake would not bother).
 TEST_F(BakeTest, DrawnPicturesHaveTheirBrowserCopies) {
     std::uintmax_t pngBytes = 0, webpBytes = 0;
-    for (const Expected& e : expectedPictures()) {
+    std::vector<Expected> drawn = expectedPictures();
+    std::erase_if(drawn, [](const Expected& e) { return !drawnByTheGame(e.path); });
+    for (const Expected& e : drawn) {
         SCOPED_TRACE(e.path);
-        const fs::path webp = dir() / velkoda::bake::WebPicturePathFor(e.path);
-        if (!drawnByTheGame(e.path)) {
-            EXPECT_FALSE(fs::exists(webp));
-            continue;
-        }
-        const std::vector<std::uint8_t> bytes = readAll(webp);
+        const std::vector<std::uint8_t> bytes = readAll(dir() / velkoda::bake::WebPicturePathFor(e.path));
         int w = 0, h = 0;
         std::unique_ptr<std::uint8_t, void (*)(void*)> px(WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h),
                                                           WebPFree);

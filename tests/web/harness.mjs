@@ -361,3 +361,19 @@ export async function throttle(page, network) {
   });
   return cdp;
 }
+
+// One server and one browser for all the tests of a file: started before
+// the first, closed after the last. Returns the object that holds them.
+export async function sharedServerAndBrowser() {
+  const { before, after } = await import('node:test');
+  const shared = {};
+  before(async () => {
+    shared.server = await startServer();
+    shared.browser = await launchBrowser(shared.server.browserArgs);
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.stop();
+  });
+  return shared;
+}

@@ -4,21 +4,13 @@
 // splash's own pack are in, before the rest of the assets, which come while
 // it shows; each screen after it waits for its packs; the recorded throws
 // are fetched only when online play starts.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, looks, networks, phone, phonePage, sleep, startServer, tap, throttle, waitFor, waitScene,
+  looks, networks, phone, phonePage, sharedServerAndBrowser, sleep, tap, throttle, waitFor, waitScene,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const shared = await sharedServerAndBrowser();
 
 // When each file of the build was asked for and was in (ms after
 // navigation), by its name before the hash ("menu.pack").
@@ -34,10 +26,10 @@ async function fetches(page) {
 }
 
 test('on a poor network the splash comes first and every screen after its own packs', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await shared.browser.createBrowserContext();
   const page = await phonePage(context);
   await throttle(page, networks.poor);
-  await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+  await page.goto(shared.server.url, { waitUntil: 'domcontentloaded' });
 
   // The cover, at once: the title and the bar, drawn (not a blank page).
   const cover = await page.evaluate(() => {
@@ -48,7 +40,7 @@ test('on a poor network the splash comes first and every screen after its own pa
   });
   assert.ok(cover.shown, 'the cover shows while the game loads');
   assert.equal(cover.title, 'VELKODA');
-  const [title] = await looks(browser, await page.screenshot({ type: 'png' }), [cover.rect], phone.deviceScaleFactor);
+  const [title] = await looks(shared.browser, await page.screenshot({ type: 'png' }), [cover.rect], phone.deviceScaleFactor);
   assert.ok(title.spread > 20, `the title is drawn on the cover: ${JSON.stringify(title)}`);
 
   // The bar follows the bytes as they come, up to the first frame.
@@ -88,9 +80,9 @@ test('on a poor network the splash comes first and every screen after its own pa
 });
 
 test('online play fetches the recorded throws when it starts', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await shared.browser.createBrowserContext();
   const page = await phonePage(context);
-  await page.goto(server.url + '?scene=MainScene');
+  await page.goto(shared.server.url + '?scene=MainScene');
   await waitScene(page, 'MainScene', 30000);
   await sleep(1500); // the menu's opening animation
   assert.ok(!(await fetches(page))['online.pack'], 'not before online play');

@@ -90,6 +90,14 @@ bool MakeTarget(unsigned& fbo, unsigned& color, unsigned& depth, int width, int 
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+// Copies the colour of framebuffer `from` (w × h) onto `to` (tw × th): a
+// resolve, a plain copy or, at another size, a stretch.
+void CopyColor(unsigned from, int w, int h, unsigned to, int tw, int th, GLenum filter) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, filter);
+}
+
 void FreeTarget(unsigned& fbo, unsigned& color, unsigned& depth) {
     if (fbo) glDeleteFramebuffers(1, &fbo);
     for (unsigned* rb : {&color, &depth})
@@ -217,15 +225,8 @@ bool Renderer::DrawScaledScene(int width, int height) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, sceneMsFbo_ ? sceneMsFbo_ : sceneFbo_);
     DrawScene(sw, sh);
-    if (sceneMsFbo_) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneMsFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo_);
-        glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-    // Stretched over the whole window, filtered.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    if (sceneMsFbo_) CopyColor(sceneMsFbo_, sw, sh, sceneFbo_, sw, sh, GL_NEAREST);
+    CopyColor(sceneFbo_, sw, sh, 0, width, height, GL_LINEAR); // stretched over the window, filtered
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
@@ -250,12 +251,8 @@ bool Renderer::Render(World& world, int width, int height, float pixelScale, dou
         DrawPrepared(world, width, height);
         // Resolve, then copy to the window (the window's format may differ
         // from the target's, which a resolving copy does not allow).
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        CopyColor(msFbo_, width, height, fbo_, width, height, GL_NEAREST);
+        CopyColor(fbo_, width, height, 0, width, height, GL_NEAREST);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         DrawPrepared(world, width, height);
@@ -281,11 +278,7 @@ bool Renderer::Capture(World& world, int width, int height, float pixelScale, do
     Prepare(world, width, height, pixelScale, seconds);
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
     DrawPrepared(world, width, height);
-    if (msFbo_) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    if (msFbo_) CopyColor(msFbo_, width, height, fbo_, width, height, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return ReadTarget(rgba);
 }

@@ -18,12 +18,12 @@ class SceneScale {
   public:
     static constexpr float kCap = 2.0f;
     static constexpr float kFloor = 1.0f;
-    static constexpr float kStep = 0.8f;           // each step down; up is its inverse
-    static constexpr double kOverBudget = 0.025;   // seconds: slower than 40 frames a second
-    static constexpr double kFast = 0.0185;        // seconds: the display's own 60 frames a second
-    static constexpr std::size_t kSlowRun = 8;     // frames over budget (their median) that step down
-    static constexpr std::size_t kFastRun = 90;    // fast frames in a row that step up
-    static constexpr double kPause = 0.25;         // a gap longer than this is not a frame time
+    static constexpr float kStep = 0.8f;         // each step down; up is its inverse
+    static constexpr double kOverBudget = 0.025; // seconds: slower than 40 frames a second
+    static constexpr double kFast = 0.0185;      // seconds: the display's own 60 frames a second
+    static constexpr std::size_t kSlowRun = 8;   // frames over budget (their median) that step down
+    static constexpr std::size_t kFastRun = 90;  // fast frames in a row that step up
+    static constexpr double kPause = 0.25;       // a gap longer than this is not a frame time
 
     // The screen's pixels per CSS pixel; the scale starts at min(ratio, kCap).
     void SetPixelRatio(float ratio);

@@ -21,7 +21,8 @@ TEST(SceneScale, StartsAtTheCapOrTheScreensOwnRatio) {
     struct Case {
         float ratio, start, floor;
     };
-    for (const Case& c : {Case{3, 2, 1}, Case{2, 2, 1}, Case{1.5f, 1.5f, 1}, Case{1, 1, 1}, Case{0.75f, 0.75f, 0.75f}}) {
+    for (const Case& c :
+         {Case{3, 2, 1}, Case{2, 2, 1}, Case{1.5f, 1.5f, 1}, Case{1, 1, 1}, Case{0.75f, 0.75f, 0.75f}}) {
         SceneScale s;
         s.SetPixelRatio(c.ratio);
         EXPECT_FLOAT_EQ(s.Scale(), c.start) << c.ratio;

@@ -454,6 +454,18 @@ TEST_F(BakeTest, BakingTwiceGivesTheSameBytes) {
     EXPECT_GT(compared, 50u);
 }
 
+// The recorded throws bake to the same bytes every time, and those are the
+// committed file whose checksum the game is built with.
+TEST_F(BakeTest, TheRecordingsBakeTwiceToTheCommittedFile) {
+    if (ownRoot_) GTEST_SKIP() << "the recordings are baked by the ctest fixture";
+    const std::vector<std::uint8_t> a = readAll(root_ / "recordings-a.bin");
+    ASSERT_GT(a.size(), 100000u);
+    EXPECT_EQ(a, readAll(root_ / "recordings-b.bin"));
+    EXPECT_EQ(a, readAll(fs::path(VELKODA_SOURCE_DIR) / "data/recordings.bin"))
+        << "data/recordings.bin is not what the bake makes: bake it again (velkoda-bake recordings --out "
+           "data/recordings.bin)";
+}
+
 // The folder the game loads from: the build baked it and copied the fonts beside it.
 TEST(BakeBuildFolder, HoldsTheManifestAndTheFonts) {
     const fs::path assets = VELKODA_ASSET_DIR;

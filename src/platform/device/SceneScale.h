@@ -6,8 +6,8 @@
 // of frames over budget steps it down (to at most 1 pixel per CSS pixel),
 // a long run of fast ones steps it back up. A step up that runs over budget
 // again makes the next try wait twice as long, so the scale settles rather
-// than swinging. Below kCap (a phone at 1 or 2, most desktops) it starts at
-// the screen's own ratio. Frames are timed only while they follow each
+// than swinging. At or below kCap (a phone at 2, most desktops at 1) it
+// starts at the screen's own ratio. Frames are timed only while they follow each
 // other (an animation): a still screen draws nothing and says nothing.
 #include <cstddef>
 #include <vector>

@@ -6,7 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.webm': 'video/webm' };
+  '.pack': 'application/octet-stream', '.webm': 'video/webm' };
 
 export function serveFolder(root) {
   const server = createServer(async (req, res) => {

@@ -7,21 +7,20 @@
 
 namespace velkoda::rtdb {
 
-struct Database::PendingWrite {
-    bool merge = false;
-    Path path;
-    nlohmann::json value;  // server values still unresolved: they resolve when run
-    Identity who;          // as it was when the write was registered
-    std::size_t bytes = 0; // its size as sent, for the user's quota
-};
-
 struct Database::Client {
     ClientId id = 0;
     std::shared_ptr<ClientSink> sink;
     Identity who;
     std::int64_t authExpiresMs = 0; // 0: no expiry (admin, test tokens)
     std::set<std::pair<Path, std::string>> listens;
-    std::vector<PendingWrite> onDisconnect;
+    std::vector<OnDisconnectWrite> onDisconnect;
+    std::uint64_t onDisconnectMade = 0; // names them
+    // Requests that came while one was in progress (the store answers it
+    // later); handled in order once it is done.
+    std::deque<nlohmann::json> queued;
+    bool busy = false;     // a request is in progress
+    bool draining = false; // Process is handling the queue
+    bool ended = false;    // the connection is over: replies go nowhere
 };
 
 } // namespace velkoda::rtdb

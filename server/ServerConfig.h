@@ -21,6 +21,10 @@
 //   room_idle_seconds = 86400      # a shared store forgets a room idle this long
 //   allow_unsigned = false         # serve throws and turn changes without an ID token
 //
+//   [database]
+//   store = "journal"              # "memory", or "redis://HOST:PORT/DB": the rooms
+//                                  # shared by several database processes
+//
 //   [web]
 //   root = "/srv/velkoda/web"      # the browser build served at "/" (default:
 //                                  # the one installed beside the program)
@@ -60,6 +64,11 @@ struct GameSettings {
     bool allowUnsigned = false;
 };
 
+struct DatabaseSettings {
+    std::string store;                 // "" (the default for the data dir), "journal", "memory", "redis"
+    std::optional<RedisAddress> redis; // store = "redis://..."
+};
+
 struct ServerConfig {
     std::string host = "127.0.0.1";
     std::uint16_t port = 8765;
@@ -67,6 +76,7 @@ struct ServerConfig {
     HttpLimits http;
     TlsFiles tls;
     GameSettings game;
+    DatabaseSettings database;
     bool serveGame = true; // the game endpoint's route (off for a database-only role)
     std::string webRoot;   // empty: the installed web build, when there is one
 };

@@ -157,6 +157,11 @@ int main(int argc, char** argv) {
         }
     }
     if (webRoot) config.webRoot = *webRoot;
+    // The database's store: the command line wins over the config file.
+    if (rtdbOptions.store.empty()) {
+        rtdbOptions.store = config.database.store;
+        rtdbOptions.redis = config.database.redis;
+    }
     std::optional<velkoda::server::web::StaticFiles> webFiles;
     try {
         if (!config.webRoot.empty()) {

@@ -25,14 +25,16 @@ struct WriteChecks {
 // Fills changes with the stored form of a set (merge=false) or merge at path.
 // A set that names the hash of the value it expects to replace is stale when
 // the stored one differs.
-WriteStatus CheckWrite(const Path& path, bool merge, const nlohmann::json& value, const std::string* expectedHash,
-                       std::int64_t nowMs, const WriteChecks& checks, std::vector<Change>& changes);
+WriteStatus CheckWrite(const Path& path, bool merge, const nlohmann::json& value,
+                       const std::string* expectedHash, std::int64_t nowMs, const WriteChecks& checks,
+                       std::vector<Change>& changes);
 
 // The status text the client gets for a refused write.
 std::string_view StatusName(WriteStatus s);
 
 // The journal's and the shared store's form of one applied write:
 // {"o":"s"|"m","p":path,"u":uid,"d":value}.
-nlohmann::json WriteRecord(const Identity& who, const Path& path, bool merge, const std::vector<Change>& changes);
+nlohmann::json WriteRecord(const Identity& who, const Path& path, bool merge,
+                           const std::vector<Change>& changes);
 
 } // namespace velkoda::rtdb

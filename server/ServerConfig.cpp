@@ -221,10 +221,10 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
     if (const toml::node* node = root.get("game")) {
         const auto* t = node->as_table();
         if (!t) Fail(source, "[game] must be a table");
-        CheckKeys(
-            *t, "game",
-            {"password", "latest_version", "max_rooms", "turn_store", "room_idle_seconds", "allow_unsigned"},
-            source);
+        CheckKeys(*t, "game",
+                  {"password", "latest_version", "max_rooms", "turn_store", "room_idle_seconds",
+                   "allow_unsigned", "take_turn_after_seconds"},
+                  source);
         config.game.password = GetString(*t, "game", "password", source, config.game.password);
         if (config.game.password.empty()) Fail(source, "[game] password must not be empty");
         for (char c : config.game.password)
@@ -248,6 +248,8 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         config.game.roomIdle =
             std::chrono::seconds(GetInteger(*t, "game", "room_idle_seconds", source, 86400, 60, 30 * 86400));
         config.game.allowUnsigned = GetBool(*t, "game", "allow_unsigned", source, false);
+        config.game.takeTurnAfter =
+            std::chrono::seconds(GetInteger(*t, "game", "take_turn_after_seconds", source, 10, 1, 3600));
     }
     if (const toml::node* node = root.get("database")) {
         const auto* t = node->as_table();

@@ -20,6 +20,7 @@
 //   turn_store = "memory"          # or "redis://HOST:PORT/DB": shared by several servers
 //   room_idle_seconds = 86400      # a shared store forgets a room idle this long
 //   allow_unsigned = false         # serve throws and turn changes without an ID token
+//   take_turn_after_seconds = 10   # the other seat may take a turn left sitting this long
 //
 //   [database]
 //   store = "journal"              # "memory", or "redis://HOST:PORT/DB": the rooms
@@ -62,6 +63,9 @@ struct GameSettings {
     std::optional<RedisAddress> redis; // turn_store; empty: "memory"
     std::chrono::seconds roomIdle{86400};
     bool allowUnsigned = false;
+    // A turn left sitting this long (no throw, no pass) may be taken by a
+    // forced change of the other seat: the game's presence threshold.
+    std::chrono::seconds takeTurnAfter{10};
 };
 
 struct DatabaseSettings {

@@ -11,6 +11,7 @@
 #include "server/redis/RedisTreeStore.h"
 #include "server/redis/RedisTurnStore.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -36,8 +37,15 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
     const auto& redisAt = config_.game.redis;
     std::shared_ptr<redis::RedisClient> turns;
     const auto& turnsAddress = redisAt ? redisAt : options.redis;
-    if (turnsAddress && role_ != Role::Database)
-        turns = std::make_shared<redis::RedisClient>(*turnsAddress, config_.http.threads + 1);
+    if (turnsAddress && role_ != Role::Database) {
+        // One connection for each worker thread that answers game requests.
+        turns = std::make_shared<redis::RedisClient>(*turnsAddress, std::max(config_.http.waitThreads, 1u));
+        // A game request needs Redis: a balancer should send it elsewhere while Redis is away.
+        server_.AddReadinessCheck([turns] {
+            return turns->Available() ? std::string()
+                                      : "redis " + turns->Address().ToString() + " does not answer";
+        });
+    }
 
     if (role_ == Role::Game) {
         if (!redisAt)
@@ -116,12 +124,7 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
     // Game processes elsewhere learn of each revocation through Redis.
     revocations_ = std::make_shared<redis::RedisRevocations>(
         std::make_shared<redis::RedisClient>(*turnsAt, 1), RevocationLife());
-    rtdb_->OnRevoked([r = revocations_](const std::string& uid) {
-        if (!r->Publish(uid))
-            Log(LogLevel::Warning, "user " + uid +
-                                       " revoked here, but Redis did not take it: game processes elsewhere "
-                                       "refuse the user only when the ID token expires (within an hour)");
-    });
+    rtdb_->OnRevoked([r = revocations_](const std::string& uid) { r->Publish(uid); });
     if (role_ == Role::All) {
         auto store = std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle);
         auto check = rtdb_->GameCheck();
@@ -151,6 +154,7 @@ void Deployment::Stop() {
     if (rtdb_) rtdb_->Shutdown();
     server_.Stop();
     if (publisher_) publisher_->Flush(std::chrono::seconds(2));
+    if (revocations_ && role_ != Role::Game) revocations_->Flush(std::chrono::seconds(1));
 }
 
 } // namespace velkoda::server

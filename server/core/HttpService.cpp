@@ -22,6 +22,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -93,6 +94,10 @@ struct HttpService::Impl {
     // destroyed give their places back in their destructors.
     std::shared_ptr<ConnectionSlots> slots;
     std::atomic<std::size_t> httpSessions{0}; // not yet handed over: Stop waits for these
+    // Where handlers that may wait run; declared before the I/O context, so
+    // it outlives the sessions waiting for it.
+    asio::thread_pool workers;
+    std::atomic<std::size_t> waiting{0}; // requests given to the workers and not yet answered
     asio::io_context ioc;
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
@@ -105,7 +110,9 @@ struct HttpService::Impl {
 
     Impl(const Router& r, HttpLimits l, TlsFiles t)
         : router(r), limits(l), tlsFiles(std::move(t)), threadCount(ThreadsFor(l.threads)),
-          ioc(static_cast<int>(threadCount)) {}
+          workers(std::max(l.waitThreads, 1u)), ioc(static_cast<int>(threadCount)) {}
+
+    asio::awaitable<HttpResponse> Answer(HttpRequest request);
 
     asio::awaitable<void> Accept();
     asio::awaitable<void> TlsSession(tcp::socket socket, std::string remote, std::string peer,
@@ -148,6 +155,24 @@ asio::awaitable<void> HttpService::Impl::RefuseOversized(Stream& stream, const s
     while (!ec && drained < 4 * limits.maxBodyBytes + (1 << 20))
         drained += co_await stream.async_read_some(asio::buffer(sink),
                                                    asio::redirect_error(asio::use_awaitable, ec));
+}
+
+asio::awaitable<HttpResponse> HttpService::Impl::Answer(HttpRequest request) {
+    if (!router.MayWait(request)) co_return router.Dispatch(request);
+    // The session's strand waits without holding its I/O thread.
+    const std::size_t limit = std::max(limits.waitThreads, 1u) * HttpLimits::kWaitingPerThread;
+    if (waiting.fetch_add(1) >= limit) {
+        --waiting;
+        Log(LogLevel::Warning, "request from " + request.remote + " to " + request.path +
+                                   " refused: " + std::to_string(limit) + " requests already wait");
+        co_return HttpResponse::Text(503, "busy\n");
+    }
+    HttpResponse response = co_await asio::co_spawn(
+        workers.get_executor(),
+        [this, &request]() -> asio::awaitable<HttpResponse> { co_return router.Dispatch(request); },
+        asio::use_awaitable);
+    --waiting;
+    co_return response;
 }
 
 asio::awaitable<void> HttpService::Impl::TlsSession(tcp::socket socket, std::string remote, std::string peer,
@@ -256,7 +281,7 @@ asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remo
         }
 
         auto req = parser.release();
-        const HttpResponse response = router.Dispatch(ToRequest(req, remote, peer));
+        const HttpResponse response = co_await Answer(ToRequest(req, remote, peer));
         // A refused upgrade ends the connection: the client expected another protocol.
         const bool keepAlive = req.keep_alive() && !upgrade;
         const bool headOnly = req.method() == http::verb::head;
@@ -394,6 +419,7 @@ void HttpService::Stop() {
     for (auto& t : impl_->threads)
         if (t.joinable()) t.join();
     impl_->threads.clear();
+    impl_->workers.join(); // a handler still waiting ends within its own time limit
     impl_->acceptor.reset();
 }
 

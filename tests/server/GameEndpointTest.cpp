@@ -101,8 +101,15 @@ TEST_F(GameEndpointTest, WholeTurnSequence) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->Turn, 2);
 
-    // A forced change always passes the turn, thrown or not.
-    const auto forced = Change(room, 1, true);
+    // The other seat cannot take a turn that just moved; it gets the
+    // unchanged answer, and the number stays.
+    const auto taken = Change(room, 1, true);
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(taken->changed);
+    EXPECT_EQ(taken->Turn, 2);
+    EXPECT_EQ(taken->number, second->number);
+    // The holder's forced change passes the turn, thrown or not.
+    const auto forced = Change(room, 2, true);
     ASSERT_TRUE(forced && forced->changed);
     EXPECT_EQ(forced->ChangedTurn, 1);
     const auto forcedAgain = Change(room, 1, true);
@@ -111,17 +118,22 @@ TEST_F(GameEndpointTest, WholeTurnSequence) {
     EXPECT_FALSE(Change(room, 1)->changed) << "a forced change clears the throw";
 }
 
-TEST_F(GameEndpointTest, RoomsAreIndependentAndTheRoomListForgetsThem) {
+TEST_F(GameEndpointTest, RoomsAreIndependentAndTheRoomListForgetsNoLiveRoom) {
     ASSERT_TRUE(Throw("11111111", 1));
     ASSERT_TRUE(Change("11111111", 2)->changed);
-    ASSERT_TRUE(Throw("22222222", 1)) << "another room still starts with player 1";
+    const auto first22 = Throw("22222222", 1);
+    ASSERT_TRUE(first22) << "another room still starts with player 1";
     EXPECT_FALSE(Throw("11111111", 1));
 
-    const auto list = Opened(RoomListText(RoomListSubject("11111111,33333333")));
+    // Nothing here tells which rooms are over (no database, no seats): a room
+    // list forgets none of them, so naming a room never draws it afresh.
+    const auto list = Opened(RoomListText(RoomListSubject("11111111,22222222")));
     ASSERT_TRUE(list);
     EXPECT_EQ(ParseVersionReply(*list), 1.25);
-    EXPECT_TRUE(Throw("11111111", 1)) << "forgotten: player 1 holds the throw again";
-    EXPECT_FALSE(Throw("22222222", 2)) << "not in the list: unchanged";
+    EXPECT_FALSE(Throw("11111111", 1)) << "player 2 still holds the throw";
+    const auto again = Throw("22222222", 1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->number, first22->number) << "the same number: the turn was not forgotten";
 }
 
 TEST_F(GameEndpointTest, VersionQueryReportsTheConfiguredVersion) {

@@ -8,6 +8,7 @@
 #include "server/redis/RedisRevocations.h"
 #include "server/redis/RedisSeatDirectory.h"
 #include "server/redis/RedisSeatPublisher.h"
+#include "server/redis/RedisSessionRegistry.h"
 #include "server/redis/RedisTreeStore.h"
 #include "server/redis/RedisTurnStore.h"
 
@@ -90,9 +91,24 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
             throw std::runtime_error("[game] turn_store must be the Redis of [database] store (" +
                                      options.redis->ToString() + "): the seats the turns check live there");
         config_.game.redis = options.redis;
-        shared.tree = std::make_unique<redis::RedisTreeStore>(*options.redis);
+        auto tree = std::make_unique<redis::RedisTreeStore>(*options.redis);
+        redis::RedisTreeStore* rooms = tree.get();
+        shared.tree = std::move(tree);
+        sessions_ = std::make_shared<redis::RedisSessionRegistry>(*options.redis);
+        shared.sessions = sessions_;
+        // Kept in Redis, these need it: a balancer sends the phones elsewhere while it is away.
+        server_.AddReadinessCheck([rooms, sessions = sessions_] {
+            return rooms->Ready() && sessions->Connected()
+                       ? std::string()
+                       : "redis " + rooms->Client()->Address().ToString() + " does not answer";
+        });
     }
     rtdb_ = std::make_unique<rtdb::RtdbService>(options, config_.dataDir, std::move(shared));
+    if (sessions_) {
+        sessions_->CheckSecret(rtdb_->Auth().SecretFingerprint());
+        // A user revoked on any database process is signed out here too.
+        sessions_->OnRevoked([&db = rtdb_->Db()](const std::string& uid) { db.SignOutUser(uid); });
+    }
     rtdb_->Register(server_.Routes());
     if (role_ == Role::Database) config_.serveGame = false;
     const auto& turnsAt = config_.game.redis;
@@ -140,6 +156,7 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
 
 Deployment::~Deployment() {
     Stop();
+    if (sessions_) sessions_->OnRevoked({});
     if (rtdb_) rtdb_->Db().SetSeatListener({});
 }
 

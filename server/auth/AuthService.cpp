@@ -98,10 +98,19 @@ std::string NewGeneration() {
 
 AuthService::AuthService(const std::string& secret, std::string projectId, AuthOptions options)
     : idTokens_(Derive(secret, "velkoda id token")), refreshTokens_(Derive(secret, "velkoda refresh token")),
-      projectId_(std::move(projectId)), registry_(options.registryFile), signUps_(options.signUpsPerMinute) {}
+      projectId_(std::move(projectId)),
+      registry_(options.registry ? options.registry
+                                 : std::make_shared<RefreshRegistry>(options.registryFile)),
+      signUps_(options.signUpsPerMinute) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned char b : Derive(secret, "velkoda secret fingerprint").substr(0, 16)) {
+        fingerprint_ += kHex[b >> 4];
+        fingerprint_ += kHex[b & 15];
+    }
+}
 
 bool AuthService::Revoke(const std::string& uid) {
-    return !uid.empty() && registry_.Revoke(uid);
+    return !uid.empty() && registry_->Revoke(uid);
 }
 
 bool AuthService::Owns(std::string_view target) {
@@ -126,7 +135,7 @@ std::string AuthService::IssueIdToken(const std::string& uid, std::int64_t nowSe
 
 std::string AuthService::IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now) {
     const std::string generation = NewGeneration();
-    if (generation.empty() || !registry_.Issue(uid, generation)) return {};
+    if (generation.empty() || !registry_->Issue(uid, generation)) return {};
     return refreshTokens_.Sign(
         {{"sub", uid}, {"auth_time", authTime}, {"exp", now + kRefreshSeconds}, {"g", generation}});
 }
@@ -203,7 +212,9 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) {
     if (uid.empty()) return Refused("refresh_invalid", "INVALID_REFRESH_TOKEN");
     const std::string generation =
         v.claims.contains("g") && v.claims["g"].is_string() ? v.claims["g"].get<std::string>() : "";
-    switch (registry_.Status(uid, generation)) {
+    switch (registry_->Status(uid, generation)) {
+    case SessionRegistry::Check::Unavailable:
+        return Json(503, {{"error", {{"code", 503}, {"message", "UNAVAILABLE"}}}});
     case RefreshRegistry::Check::Revoked:
         refusals_.Add("refresh_revoked");
         return Error("USER_DISABLED");
@@ -211,7 +222,7 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) {
         // Someone else holds this user's newer token (or this one was copied):
         // end the user rather than let two holders share it.
         refusals_.Add("refresh_reused");
-        registry_.Revoke(uid);
+        registry_->Revoke(uid);
         if (onReuseRevoked_) onReuseRevoked_(uid);
         return Error("TOKEN_EXPIRED");
     case RefreshRegistry::Check::Unknown:

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ struct AuthOptions {
     std::filesystem::path registryFile;
     // New users from one peer address per minute.
     std::size_t signUpsPerMinute = 30;
+    // A registry of another kind (shared in Redis); wins over the file.
+    std::shared_ptr<SessionRegistry> registry;
 };
 
 class AuthService {
@@ -53,7 +56,10 @@ class AuthService {
     // An operator's revocation: the user's refresh tokens stop working and
     // the database refuses its ID tokens. False when it could not be stored.
     bool Revoke(const std::string& uid);
-    bool IsRevoked(const std::string& uid) const { return registry_.IsRevoked(uid); }
+    bool IsRevoked(const std::string& uid) const { return registry_->IsRevoked(uid); }
+    // Names the signing secret without giving it away (a keyed hash): every
+    // process that shares users must show the same.
+    const std::string& SecretFingerprint() const { return fingerprint_; }
     // Called (outside any lock of this service) when a reused refresh token
     // revokes its user, so live connections can be signed out too.
     void OnReuseRevoked(std::function<void(const std::string& uid)> fn) { onReuseRevoked_ = std::move(fn); }
@@ -76,7 +82,8 @@ class AuthService {
     TokenSigner idTokens_;
     TokenSigner refreshTokens_;
     std::string projectId_;
-    RefreshRegistry registry_;
+    std::shared_ptr<SessionRegistry> registry_;
+    std::string fingerprint_;
     RateLimiter signUps_;
     std::function<void(const std::string&)> onReuseRevoked_;
     mutable server::Counters refusals_{

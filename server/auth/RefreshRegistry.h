@@ -6,6 +6,8 @@
 // new token is handed out, and rewritten compactly at start and whenever it
 // holds more than twice the lines it needs; without a file it lives in
 // memory only.
+#include "auth/SessionRegistry.h"
+
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -14,7 +16,7 @@
 
 namespace velkoda::auth {
 
-class RefreshRegistry {
+class RefreshRegistry final : public SessionRegistry {
   public:
     static constexpr const char* kFileName = "auth-sessions.jsonl";
 
@@ -22,19 +24,10 @@ class RefreshRegistry {
     // when it exists but cannot be read, or cannot be rewritten.
     explicit RefreshRegistry(std::filesystem::path file = {});
 
-    enum class Check {
-        Current,    // the live generation
-        Superseded, // an older one: a token used twice
-        Unknown,    // a user this registry never saw (tokens made before it existed)
-        Revoked,
-    };
-    Check Status(const std::string& uid, const std::string& generation) const;
-
-    // Makes generation the live one; false when it could not be stored.
-    bool Issue(const std::string& uid, const std::string& generation);
-    // The user's refresh tokens stop working for good; false when not stored.
-    bool Revoke(const std::string& uid);
-    bool IsRevoked(const std::string& uid) const;
+    Check Status(const std::string& uid, const std::string& generation) const override;
+    bool Issue(const std::string& uid, const std::string& generation) override;
+    bool Revoke(const std::string& uid) override;
+    bool IsRevoked(const std::string& uid) const override;
 
     std::size_t Users() const;
 

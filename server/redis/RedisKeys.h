@@ -41,6 +41,13 @@
 //   velkoda:{process:ID}:takeover   text  a survivor runs ID's on-disconnect writes
 //   velkoda:{process:ID}:users      set   the users with on-disconnect writes under ID
 //   velkoda:database-processes      set   the database processes that hold a lease
+//
+// The sign-in's users, with the rooms in Redis (RedisSessionRegistry):
+//   velkoda:{user:UID}:refresh  hash  g the live refresh token's generation, revoked 1
+//   velkoda:revoked-users       set   every revoked user
+//   velkoda:auth-secret-check   text  names the signing secret (a keyed hash of it): a
+//                                     process with another auth-secret.key refuses to start
+//   channel velkoda:revocations:DB    each revocation, for every database process
 #include <string>
 
 namespace velkoda::server::redis {

@@ -25,9 +25,9 @@ namespace velkoda::server::redis {
 namespace {
 
 using rtdb::WriteStatus;
-constexpr std::chrono::seconds kTakeOverFor{30};  // one survivor's turn at a dead process
-constexpr std::chrono::seconds kWriteWait{10};     // for each write a takeover runs
-constexpr std::chrono::hours kTakenMarkKept{24};   // the old process is refused its lease this long
+constexpr std::chrono::seconds kTakeOverFor{30}; // one survivor's turn at a dead process
+constexpr std::chrono::seconds kWriteWait{10};   // for each write a takeover runs
+constexpr std::chrono::hours kTakenMarkKept{24}; // the old process is refused its lease this long
 
 } // namespace
 
@@ -39,12 +39,12 @@ void RedisTreeStore::HoldOnDisconnect(rtdb::ClientId, const rtdb::OnDisconnectWr
     const auto status =
         rtdb::CheckWrite(write.path, write.merge, write.value, nullptr, events_->NowMs(), checks, changes);
     if (status != WriteStatus::Ok) return done(status);
-    const auto area = AreaOf(write.path);
-    if (!area) return done(WriteStatus::InvalidArgs);
     if (!rtdb::AccessRules::MayEverAccess(write.who, write.path)) {
         events_->CountRefused("access");
         return done(WriteStatus::PermissionDenied);
     }
+    const auto area = AreaOf(write.path);
+    if (!area) return done(WriteStatus::InvalidArgs); // the root and the room lists span every room
     const std::string field = ProcessId() + ":" + write.id;
     const std::string& uid = write.who.uid;
     const std::string held = std::to_string(write.bytes) + " " +
@@ -62,25 +62,26 @@ void RedisTreeStore::HoldOnDisconnect(rtdb::ClientId, const rtdb::OnDisconnectWr
             return done(WriteStatus::PermissionDenied);
         }
         const rtdb::Quotas& q = events_->Limits();
-        Send({{"SADD", ProcessKey(ProcessId(), "users"), uid},
-              ScriptCall(scripts::kHoldOnDisconnect, {UserKey(uid, "ondisconnect")},
-                         {field, held, std::to_string(write.bytes), write.who.admin ? "1" : "0",
-                          std::to_string(q.onDisconnectPerUser), std::to_string(q.onDisconnectBytesPerUser)})},
-             [this, write, done, field, uid](Replies replies) {
-                 if (!replies || replies->size() != 2) return done(WriteStatus::Unavailable);
-                 const std::string& answer = replies->back().text;
-                 if (answer == "writes") {
-                     events_->CountRefused("on_disconnect");
-                     return done(WriteStatus::PermissionDenied);
-                 }
-                 if (answer == "bytes") {
-                     events_->CountRefused("on_disconnect_bytes");
-                     return done(WriteStatus::TooBig);
-                 }
-                 if (answer != "ok") return done(WriteStatus::Unavailable);
-                 held_[write.id] = {field, uid};
-                 done(WriteStatus::Ok);
-             });
+        Send(
+            {{"SADD", ProcessKey(ProcessId(), "users"), uid},
+             ScriptCall(scripts::kHoldOnDisconnect, {UserKey(uid, "ondisconnect")},
+                        {field, held, std::to_string(write.bytes), write.who.admin ? "1" : "0",
+                         std::to_string(q.onDisconnectPerUser), std::to_string(q.onDisconnectBytesPerUser)})},
+            [this, write, done, field, uid](Replies replies) {
+                if (!replies || replies->size() != 2) return done(WriteStatus::Unavailable);
+                const std::string& answer = replies->back().text;
+                if (answer == "writes") {
+                    events_->CountRefused("on_disconnect");
+                    return done(WriteStatus::PermissionDenied);
+                }
+                if (answer == "bytes") {
+                    events_->CountRefused("on_disconnect_bytes");
+                    return done(WriteStatus::TooBig);
+                }
+                if (answer != "ok") return done(WriteStatus::Unavailable);
+                held_[write.id] = {field, uid};
+                done(WriteStatus::Ok);
+            });
     });
 }
 
@@ -110,10 +111,10 @@ void RedisTreeStore::ForgetOnDisconnect() {
 
 bool RedisTreeStore::RenewLease() {
     const std::string me = ProcessId();
-    const auto replies = SendAndWait({ScriptCall(scripts::kRenewLease,
-                                                 {ProcessKey(me, "lease"), ProcessKey(me, "takeover")},
-                                                 {std::to_string(options_.lease.count())}),
-                                      {"SADD", ProcessesKey(), me}});
+    const auto replies =
+        SendAndWait({ScriptCall(scripts::kRenewLease, {ProcessKey(me, "lease"), ProcessKey(me, "takeover")},
+                                {std::to_string(options_.lease.count())}),
+                     {"SADD", ProcessesKey(), me}});
     if (!replies || replies->size() != 2 || replies->front().type == Reply::Type::Error) return false;
     if (replies->front().text != "lost") return true;
     // Another process ran this one's on-disconnect writes: it was away too long.
@@ -122,7 +123,8 @@ bool RedisTreeStore::RenewLease() {
         std::lock_guard lock(idMutex_);
         processId_ = next;
     }
-    Log(LogLevel::Warning, "database process " + me + " was taken over by another (it did not renew its lease for " +
+    Log(LogLevel::Warning, "database process " + me +
+                               " was taken over by another (it did not renew its lease for " +
                                std::to_string(options_.lease.count()) +
                                " ms): its connections are closed and come back; it goes on as " + next);
     events_->RunLocked([this] {
@@ -157,7 +159,8 @@ void RedisTreeStore::LeaseLoop() {
                 const auto alive = probes.empty() ? Replies() : SendAndWait(std::move(probes));
                 if (alive && alive->size() == others.size())
                     for (std::size_t i = 0; i < others.size(); ++i)
-                        if ((*alive)[i].type == Reply::Type::Integer && (*alive)[i].integer == 0) TakeOver(others[i]);
+                        if ((*alive)[i].type == Reply::Type::Integer && (*alive)[i].integer == 0)
+                            TakeOver(others[i]);
             }
         }
         events_->RunLocked([this] { SweepViews(); });
@@ -216,7 +219,8 @@ void RedisTreeStore::TakeOver(const std::string& dead) {
         rtdb::WriteRequest request;
         const auto o = h.write.find("o");
         const auto p = h.write.find("p");
-        const auto path = p != h.write.end() && p->is_string() ? rtdb::Path::Parse(p->get<std::string>()) : std::nullopt;
+        const auto path =
+            p != h.write.end() && p->is_string() ? rtdb::Path::Parse(p->get<std::string>()) : std::nullopt;
         if (path && o != h.write.end() && o->is_string() && h.write.contains("d")) {
             request.path = *path;
             request.merge = *o == "m";
@@ -239,8 +243,9 @@ void RedisTreeStore::TakeOver(const std::string& dead) {
                  {"SREM", ProcessesKey(), dead},
                  {"SET", ProcessKey(dead, "takeover"), "done", "EX",
                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kTakenMarkKept).count())}});
-    Log(LogLevel::Warning, "database process " + dead + " stopped renewing its lease: this process (" + ProcessId() +
-                               ") ran the " + std::to_string(ran) + " on-disconnect write(s) of its connections");
+    Log(LogLevel::Warning, "database process " + dead + " stopped renewing its lease: this process (" +
+                               ProcessId() + ") ran the " + std::to_string(ran) +
+                               " on-disconnect write(s) of its connections");
 }
 
 } // namespace velkoda::server::redis

@@ -32,7 +32,7 @@ constexpr std::chrono::seconds kSilenceLimit{3};
 
 std::string Text(const redisReply* r) {
     return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS) ? std::string(r->str, r->len)
-                                                                                : std::string();
+                                                                                 : std::string();
 }
 
 } // namespace

@@ -53,7 +53,6 @@ std::string RandomId() {
     return id;
 }
 
-
 std::string FieldOf(const rtdb::Path& path) {
     return path.ToString().substr(1);
 }
@@ -176,15 +175,19 @@ std::string RedisTreeStore::ProcessId() const {
     return processId_;
 }
 
+bool RedisTreeStore::Ready() const {
+    return client_ && client_->Available() && feed_ && feed_->Connected();
+}
+
 std::string RedisTreeStore::Describe() const {
-    return "redis " + address_.ToString() + " (rooms shared by every database process there; this is process " +
-           ProcessId() + ")";
+    return "redis " + address_.ToString() +
+           " (rooms shared by every database process there; this is process " + ProcessId() + ")";
 }
 
 void RedisTreeStore::Open(rtdb::TreeView& view, rtdb::TreeEvents& events) {
     view_ = &view;
     events_ = &events;
-    client_ = std::make_shared<RedisClient>(address_, options_.threads + 2);
+    client_ = std::make_shared<RedisClient>(address_, options_.threads + 2, options_.timeout);
     const auto info = client_->Run({"INFO", "server"});
     if (!info || info->type != Reply::Type::String)
         throw std::runtime_error("redis " + address_.ToString() +
@@ -193,8 +196,9 @@ void RedisTreeStore::Open(rtdb::TreeView& view, rtdb::TreeEvents& events) {
     const auto at = info->text.find("redis_version:");
     const int major = at == std::string::npos ? 0 : std::atoi(info->text.c_str() + at + 14);
     publish_ = major >= 7 ? "SPUBLISH" : "PUBLISH";
-    for (const std::string* body : {&scripts::kWrite, &scripts::kRead, &scripts::kReserveRoom,
-                                    &scripts::kHoldOnDisconnect, &scripts::kRenewLease, &scripts::kTakeOver}) {
+    for (const std::string* body :
+         {&scripts::kWrite, &scripts::kRead, &scripts::kReserveRoom, &scripts::kHoldOnDisconnect,
+          &scripts::kRenewLease, &scripts::kTakeOver}) {
         scripts_.emplace(RedisClient::Digest(*body), *body);
         client_->Run({"SCRIPT", "LOAD", *body});
     }
@@ -298,7 +302,8 @@ void RedisTreeStore::CommandLoop() {
             queueWake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return; // stopping, and every job is done
             std::size_t commands = 0;
-            while (!queue_.empty() && (batch.empty() || commands + queue_.front()->commands.size() <= kBatchCommands)) {
+            while (!queue_.empty() &&
+                   (batch.empty() || commands + queue_.front()->commands.size() <= kBatchCommands)) {
                 commands += queue_.front()->commands.size();
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
@@ -318,7 +323,8 @@ void RedisTreeStore::CommandLoop() {
             at += n;
             bool unknownScript = false;
             for (const auto& r : mine)
-                unknownScript = unknownScript || (r.type == Reply::Type::Error && r.text.rfind("NOSCRIPT", 0) == 0);
+                unknownScript =
+                    unknownScript || (r.type == Reply::Type::Error && r.text.rfind("NOSCRIPT", 0) == 0);
             if (unknownScript) {
                 // Redis lost its scripts (a restart): send them whole. Every
                 // job here may run again (see RedisClient.h).
@@ -373,11 +379,11 @@ void RedisTreeStore::Write(rtdb::WriteRequest request, Done applied, std::functi
     const auto area = AreaOf(request.path);
     task->applied = std::move(applied);
     task->durable = std::move(durable);
-    if (!area) return Finish(task, WriteStatus::InvalidArgs); // the root and the room lists span every room
     if (!rtdb::AccessRules::MayEverAccess(request.who, request.path)) {
         events_->CountRefused("access");
         return Finish(task, WriteStatus::PermissionDenied);
     }
+    if (!area) return Finish(task, WriteStatus::InvalidArgs); // the root and the room lists span every room
     task->area = *area;
     task->requestId = requestPrefix_ + ":" + std::to_string(++requests_);
     if (!request.onceId.empty()) {
@@ -421,9 +427,10 @@ void RedisTreeStore::Step(std::shared_ptr<WriteTask> task) {
                      }
                      return *node;
                  };
-                 const std::string* hash = task->request.expectedHash ? &*task->request.expectedHash : nullptr;
-                 const auto s = rtdb::CheckWrite(task->request.path, task->request.merge, task->request.value, hash,
-                                                 events_->NowMs(), checks, task->changes);
+                 const std::string* hash =
+                     task->request.expectedHash ? &*task->request.expectedHash : nullptr;
+                 const auto s = rtdb::CheckWrite(task->request.path, task->request.merge, task->request.value,
+                                                 hash, events_->NowMs(), checks, task->changes);
                  if (s != WriteStatus::Ok) return Finish(task, s);
                  task->computed = true;
                  Step(task);
@@ -542,7 +549,8 @@ void RedisTreeStore::Answered(const std::shared_ptr<WriteTask>& task, const Repl
                  task->reconciled = true;
                  if (gets.empty()) return Step(task);
                  Send(std::move(gets), [this, task, uid, codes](Replies seats) {
-                     if (!seats || seats->size() != codes.size()) return Finish(task, WriteStatus::Unavailable);
+                     if (!seats || seats->size() != codes.size())
+                         return Finish(task, WriteStatus::Unavailable);
                      std::vector<Command> drops;
                      for (std::size_t i = 0; i < codes.size(); ++i) {
                          const auto in = SplitSeats((*seats)[i].text);

@@ -54,6 +54,10 @@ struct RedisTreeOptions {
     // A room nobody here listens to leaves the view after this long.
     std::chrono::seconds viewKept{10};
     unsigned threads = 2; // command threads
+    // Per command. Longer than the game's: a write waits for Redis's disk
+    // (appendfsync always), which a busy machine can hold up for a while,
+    // and nothing here holds an I/O thread meanwhile.
+    std::chrono::milliseconds timeout{2000};
 };
 
 class RedisTreeStore final : public rtdb::TreeStore {
@@ -72,6 +76,8 @@ class RedisTreeStore final : public rtdb::TreeStore {
     void ForgetOnDisconnect() override;
     std::string Describe() const override;
 
+    // Redis answers and the change feed is up (for /readyz).
+    bool Ready() const;
     // This process's name in Redis (its lease); changes when it lost the lease.
     std::string ProcessId() const;
     const std::shared_ptr<RedisClient>& Client() const { return client_; }
@@ -88,7 +94,6 @@ class RedisTreeStore final : public rtdb::TreeStore {
     struct Change;
 
   private:
-
     // The command threads.
     using Replies = std::optional<std::vector<Reply>>;
     void Send(std::vector<Command> commands, std::function<void(Replies)> locked);
@@ -124,7 +129,7 @@ class RedisTreeStore final : public rtdb::TreeStore {
     std::unique_ptr<RedisSubscriber> feed_;
     rtdb::TreeView* view_ = nullptr;
     rtdb::TreeEvents* events_ = nullptr;
-    std::string publish_ = "SPUBLISH"; // PUBLISH before Redis 7
+    std::string publish_ = "SPUBLISH";           // PUBLISH before Redis 7
     std::map<std::string, std::string> scripts_; // digest -> body
 
     // The command threads' queue.

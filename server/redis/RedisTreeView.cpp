@@ -136,13 +136,14 @@ void RedisTreeStore::Apply(const std::string& area, Change& change) {
 
 void RedisTreeStore::Reload(const std::string& area) {
     views_[area].reloading = true;
-    Send({ScriptCall(scripts::kRead, {AreaKey(area, "data"), AreaKey(area, "version"), SeatsKey(area)}, {""})},
-         [this, area](Replies replies) {
-             if (!replies || replies->empty() || replies->front().type != Reply::Type::Array ||
-                 replies->front().elements.size() < 2)
-                 return Loaded(area, Reply{});
-             Loaded(area, replies->front());
-         });
+    Send(
+        {ScriptCall(scripts::kRead, {AreaKey(area, "data"), AreaKey(area, "version"), SeatsKey(area)}, {""})},
+        [this, area](Replies replies) {
+            if (!replies || replies->empty() || replies->front().type != Reply::Type::Array ||
+                replies->front().elements.size() < 2)
+                return Loaded(area, Reply{});
+            Loaded(area, replies->front());
+        });
 }
 
 void RedisTreeStore::Loaded(const std::string& area, const Reply& reply) {

@@ -184,8 +184,9 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
     if (secret.empty()) secret = auth::SecretFile::LoadOrCreate(dir);
     auth::AuthOptions authOptions;
     authOptions.signUpsPerMinute = options_.signUpsPerMinute;
+    authOptions.registry = std::move(shared.sessions);
     if (!dir.empty()) {
-        authOptions.registryFile = dir / auth::RefreshRegistry::kFileName;
+        if (!authOptions.registry) authOptions.registryFile = dir / auth::RefreshRegistry::kFileName;
         adminToken_ = auth::AdminToken::LoadOrCreate(dir);
     }
     auth_ = std::make_unique<auth::AuthService>(secret, options_.projectId, authOptions);
@@ -232,13 +233,16 @@ void RtdbService::Register(server::Router& router) {
         res.headers = std::move(a.headers);
         return res;
     };
-    router.AddRoute("*", "/identitytoolkit.googleapis.com", signIn);
-    router.AddRoute("*", "/securetoken.googleapis.com", signIn);
+    // A registry in Redis makes the sign-in wait for it: off the I/O threads.
+    const auto waits = options_.store == "redis" ? server::HandlerWaits::MayWait : server::HandlerWaits::No;
+    router.AddRoute("*", "/identitytoolkit.googleapis.com", signIn, waits);
+    router.AddRoute("*", "/securetoken.googleapis.com", signIn, waits);
     router.AddMetrics([this] {
         return Metrics::Text(db_->GetStats()) + db_->Refusals().Text() + auth_->Refusals().Text();
     });
-    router.AddRoute("POST", "/admin/revoke-user",
-                    [this](const server::HttpRequest& req) { return RevokeUser(req); });
+    router.AddRoute(
+        "POST", "/admin/revoke-user", [this](const server::HttpRequest& req) { return RevokeUser(req); },
+        waits);
 }
 
 server::HttpResponse RtdbService::RevokeUser(const server::HttpRequest& req) {

@@ -29,7 +29,8 @@ class TurnStore;
 } // namespace velkoda::server
 namespace velkoda::auth {
 class AuthService;
-}
+class SessionRegistry;
+} // namespace velkoda::auth
 namespace velkoda::store {
 class Store;
 }
@@ -78,6 +79,7 @@ struct RtdbOptions {
 // The stores a deployment hands in when the rooms live elsewhere (Redis).
 struct SharedStores {
     std::unique_ptr<TreeStore> tree;
+    std::shared_ptr<auth::SessionRegistry> sessions; // the sign-in's users
 };
 
 class RtdbService {

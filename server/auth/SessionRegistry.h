@@ -1,0 +1,32 @@
+#pragma once
+// Which refresh token of each user is the live one, and which users were
+// revoked: the sign-in's only stored state. RefreshRegistry keeps it in a
+// file of this process; a registry in Redis (server/redis) shares it between
+// the database processes there, so a user signed in on one may refresh on
+// another. Calls may wait for the store (a few hundred milliseconds at most);
+// IsRevoked never does.
+#include <string>
+
+namespace velkoda::auth {
+
+class SessionRegistry {
+  public:
+    virtual ~SessionRegistry() = default;
+
+    enum class Check {
+        Current,     // the live generation
+        Superseded,  // an older one: a token used twice
+        Unknown,     // a user this registry never saw (tokens made before it existed)
+        Revoked,
+        Unavailable, // the store did not answer: nothing can be told
+    };
+    virtual Check Status(const std::string& uid, const std::string& generation) const = 0;
+    // Makes generation the live one; false when it could not be stored.
+    virtual bool Issue(const std::string& uid, const std::string& generation) = 0;
+    // The user's refresh tokens stop working for good; false when not stored.
+    virtual bool Revoke(const std::string& uid) = 0;
+    // From what this process knows now; never waits.
+    virtual bool IsRevoked(const std::string& uid) const = 0;
+};
+
+} // namespace velkoda::auth

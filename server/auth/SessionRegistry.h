@@ -14,9 +14,9 @@ class SessionRegistry {
     virtual ~SessionRegistry() = default;
 
     enum class Check {
-        Current,     // the live generation
-        Superseded,  // an older one: a token used twice
-        Unknown,     // a user this registry never saw (tokens made before it existed)
+        Current,    // the live generation
+        Superseded, // an older one: a token used twice
+        Unknown,    // a user this registry never saw (tokens made before it existed)
         Revoked,
         Unavailable, // the store did not answer: nothing can be told
     };

@@ -66,8 +66,8 @@ void RedisSessionRegistry::OnRevoked(std::function<void(const std::string& uid)>
 }
 
 void RedisSessionRegistry::CheckSecret(const std::string& fingerprint) {
-    const auto replies = client_->Pipeline({{"SET", "velkoda:auth-secret-check", fingerprint, "NX"},
-                                            {"GET", "velkoda:auth-secret-check"}});
+    const auto replies = client_->Pipeline(
+        {{"SET", "velkoda:auth-secret-check", fingerprint, "NX"}, {"GET", "velkoda:auth-secret-check"}});
     if (!replies || replies->size() != 2 || replies->back().type != Reply::Type::String)
         throw std::runtime_error("redis " + client_->Address().ToString() + " does not answer");
     if (replies->back().text != fingerprint)
@@ -94,7 +94,8 @@ auth::SessionRegistry::Check RedisSessionRegistry::Status(const std::string& uid
 
 bool RedisSessionRegistry::Issue(const std::string& uid, const std::string& generation) {
     if (IsRevoked(uid)) return false;
-    const auto reply = client_->Script(kIssue, RedisClient::Digest(kIssue), {UserKey(uid, "refresh")}, {generation});
+    const auto reply =
+        client_->Script(kIssue, RedisClient::Digest(kIssue), {UserKey(uid, "refresh")}, {generation});
     return reply && reply->type == Reply::Type::Integer && reply->integer == 1;
 }
 

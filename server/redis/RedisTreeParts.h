@@ -27,6 +27,7 @@ struct RedisTreeStore::View {
     std::uint64_t version = 0;
     // Changes past version + 1, waiting for a read to close the gap.
     std::map<std::uint64_t, Change> ahead;
+    Clock::time_point gapSince{};
     // Watch calls waiting for the room to be read, since when.
     std::vector<Done> waiting;
     Clock::time_point waitingSince{};
@@ -57,7 +58,6 @@ struct RedisTreeStore::WriteTask {
     // transactions): the write goes only if the room is still at it.
     std::optional<std::uint64_t> basedOn;
     std::vector<rtdb::Change> changes;
-    bool computed = false;
     bool reserved = false;   // a seat of the user's quota is set aside for this room
     bool reconciled = false; // the user's room list was checked against the rooms
     int tries = 0;

@@ -376,15 +376,8 @@ void RedisTreeStore::Read(const rtdb::Path& path, ReadDone done) {
 
 void RedisTreeStore::Write(rtdb::WriteRequest request, Done applied, std::function<void(bool ok)> durable) {
     auto task = std::make_shared<WriteTask>();
-    const auto area = AreaOf(request.path);
     task->applied = std::move(applied);
     task->durable = std::move(durable);
-    if (!rtdb::AccessRules::MayEverAccess(request.who, request.path)) {
-        events_->CountRefused("access");
-        return Finish(task, WriteStatus::PermissionDenied);
-    }
-    if (!area) return Finish(task, WriteStatus::InvalidArgs); // the root and the room lists span every room
-    task->area = *area;
     task->requestId = requestPrefix_ + ":" + std::to_string(++requests_);
     if (!request.onceId.empty()) {
         // The name it is held by in Redis, whichever process runs it.
@@ -392,6 +385,38 @@ void RedisTreeStore::Write(rtdb::WriteRequest request, Done applied, std::functi
         task->onceId = held != held_.end() ? held->second.first : ProcessId() + ":" + request.onceId;
     }
     task->request = std::move(request);
+    const auto& req = task->request;
+    if (req.expectedHash || HasIncrement(req.value)) {
+        // Worked out against the stored value (Step reads it): the write's
+        // own location decides.
+        if (!rtdb::AccessRules::MayEverAccess(req.who, req.path)) {
+            events_->CountRefused("access");
+            return Finish(task, WriteStatus::PermissionDenied);
+        }
+        const auto area = AreaOf(req.path);
+        if (!area)
+            return Finish(task, WriteStatus::InvalidArgs); // the root and the room lists span every room
+        task->area = *area;
+        return Step(task);
+    }
+    rtdb::WriteChecks checks;
+    // Per location, before its value, as everywhere; the members decide in Redis.
+    checks.access = [this, &req](const rtdb::Path& at) {
+        if (rtdb::AccessRules::MayEverAccess(req.who, at)) return WriteStatus::Ok;
+        events_->CountRefused("access");
+        return WriteStatus::PermissionDenied;
+    };
+    checks.current = [](const rtdb::Path&) { return nlohmann::json(); }; // timestamps need nothing stored
+    const auto status =
+        rtdb::CheckWrite(req.path, req.merge, req.value, nullptr, events_->NowMs(), checks, task->changes);
+    if (status != WriteStatus::Ok) return Finish(task, status);
+    // One script, one room: a write may not span several (the root, the lists of rooms).
+    for (const auto& ch : task->changes) {
+        const auto area = AreaOf(ch.path);
+        if (!area || (!task->area.empty() && *area != task->area))
+            return Finish(task, WriteStatus::InvalidArgs);
+        task->area = *area;
+    }
     Step(task);
 }
 
@@ -413,9 +438,14 @@ void RedisTreeStore::Step(std::shared_ptr<WriteTask> task) {
                      replies->front().elements.size() < 2)
                      return Finish(task, WriteStatus::Unavailable);
                  const auto& e = replies->front().elements;
+                 // Refused before the hash is compared: the answer tells nothing of the value.
+                 if (!rtdb::AccessRules::MayAccess(task->request.who, task->request.path,
+                                                   SplitSeats(e[1].text))) {
+                     events_->CountRefused("access");
+                     return Finish(task, WriteStatus::PermissionDenied);
+                 }
                  task->basedOn = static_cast<std::uint64_t>(e[0].integer);
                  const nlohmann::json stored = Rebuild(FieldOf(task->request.path), e, 2);
-                 task->computed = false;
                  task->changes.clear();
                  rtdb::WriteChecks checks;
                  checks.current = [&](const rtdb::Path& at) {
@@ -432,18 +462,9 @@ void RedisTreeStore::Step(std::shared_ptr<WriteTask> task) {
                  const auto s = rtdb::CheckWrite(task->request.path, task->request.merge, task->request.value,
                                                  hash, events_->NowMs(), checks, task->changes);
                  if (s != WriteStatus::Ok) return Finish(task, s);
-                 task->computed = true;
                  Step(task);
              });
         return;
-    }
-    if (!task->computed) {
-        rtdb::WriteChecks checks;
-        checks.current = [](const rtdb::Path&) { return nlohmann::json(); }; // timestamps need nothing stored
-        const auto s = rtdb::CheckWrite(req.path, req.merge, req.value, nullptr, events_->NowMs(), checks,
-                                        task->changes);
-        if (s != WriteStatus::Ok) return Finish(task, s);
-        task->computed = true;
     }
     if (task->changes.empty()) return Finish(task, WriteStatus::Ok); // update({}) writes nothing
     std::vector<std::string> args{req.who.uid,

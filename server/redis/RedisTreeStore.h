@@ -53,7 +53,9 @@ struct RedisTreeOptions {
     std::chrono::milliseconds renewEvery{1000};
     // A room nobody here listens to leaves the view after this long.
     std::chrono::seconds viewKept{10};
-    unsigned threads = 2; // command threads
+    // Command threads. With one, the commands go out in the order they were
+    // made (a cancelled on-disconnect write is gone before the next is held).
+    unsigned threads = 1;
     // Per command. Longer than the game's: a write waits for Redis's disk
     // (appendfsync always), which a busy machine can hold up for a while,
     // and nothing here holds an I/O thread meanwhile.

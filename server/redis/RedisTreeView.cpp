@@ -2,12 +2,12 @@
 // subscribed to its room's channel and read once the subscription stands
 // (so nothing published in between is missed), then kept in step by the
 // changes that arrive, in the order of the room's version. A change that
-// comes early (its predecessor is still on its way, or was lost with the
-// connection) waits, and the room is read again; so is every room when the
-// feed comes back after a loss. Acknowledgements of this process's writes
-// wait until the view shows them, so the writer's own listener sees its
-// write before the acknowledgement. Everything here runs with the
-// database's lock held.
+// comes early (its predecessor is still on its way) waits for it; a gap that
+// stays open (a change lost with the connection) is mended by reading the
+// room again, and so is every room when the feed comes back after a loss.
+// Acknowledgements of this process's writes wait until the view shows them,
+// so the writer's own listener sees its write before the acknowledgement.
+// Everything here runs with the database's lock held.
 #include "server/redis/RedisTreeParts.h"
 
 #include "server/redis/RedisKeys.h"
@@ -21,6 +21,8 @@ using rtdb::WriteStatus;
 // A listen that waits longer than this for Redis is refused; an
 // acknowledgement waits no longer for the view (the write is in Redis).
 constexpr std::chrono::seconds kWaitLimit{2};
+// A change that stays missing this long was lost: the room is read again.
+constexpr std::chrono::milliseconds kGapLimit{500};
 
 // The area a channel carries: "velkoda:{AREA}:changes:DB".
 std::optional<std::string> AreaOfChannel(const std::string& channel) {
@@ -46,7 +48,9 @@ void RedisTreeStore::Watch(const rtdb::Path& path, Done done) {
     if (!area) return done(WriteStatus::InvalidArgs); // the root and the room lists span every room
     View& v = views_[*area];
     ++v.watchers;
-    if (v.loaded && v.subscribed && !v.reloading) return done(WriteStatus::Ok);
+    // A room the view holds is shown as it is; should the feed be away, the
+    // room is read again when it is back and the listener gets what changed.
+    if (v.loaded && !v.reloading) return done(WriteStatus::Ok);
     if (v.waiting.empty()) v.waitingSince = Clock::now();
     v.waiting.push_back(std::move(done));
     feed_->Subscribe(ChangesChannel(*area, address_.db)); // confirmed through Subscribed
@@ -121,10 +125,12 @@ void RedisTreeStore::Accept(const std::string& area, std::uint64_t version, Chan
         });
         return;
     }
-    // Early, or the room is being read: it waits for the read.
+    // Early (the one before is still on its way: a change of this process
+    // overtook another's), or the room is being read: it waits. A gap that
+    // stays open (a lost change) is closed by reading the room (SweepViews).
+    if (v.ahead.empty()) v.gapSince = Clock::now();
     v.ahead.emplace(version, std::move(change));
     if (ack) v.acks.push_back({version, std::move(ack), Clock::now()});
-    if (!v.reloading && v.subscribed) Reload(area);
 }
 
 void RedisTreeStore::Apply(const std::string& area, Change& change) {
@@ -160,7 +166,8 @@ void RedisTreeStore::Loaded(const std::string& area, const Reply& reply) {
         return;
     }
     const auto& e = reply.elements;
-    const bool shown = v.loaded;
+    // Listeners here hear of it only when the read found something they missed.
+    const bool shown = v.loaded && static_cast<std::uint64_t>(e[0].integer) != v.version;
     auto roots = RootsOf(area, view_->tree);
     if (area == "/") {
         for (const auto& root : roots)
@@ -197,8 +204,7 @@ void RedisTreeStore::Loaded(const std::string& area, const Reply& reply) {
     auto waiting = std::move(v.waiting);
     for (auto& done : waiting)
         done(WriteStatus::Ok);
-    // A gap that is still open: read once more.
-    if (!v.ahead.empty() && v.subscribed) Reload(area);
+    if (!v.ahead.empty()) v.gapSince = Clock::now(); // what came after the read waits for its turn
 }
 
 void RedisTreeStore::SweepViews() {
@@ -216,6 +222,8 @@ void RedisTreeStore::SweepViews() {
             a.send();
             return true;
         });
+        if (!v.ahead.empty() && !v.reloading && v.subscribed && now - v.gapSince > kGapLimit)
+            Reload(it->first);
         if (v.watchers > 0 || !v.waiting.empty() || now - v.idleSince < options_.viewKept) {
             ++it;
             continue;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 
 namespace velkoda::rtdb {
 namespace {
@@ -521,9 +522,18 @@ void Database::CountDroppedClient() {
     ++dropped_;
 }
 
-nlohmann::json Database::Read(const Path& path) const {
-    std::lock_guard lock(mutex_);
-    return view_.tree.Get(path);
+nlohmann::json Database::Read(const Path& path) {
+    auto value = std::make_shared<std::promise<nlohmann::json>>();
+    auto answer = value->get_future();
+    {
+        std::lock_guard lock(mutex_);
+        store_.Read(path, [value](WriteStatus status, nlohmann::json v, std::vector<std::string>) {
+            value->set_value(status == WriteStatus::Ok ? std::move(v) : nlohmann::json());
+        });
+    }
+    // A shared store answers from its own thread (bounded by its timeouts).
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return nullptr;
+    return answer.get();
 }
 
 std::string Database::DescribeStore() const {

@@ -115,8 +115,9 @@ class Database : private TreeEvents {
     void CountDroppedClient();
     // Refusals by reason (quotas, connections), for /metrics.
     server::Counters& Refusals() { return refusals_; }
-    // The value at path in this process's view (for a local store, the tree).
-    nlohmann::json Read(const Path& path) const;
+    // The value stored at path now (null when the store cannot say). Waits
+    // for a shared store: for tests and tools, not for a connection's thread.
+    nlohmann::json Read(const Path& path);
     std::string DescribeStore() const;
 
     // The room's members in seat order (the game endpoint's players 1 and 2),

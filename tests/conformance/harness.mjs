@@ -97,6 +97,8 @@ frontend velkoda
     default_backend database
 backend database
     balance roundrobin
+    option redispatch
+    retries 3
     option httpchk GET /readyz
     http-check expect status 200
 ${backends.map((p, i) => `    server db${i + 1} 127.0.0.1:${p} check inter 1s fall 2 rise 1`).join('\n')}
@@ -120,9 +122,12 @@ export async function startCluster({ args = [], dataDir, port: fixedPort = 0, fi
   }
   mkdirSync(join(dataDir, 'redis'), { recursive: true });
   const redisPort = await freePort();
-  const redis = spawn('redis-server', ['--port', String(redisPort), '--bind', '127.0.0.1', '--dir', join(dataDir, 'redis'),
-    '--save', '', '--appendonly', 'yes', '--appendfsync', 'always', '--daemonize', 'no'], { stdio: 'ignore' });
-  const redisExited = new Promise((resolve) => redis.on('exit', resolve));
+  const startRedis = () => {
+    const proc = spawn('redis-server', ['--port', String(redisPort), '--bind', '127.0.0.1', '--dir', join(dataDir, 'redis'),
+      '--save', '', '--appendonly', 'yes', '--appendfsync', 'always', '--daemonize', 'no'], { stdio: 'ignore' });
+    return { proc, exited: new Promise((resolve) => proc.on('exit', resolve)) };
+  };
+  let redis = startRedis();
   await untilAnswers(redisPort, 'redis-server');
   const common = ['--role', 'database', '--store', `redis://127.0.0.1:${redisPort}/0`,
     '--sign-ups-per-minute', '100000', '--max-connections-per-peer', '100000', ...own];
@@ -152,21 +157,33 @@ export async function startCluster({ args = [], dataDir, port: fixedPort = 0, fi
   } catch (e) {
     haproxy?.kill('SIGKILL');
     for (const d of dbs) d.proc.kill('SIGKILL');
-    redis.kill('SIGKILL');
+    redis.proc.kill('SIGKILL');
     throw new Error(`${e.message}\n${haproxyErr}`);
   }
   clusterMembers.set(port, dbs.map((d) => d.port));
+  const argvOf = (n) => ['--listen', `127.0.0.1:${dbs[n].port}`, '--data-dir', join(dataDir, `db${n + 1}`), ...common];
   return {
     port, proc: dbs[0].proc, procs: dbs.map((d) => d.proc), dataDir,
-    exited: Promise.all([...dbs.map((d) => d.exited), redisExited, haproxyExited]),
+    exited: Promise.all([...dbs.map((d) => d.exited), redis.exited, haproxyExited]),
     stderr: () => dbs.map((d) => d.stderr()).join('') + haproxyErr,
+    // Database process n (0 to 2): killed without a goodbye, then started
+    // again on its port (HAProxy sends phones there again once it answers).
+    async kill(n, signal = 'SIGKILL') { await stopProgram(dbs[n], signal); },
+    async revive(n) { dbs[n] = await startProgram(argvOf(n), { fileLimit }); },
+    // Redis killed without a goodbye, then started again on its files.
+    async restartRedis() {
+      redis.proc.kill('SIGKILL');
+      await redis.exited;
+      redis = startRedis();
+      await untilAnswers(redisPort, 'redis-server');
+    },
     async stop(signal = 'SIGTERM') {
       clusterMembers.delete(port);
       haproxy.kill('SIGTERM'); // a hard stop: it closes every connection at once
       await haproxyExited;
       await Promise.all(dbs.map((d) => stopProgram(d, signal)));
-      redis.kill(signal === 'SIGKILL' ? 'SIGKILL' : 'SIGTERM');
-      await redisExited;
+      redis.proc.kill(signal === 'SIGKILL' ? 'SIGKILL' : 'SIGTERM');
+      await redis.exited;
       if (ownDir) rmSync(dataDir, { recursive: true, force: true });
     },
   };

@@ -80,9 +80,15 @@ TEST_F(SharedRoomsTest, EveryProcessSeesEveryChangeOnceAndInTheSameOrder) {
     constexpr int kEach = 40;
     for (int i = 0; i < kEach; ++i) {
         writerOne->Send({{"t", "d"},
-                         {"d", {{"r", 100 + i}, {"a", "p"}, {"b", Set("/RoomCode/1", {{"EncString", "one " + std::to_string(i)}})}}}});
+                         {"d",
+                          {{"r", 100 + i},
+                           {"a", "p"},
+                           {"b", Set("/RoomCode/1", {{"EncString", "one " + std::to_string(i)}})}}}});
         writerTwo->Send({{"t", "d"},
-                         {"d", {{"r", 100 + i}, {"a", "p"}, {"b", Set("/RoomCode/1", {{"EncString", "two " + std::to_string(i)}})}}}});
+                         {"d",
+                          {{"r", 100 + i},
+                           {"a", "p"},
+                           {"b", Set("/RoomCode/1", {{"EncString", "two " + std::to_string(i)}})}}}});
     }
     const auto seenOne = Records(listenerOne->WaitForPushes(2 * kEach));
     const auto seenTwo = Records(listenerTwo->WaitForPushes(2 * kEach));
@@ -111,7 +117,8 @@ TEST_F(SharedRoomsTest, AListenerWhoseFeedWasLostIsMendedByReadingTheRoomAgain) 
     // Redis drops every subscriber; the writes made meanwhile are never published to them.
     TestRedis::Get().Client().Run({"CLIENT", "KILL", "TYPE", "pubsub"});
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(writer->Status("p", Set("/RoomCode/2", {{"EncString", "after " + std::to_string(i)}})), "ok");
+        ASSERT_EQ(writer->Status("p", Set("/RoomCode/2", {{"EncString", "after " + std::to_string(i)}})),
+                  "ok");
     std::vector<std::string> seen;
     EXPECT_TRUE(Eventually([&] {
         for (auto& v : Records(listener->TakePushes()))
@@ -150,7 +157,8 @@ TEST_F(SharedRoomsTest, TheOnDisconnectWritesOfAProcessThatDiesRunOnASurvivor) {
     EXPECT_EQ(survivor.db->Read(*Path::Parse("/Status/9")), (json{{"p2", "gone"}}));
     // Nothing is left to run twice, and the room's code is free.
     EXPECT_TRUE(Eventually([&] {
-        const auto left = TestRedis::Get().Client().Run({"HLEN", server::redis::UserKey("userB", "ondisconnect")});
+        const auto left =
+            TestRedis::Get().Client().Run({"HLEN", server::redis::UserKey("userB", "ondisconnect")});
         return left && left->integer == 0;
     }));
     auto newcomer = SignedIn(*survivor.db, "userC");
@@ -216,12 +224,13 @@ TEST_F(SharedRoomsTest, AcknowledgedWritesSurviveARedisRestart) {
     auto phone = SignedIn(*p.db, "userA");
     constexpr int kWrites = 100;
     for (int i = 0; i < kWrites; ++i)
-        phone->Send({{"t", "d"}, {"d", {{"r", 10 + i}, {"a", "p"}, {"b", Set("/Status/6/w" + std::to_string(i), i)}}}});
+        phone->Send({{"t", "d"},
+                     {"d", {{"r", 10 + i}, {"a", "p"}, {"b", Set("/Status/6/w" + std::to_string(i), i)}}}});
     ASSERT_FALSE(phone->Request("p", Set("/Status/6/last", "done")).is_null());
     std::set<int> acknowledged;
     for (const auto& m : phone->Messages())
-        if (m["t"] == "d" && m["d"].contains("r") && m["d"]["b"]["s"] == "ok" && m["d"]["r"].get<int>() >= 10 &&
-            m["d"]["r"].get<int>() < 10 + kWrites)
+        if (m["t"] == "d" && m["d"].contains("r") && m["d"]["b"]["s"] == "ok" &&
+            m["d"]["r"].get<int>() >= 10 && m["d"]["r"].get<int>() < 10 + kWrites)
             acknowledged.insert(m["d"]["r"].get<int>() - 10);
     EXPECT_EQ(acknowledged.size(), std::size_t{kWrites});
     TestRedis::Get().Restart(); // kill -9, then the same files

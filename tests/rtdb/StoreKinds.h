@@ -66,10 +66,10 @@ class TestRedis {
     }
     void Start() {
         // Every acknowledged write is on disk before Redis answers.
-        process_ = velkoda::testing::ChildProcess({bin_, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir",
-                                                   dir_.string(), "--save", "", "--appendonly", "yes", "--appendfsync",
-                                                   "always", "--daemonize", "no"},
-                                                  dir_ / "redis.out");
+        process_ = velkoda::testing::ChildProcess(
+            {bin_, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir", dir_.string(), "--save",
+             "", "--appendonly", "yes", "--appendfsync", "always", "--daemonize", "no"},
+            dir_ / "redis.out");
         if (client_)
             for (int i = 0; i < 500 && !client_->Run({"PING"}); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -96,13 +96,13 @@ inline std::unique_ptr<TreeStore> MakeTree(StoreKind kind, store::Store& local) 
 }
 
 // Skips a Redis run when there is no redis-server; empties it otherwise.
-#define VELKODA_NEEDS_STORE(kind)                                                                                  \
-    do {                                                                                                           \
-        if ((kind) == ::velkoda::rtdb::test::StoreKind::Redis) {                                                   \
-            if (!::velkoda::rtdb::test::TestRedis::Get().Available())                                              \
-                GTEST_SKIP() << "redis-server is not installed (Debian package redis-server)";                     \
-            ::velkoda::rtdb::test::TestRedis::Get().Empty();                                                       \
-        }                                                                                                          \
+#define VELKODA_NEEDS_STORE(kind)                                                                            \
+    do {                                                                                                     \
+        if ((kind) == ::velkoda::rtdb::test::StoreKind::Redis) {                                             \
+            if (!::velkoda::rtdb::test::TestRedis::Get().Available())                                        \
+                GTEST_SKIP() << "redis-server is not installed (Debian package redis-server)";               \
+            ::velkoda::rtdb::test::TestRedis::Get().Empty();                                                 \
+        }                                                                                                    \
     } while (false)
 
 // Polls done (bounded): what a shared store does from its own threads.

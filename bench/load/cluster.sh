@@ -62,7 +62,8 @@ else
         --appendfsync "${FSYNC:-always}" --daemonize no >"$T/redis.log" 2>&1 &
     redis_pid=$!
     pids+=($!)
-    for _ in $(seq 1 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.05; done
+    for _ in $(seq 1 200); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.05; done
+    redis-cli -p "$redis_port" ping >/dev/null 2>&1 || { echo "redis-server did not start:" >&2; cat "$T/redis.log" >&2; exit 1; }
     for n in $(seq 1 "$processes"); do
         mkdir -p "$T/db$n"
         [[ $n -gt 1 ]] && cp "$T/db1/auth-secret.key" "$T/db$n/"
@@ -78,13 +79,13 @@ targets=(--ports "$(IFS=,; echo "${ports[*]}")")
 if [[ -n "${PROXY:-}" && "$processes" -gt 0 ]]; then
     front=$(free_port)
     {
-        printf 'global\n    maxconn 100000\ndefaults\n    mode http\n    timeout connect 2s\n'
+        printf 'global\n    maxconn 9000\ndefaults\n    mode http\n    timeout connect 2s\n'
         printf '    timeout client 60s\n    timeout server 60s\n    timeout tunnel 1h\n'
         printf 'frontend velkoda\n    bind 127.0.0.1:%s\n    default_backend database\n' "$front"
         printf 'backend database\n    balance roundrobin\n'
         for i in "${!ports[@]}"; do printf '    server db%d 127.0.0.1:%s\n' "$i" "${ports[$i]}"; done
     } >"$T/haproxy.cfg"
-    (ulimit -n 220000 2>/dev/null || true; exec haproxy -f "$T/haproxy.cfg" -db) >"$T/haproxy.log" 2>&1 &
+    haproxy -f "$T/haproxy.cfg" -db >"$T/haproxy.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$front") 2>/dev/null && break; sleep 0.05; done
     targets=(--port "$front")
@@ -113,5 +114,8 @@ if [[ "$processes" -gt 0 ]]; then
             for (c in calls) if (c != "evalsha" && calls[c] / w >= 0.05) { printf "%s%s %.2f", (n++ ? ", " : ""), c, calls[c] / w }
             printf "\n" }'
     awk -v a="$rcpu0" -v b="$rcpu1" -v t="$took" 'BEGIN { printf "redis CPU             %.2f cores over the run\n", (b - a) / t }'
+    for log in "$T"/db*.log; do
+        grep -E " (warning|error) " "$log" | head -5 | sed "s|^|${log##*/}: |"
+    done
     echo "redis memory          $(redis-cli -p "$redis_port" info memory | tr -d '\r' | awk -F: '/^used_memory_human/ {print $2}') for $rooms rooms"
 fi

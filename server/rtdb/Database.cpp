@@ -355,7 +355,8 @@ void Database::HandleWrite(Client& c, std::int64_t r, const std::string& action,
                 Refuse(*c, r, status);
             Resume(id);
         },
-        [this, sink = c.sink, r](bool ok) {
+        [this, sink = c.sink, live = c.live, r](bool ok) {
+            if (!live->load()) return;
             if (!ok) refusals_.Add("unavailable");
             sink->Deliver(wire::Response(r, ok ? "ok" : "unavailable",
                                          ok ? nlohmann::json::object() : nlohmann::json("not stored")));
@@ -420,6 +421,7 @@ void Database::Detach(ClientId id) {
     }
     c->listens.clear();
     c->ended = true;
+    c->live->store(false);
     ending_.emplace(id, std::move(c));
     Process(id); // what it sent before it went, then its on-disconnect writes
 }
@@ -464,6 +466,9 @@ void Database::DetachAll() {
         std::lock_guard lock(mutex_);
         gone.swap(clients_);
         goneEnding.swap(ending_);
+        for (auto* group : {&gone, &goneEnding})
+            for (auto& [id, c] : *group)
+                c->live->store(false);
         store_.ForgetOnDisconnect();
         for (const auto& [id, c] : gone)
             for (const auto& [path, query] : c->listens) {

@@ -2,6 +2,7 @@
 // Private to Database: what it keeps per connection.
 #include "rtdb/Database.h"
 
+#include <atomic>
 #include <set>
 #include <utility>
 
@@ -21,6 +22,10 @@ struct Database::Client {
     bool busy = false;     // a request is in progress
     bool draining = false; // Process is handling the queue
     bool ended = false;    // the connection is over: replies go nowhere
+    // False once the connection is over for the database: an acknowledgement
+    // that comes later (from a store's thread) is not sent to a transport
+    // that may be gone with the server.
+    std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>>(true);
 };
 
 } // namespace velkoda::rtdb

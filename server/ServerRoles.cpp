@@ -138,8 +138,11 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
             });
     }
     // Game processes elsewhere learn of each revocation through Redis.
+    // With the rooms there, Redis's disk sets the pace (RedisTreeOptions::timeout).
+    const auto revocationTimeout =
+        options.store == "redis" ? redis::RedisTreeOptions{}.timeout : redis::RedisClient::kDefaultTimeout;
     revocations_ = std::make_shared<redis::RedisRevocations>(
-        std::make_shared<redis::RedisClient>(*turnsAt, 1), RevocationLife());
+        std::make_shared<redis::RedisClient>(*turnsAt, 1, revocationTimeout), RevocationLife());
     rtdb_->OnRevoked([r = revocations_](const std::string& uid) { r->Publish(uid); });
     if (role_ == Role::All) {
         auto store = std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle);

@@ -23,21 +23,12 @@ cleanup() {
     rm -rf "$T"
 }
 trap cleanup EXIT
-free_port() {
+support=$(cd "$(dirname "$0")/../../tests/support" && pwd)
+# shellcheck source=../../tests/support/loopback.sh
+source "$support/loopback.sh"
+port_of() { # LOG: the port velkoda-server names, or the end of the run
     local p
-    for _ in $(seq 1 50); do
-        p=$((20000 + RANDOM % 40000))
-        (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || break
-    done
-    echo "$p"
-}
-port_of() { # LOG: the port in velkoda-server's first line
-    local p=""
-    for _ in $(seq 1 200); do
-        p=$(sed -n 's/^velkoda-server listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$1" | head -1)
-        [[ -n "$p" ]] && break
-        sleep 0.05
-    done
+    p=$(server_port "$1")
     [[ -n "$p" ]] || { echo "velkoda-server did not start:" >&2; cat "$1" >&2; exit 1; }
     echo "$p"
 }
@@ -79,15 +70,13 @@ targets=(--ports "$(IFS=,; echo "${ports[*]}")")
 if [[ -n "${PROXY:-}" && "$processes" -gt 0 ]]; then
     front=$(free_port)
     {
-        printf 'global\n    maxconn 9000\ndefaults\n    mode http\n    timeout connect 2s\n'
-        printf '    timeout client 60s\n    timeout server 60s\n    timeout tunnel 1h\n'
         printf 'frontend velkoda\n    bind 127.0.0.1:%s\n    default_backend database\n' "$front"
         printf 'backend database\n    balance roundrobin\n'
-        for i in "${!ports[@]}"; do printf '    server db%d 127.0.0.1:%s\n' "$i" "${ports[$i]}"; done
+        for i in "${!ports[@]}"; do printf '    server db%d 127.0.0.1:%s check inter 1s\n' "$i" "${ports[$i]}"; done
     } >"$T/haproxy.cfg"
-    haproxy -f "$T/haproxy.cfg" -db >"$T/haproxy.log" 2>&1 &
+    haproxy -f "$support/haproxy-defaults.cfg" -f "$T/haproxy.cfg" -db >"$T/haproxy.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$front") 2>/dev/null && break; sleep 0.05; done
+    for _ in $(seq 1 100); do answers "$front" && break; sleep 0.05; done
     targets=(--port "$front")
     echo "through               HAProxy (round robin)"
 fi

@@ -116,6 +116,7 @@ class RedisTreeStore final : public rtdb::TreeStore {
     void FeedLost();
     void Accept(const std::string& area, std::uint64_t version, Change change, std::function<void()> ack);
     void Apply(const std::string& area, Change& change);
+    void CatchUp(const std::string& area, View& view);
     void Reload(const std::string& area);
     void Loaded(const std::string& area, const Reply& reply);
     void SweepViews();

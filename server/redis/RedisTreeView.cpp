@@ -109,20 +109,9 @@ void RedisTreeStore::Accept(const std::string& area, std::uint64_t version, Chan
         if (version == v.version + 1) {
             Apply(area, change);
             v.version = version;
-            while (!v.ahead.empty() && v.ahead.begin()->first <= v.version + 1) {
-                if (v.ahead.begin()->first == v.version + 1) {
-                    Apply(area, v.ahead.begin()->second);
-                    ++v.version;
-                }
-                v.ahead.erase(v.ahead.begin());
-            }
         }
         if (ack) ack();
-        std::erase_if(v.acks, [&](View::Ack& a) {
-            if (a.version > v.version) return false;
-            a.send();
-            return true;
-        });
+        CatchUp(area, v);
         return;
     }
     // Early (the one before is still on its way: a change of this process
@@ -131,6 +120,22 @@ void RedisTreeStore::Accept(const std::string& area, std::uint64_t version, Chan
     if (v.ahead.empty()) v.gapSince = Clock::now();
     v.ahead.emplace(version, std::move(change));
     if (ack) v.acks.push_back({version, std::move(ack), Clock::now()});
+}
+
+void RedisTreeStore::CatchUp(const std::string& area, View& v) {
+    // The changes that waited for their turn, in order; older ones are in already.
+    while (!v.ahead.empty() && v.ahead.begin()->first <= v.version + 1) {
+        if (v.ahead.begin()->first == v.version + 1) {
+            Apply(area, v.ahead.begin()->second);
+            ++v.version;
+        }
+        v.ahead.erase(v.ahead.begin());
+    }
+    std::erase_if(v.acks, [&](View::Ack& a) {
+        if (a.version > v.version) return false;
+        a.send();
+        return true;
+    });
 }
 
 void RedisTreeStore::Apply(const std::string& area, Change& change) {
@@ -188,19 +193,8 @@ void RedisTreeStore::Loaded(const std::string& area, const Reply& reply) {
     // restarted empty counts from 0 again).
     v.version = static_cast<std::uint64_t>(e[0].integer);
     v.loaded = true;
-    while (!v.ahead.empty() && v.ahead.begin()->first <= v.version + 1) {
-        if (v.ahead.begin()->first == v.version + 1) {
-            Apply(area, v.ahead.begin()->second);
-            ++v.version;
-        }
-        v.ahead.erase(v.ahead.begin());
-    }
     if (shown) events_->Reloaded(roots);
-    std::erase_if(v.acks, [&](View::Ack& a) {
-        if (a.version > v.version) return false;
-        a.send();
-        return true;
-    });
+    CatchUp(area, v);
     auto waiting = std::move(v.waiting);
     for (auto& done : waiting)
         done(WriteStatus::Ok);

@@ -81,26 +81,15 @@ async function untilAnswers(port, what, ms = 10000) {
 }
 
 // The HAProxy config of docs/scaling.md, on loopback: WebSocket upgrades pass
-// through, /readyz tells which processes take phones, no affinity.
+// through, /readyz tells which processes take phones, no affinity. Added to
+// what every HAProxy of the tests shares (tests/support/haproxy-defaults.cfg).
+export const haproxyDefaults = new URL('../support/haproxy-defaults.cfg', import.meta.url).pathname;
 export function haproxyConfig(port, backends) {
-  return `global
-    maxconn 4000
-defaults
-    mode http
-    timeout connect 2s
-    timeout client 60s
-    timeout server 60s
-    timeout tunnel 1h
-    timeout http-keep-alive 2s
-frontend velkoda
+  return `frontend velkoda
     bind 127.0.0.1:${port}
     default_backend database
 backend database
     balance roundrobin
-    option redispatch
-    retries 3
-    option httpchk GET /readyz
-    http-check expect status 200
 ${backends.map((p, i) => `    server db${i + 1} 127.0.0.1:${p} check inter 1s fall 2 rise 1`).join('\n')}
 `;
 }
@@ -145,7 +134,7 @@ export async function startCluster({ args = [], dataDir, port: fixedPort = 0, fi
     }
     const cfg = join(dataDir, 'haproxy.cfg');
     writeFileSync(cfg, haproxyConfig(port, dbs.map((d) => d.port)));
-    haproxy = spawn('haproxy', ['-f', cfg, '-db'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    haproxy = spawn('haproxy', ['-f', haproxyDefaults, '-f', cfg, '-db'], { stdio: ['ignore', 'ignore', 'pipe'] });
     haproxy.stderr.on('data', (d) => { haproxyErr += d; });
     haproxyExited = new Promise((resolve) => haproxy.on('exit', resolve));
     await untilAnswers(port, 'haproxy');

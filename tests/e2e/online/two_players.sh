@@ -46,26 +46,8 @@ cleanup() {
 trap cleanup EXIT
 
 read -r -a server_args <<<"${SERVER_ARGS:-}"
-# A loopback port nobody listens on.
-free_port() {
-    local p
-    for _ in $(seq 1 50); do
-        p=$((20000 + RANDOM % 40000))
-        (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || break
-    done
-    echo "$p"
-}
-answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-# The port in a velkoda-server's first line, waited for (bounded).
-server_port() {
-    local p=""
-    for _ in $(seq 1 100); do
-        p=$(sed -n 's/^velkoda-server listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$1" | head -1)
-        [[ -n "$p" ]] && break
-        sleep 0.05
-    done
-    echo "$p"
-}
+# shellcheck source=../../support/loopback.sh
+source "$here/../../support/loopback.sh"
 port2=""
 p2_server_pid=""
 if [[ -n "${EMBEDDED:-}" ]]; then
@@ -105,19 +87,6 @@ elif [[ -n "${CLUSTER:-}" ]]; then
     # answers gets the connection (balance first), so the two players sit on
     # different processes and move to the next one when theirs goes.
     cat >"$T/haproxy.cfg" <<CFG
-global
-    maxconn 4000
-defaults
-    mode http
-    timeout connect 2s
-    timeout client 60s
-    timeout server 60s
-    timeout tunnel 1h
-    timeout http-keep-alive 2s
-    option redispatch
-    retries 3
-    option httpchk GET /readyz
-    http-check expect status 200
 frontend player1
     bind 127.0.0.1:$port
     default_backend first
@@ -135,7 +104,7 @@ backend second
     server db3 127.0.0.1:${db_ports[2]} check inter 1s fall 2 rise 1
     server db1 127.0.0.1:${db_ports[0]} check inter 1s fall 2 rise 1
 CFG
-    haproxy -f "$T/haproxy.cfg" -db >"$T/haproxy.log" 2>&1 &
+    haproxy -f "$here/../../support/haproxy-defaults.cfg" -f "$T/haproxy.cfg" -db >"$T/haproxy.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 1 100); do answers "$port" && answers "$port2" && break; sleep 0.05; done
     p2_server_pid=${db_pids[1]}

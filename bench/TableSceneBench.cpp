@@ -4,7 +4,7 @@
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/World.h"
 #include "scenes/Scenes.h"
-#include "table/ButtonHandler.h"
+#include "table/ThrowController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@ struct Table {
     HeadlessDevice device;
     GameContext context;
     std::unique_ptr<World> world;
-    ButtonHandler* bh = nullptr;
+    ThrowController* bh = nullptr;
     Table() {
         WorldOptions o;
         o.clock = &clock;
@@ -30,7 +30,7 @@ struct Table {
         world->LoadSceneNow("Lawkal");
         world->Frame();
         world->Frame();
-        bh = world->Find("GameManager")->GetComponent<ButtonHandler>();
+        bh = world->Find("GameManager")->GetComponent<ThrowController>();
     }
     bool AllAsleep() const {
         for (GameObject* d : bh->ThrownDice())
@@ -46,7 +46,7 @@ void BM_LawkalFrameWithSixDiceInFlight(benchmark::State& state) {
         if (frames % 48 == 0) { // a new throw every 0.8 s, past the guard
             state.PauseTiming();
             t.world->Advance(2.0);
-            t.bh->ButtonClicked();
+            t.bh->RequestThrow();
             state.ResumeTiming();
         }
         t.world->Advance(1.0 / 60.0);
@@ -62,7 +62,7 @@ void BM_LawkalThrowUntilAllAsleep(benchmark::State& state) {
         state.PauseTiming();
         t.world->Advance(2.0); // past the guard
         state.ResumeTiming();
-        t.bh->ButtonClicked();
+        t.bh->RequestThrow();
         int n = 0;
         while (!t.AllAsleep() && n < 60 * 40) {
             t.world->Advance(1.0 / 60.0);

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const velkoda::online::Envelope envelope("Q7kLm2pX9vRt4wZb8nHc3dJ");
     const std::string text(reinterpret_cast<const char*>(data), size);
 
-    const std::string opened = envelope.DecryptString(text);
+    const std::string opened = envelope.Open(text);
     for (char c : opened)
         if (static_cast<unsigned char>(c) > 0x7F) __builtin_trap();
 
@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (bytes->size() > text.size() / 4 * 3) __builtin_trap();
 
     const std::string ascii = velkoda::online::Envelope::ToAscii(text);
-    if (envelope.DecryptString(envelope.EncryptString(text)) != ascii) __builtin_trap();
+    if (envelope.Open(envelope.Seal(text)) != ascii) __builtin_trap();
     return 0;
 }

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.path = std::string(velkoda::online::kGameServerPath);
     request.body = text;
     Check(endpoint->Handle(request));
-    request.body = velkoda::online::GameServerFormBody(envelope.EncryptString(text));
+    request.body = velkoda::online::GameServerFormBody(envelope.Seal(text));
     Check(endpoint->Handle(request));
     return 0;
 }

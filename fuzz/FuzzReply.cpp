@@ -18,8 +18,8 @@ using namespace velkoda::online;
 
 void ReadOpened(const std::string& opened) {
     (void)SplitReply(opened);
-    if (const auto t = ParseThrowReply(opened)) (void)t->number;
-    if (const auto c = ParseTurnChangeReply(opened)) (void)c->Turn;
+    if (const auto t = ParseThrowReply(opened)) (void)t->throwNumber;
+    if (const auto c = ParseTurnChangeReply(opened)) (void)c->holder;
     (void)ParseVersionReply(opened);
     if (const auto j = FlatJson::Parse(opened)) {
         (void)j->GetInt("Turn");
@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Envelope envelope("Q7kLm2pX9vRt4wZb8nHc3dJ");
     const std::string text(reinterpret_cast<const char*>(data), size);
 
-    if (const auto cut = CutReply(text)) ReadOpened(envelope.DecryptString(*cut));
+    if (const auto cut = CutReply(text)) ReadOpened(envelope.Open(*cut));
     ReadOpened(text);
     (void)OpenRecord(envelope, text);
 
     // The same text as the plain content of a real reply and a real record.
-    const std::string sealed = envelope.EncryptString(text);
+    const std::string sealed = envelope.Seal(text);
     const auto cut = CutReply("~" + sealed + "~");
-    if (!cut || envelope.DecryptString(*cut) != Envelope::ToAscii(text)) __builtin_trap();
+    if (!cut || envelope.Open(*cut) != Envelope::ToAscii(text)) __builtin_trap();
     if (OpenRecord(envelope, WrapRecord(envelope, text)) != Envelope::ToAscii(text)) __builtin_trap();
     return 0;
 }

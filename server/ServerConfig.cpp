@@ -190,7 +190,7 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         CheckKeys(*t, "server",
                   {"listen", "data_dir", "threads", "max_body_bytes", "header_timeout_seconds",
                    "read_timeout_seconds", "max_connections", "max_connections_per_peer", "tls_cert",
-                   "tls_key"},
+                   "tls_key", "client_memory_mib"},
                   source);
         const std::string listen = GetString(*t, "server", "listen", source, "");
         if (!listen.empty()) {
@@ -217,6 +217,8 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
             static_cast<std::size_t>(GetInteger(*t, "server", "max_connections", source, 0, 0, 10000000));
         config.http.maxPerPeer = static_cast<std::size_t>(
             GetInteger(*t, "server", "max_connections_per_peer", source, 256, 1, 10000000));
+        config.clientMemoryMiB =
+            static_cast<std::size_t>(GetInteger(*t, "server", "client_memory_mib", source, 256, 16, 1 << 20));
     }
     if (const toml::node* node = root.get("game")) {
         const auto* t = node->as_table();

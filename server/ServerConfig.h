@@ -10,6 +10,7 @@
 //   read_timeout_seconds = 30      # then the body has this long
 //   max_connections = 0            # open sockets; 0 = from the open-file limit
 //   max_connections_per_peer = 256 # open sockets from one address
+//   client_memory_mib = 256        # what database clients may make the server hold, in all
 //   tls_cert = "cert.pem"          # with tls_key: the port speaks TLS only
 //   tls_key = "key.pem"            #   (https://, wss://)
 //
@@ -83,6 +84,9 @@ struct ServerConfig {
     DatabaseSettings database;
     bool serveGame = true; // the game endpoint's route (off for a database-only role)
     std::string webRoot;   // empty: the installed web build, when there is one
+    // What the database's clients together may make the process hold (frames
+    // being joined, output queued), in MiB.
+    std::size_t clientMemoryMiB = 256;
 };
 
 class ConfigError : public std::runtime_error {

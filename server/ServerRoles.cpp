@@ -103,7 +103,9 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
                        : "redis " + rooms->Client()->Address().ToString() + " does not answer";
         });
     }
-    rtdb_ = std::make_unique<rtdb::RtdbService>(options, config_.dataDir, std::move(shared));
+    rtdb::RtdbOptions withMemory = options;
+    withMemory.limits.clientMemoryBytes = config_.clientMemoryMiB << 20;
+    rtdb_ = std::make_unique<rtdb::RtdbService>(withMemory, config_.dataDir, std::move(shared));
     if (sessions_) {
         sessions_->CheckSecret(rtdb_->Auth().SecretFingerprint());
         // A user revoked on any database process is signed out here too.

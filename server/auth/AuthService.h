@@ -43,6 +43,10 @@ struct AuthOptions {
 class AuthService {
   public:
     static constexpr std::int64_t kIdTokenSeconds = 3600;
+    // A phone whose refresh answer was lost sends the same refresh token
+    // again: within this many seconds of its rotation it gets the same answer
+    // (the same new pair) instead of counting as a copied token.
+    static constexpr std::int64_t kRefreshGraceSeconds = 30;
 
     AuthService(const std::string& secret, std::string projectId, AuthOptions options = {});
 
@@ -60,6 +64,9 @@ class AuthService {
     // Names the signing secret without giving it away (a keyed hash): every
     // process that shares users must show the same.
     const std::string& SecretFingerprint() const { return fingerprint_; }
+    // Once the start has gone well: the refresh registry's file rewritten
+    // compactly. Returns what reading and rewriting it found for the log.
+    std::vector<std::string> CompactRegistry() { return registry_->Settle(); }
     // Called (outside any lock of this service) when a reused refresh token
     // revokes its user, so live connections can be signed out too.
     void OnReuseRevoked(std::function<void(const std::string& uid)> fn) { onReuseRevoked_ = std::move(fn); }
@@ -76,8 +83,16 @@ class AuthService {
     HttpAnswer Refresh(std::string_view body, std::int64_t nowMs);
     // Counts the refusal by reason and answers the error code.
     HttpAnswer Refused(std::string_view reason, std::string_view code) const;
-    // A refresh token of a new generation, made live; empty when not stored.
-    std::string IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now);
+    // A refresh token of a new generation, made live (remembering the
+    // rotation it makes, when it replaces one); empty when not stored.
+    std::string IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now,
+                                  const std::string& replaced = {}, std::int64_t nowMs = 0);
+    // The refresh token of a generation (the same each time for the same claims).
+    std::string SignRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t issuedAt,
+                                 const std::string& generation) const;
+    // The answer of a refresh that made generation live at issuedAt.
+    HttpAnswer RefreshAnswer(const std::string& uid, std::int64_t authTime, std::int64_t issuedAt,
+                             const std::string& refreshToken) const;
 
     TokenSigner idTokens_;
     TokenSigner refreshTokens_;

@@ -79,7 +79,7 @@ class Router {
     mutable Counters refusals_{
         "velkoda_http_refused_total",
         "Connections and requests the port turned away.",
-        {"connections", "peer_connections", "header_timeout", "tls_handshake", "evicted"}};
+        {"connections", "peer_connections", "header_timeout", "tls_handshake", "evicted", "bad_request"}};
 };
 
 } // namespace velkoda::server

@@ -119,7 +119,7 @@ HttpResponse GameEndpoint::Handle(const HttpRequest& request) {
         return std::nullopt;
     }();
     if (!field) return Refuse(400, remote, "no form field \"gsko68gju\"");
-    const std::string opened = envelope_.DecryptString(*field);
+    const std::string opened = envelope_.Open(*field);
     if (opened == online::Envelope::kFailure)
         return Refuse(400, remote,
                       "field is not an envelope of this server (bad Base64, cut, or another password)");
@@ -254,7 +254,7 @@ HttpResponse GameEndpoint::Version() const {
 }
 
 HttpResponse GameEndpoint::Sealed(const std::string& plain) const {
-    return HttpResponse::Text(200, "~" + envelope_.EncryptString(plain) + "~");
+    return HttpResponse::Text(200, "~" + envelope_.Seal(plain) + "~");
 }
 
 int GameEndpoint::Draw() {

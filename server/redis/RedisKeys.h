@@ -43,7 +43,9 @@
 //   velkoda:database-processes      set   the database processes that hold a lease
 //
 // The sign-in's users, with the rooms in Redis (RedisSessionRegistry):
-//   velkoda:{user:UID}:refresh  hash  g the live refresh token's generation, revoked 1
+//   velkoda:{user:UID}:refresh  hash  g the live refresh token's generation, revoked 1, the
+//                                     last rotation (replaced, next, iat, until: a refresh
+//                                     retried within its grace gets the same answer)
 //   velkoda:revoked-users       set   every revoked user
 //   velkoda:auth-secret-check   text  names the signing secret (a keyed hash of it): a
 //                                     process with another auth-secret.key refuses to start

@@ -8,10 +8,16 @@
 namespace velkoda::server::redis {
 namespace {
 
-// A new generation for a user who was never revoked. Answers 1, or 0 (revoked).
+// A new generation for a user who was never revoked, with the rotation that
+// made it when ARGV has one (replaced, issued at, until). Answers 1, or 0 (revoked).
 const std::string kIssue = R"lua(
 if redis.call('HEXISTS', KEYS[1], 'revoked') == 1 then return 0 end
 redis.call('HSET', KEYS[1], 'g', ARGV[1])
+if #ARGV == 4 then
+  redis.call('HSET', KEYS[1], 'replaced', ARGV[2], 'next', ARGV[1], 'iat', ARGV[3], 'until', ARGV[4])
+else
+  redis.call('HDEL', KEYS[1], 'replaced', 'next', 'iat', 'until')
+end
 return 1
 )lua";
 
@@ -92,11 +98,29 @@ auth::SessionRegistry::Check RedisSessionRegistry::Status(const std::string& uid
     return reply->elements[0].text == generation ? Check::Current : Check::Superseded;
 }
 
-bool RedisSessionRegistry::Issue(const std::string& uid, const std::string& generation) {
+bool RedisSessionRegistry::Issue(const std::string& uid, const std::string& generation,
+                                 const Rotation* rotation) {
     if (IsRevoked(uid)) return false;
-    const auto reply =
-        client_->Script(kIssue, RedisClient::Digest(kIssue), {UserKey(uid, "refresh")}, {generation});
+    std::vector<std::string> args{generation};
+    if (rotation) {
+        args.push_back(rotation->replaced);
+        args.push_back(std::to_string(rotation->issuedAt));
+        args.push_back(std::to_string(rotation->untilMs));
+    }
+    const auto reply = client_->Script(kIssue, RedisClient::Digest(kIssue), {UserKey(uid, "refresh")}, args);
     return reply && reply->type == Reply::Type::Integer && reply->integer == 1;
+}
+
+std::optional<auth::SessionRegistry::Rotation> RedisSessionRegistry::LastRotation(const std::string& uid,
+                                                                                  std::int64_t nowMs) const {
+    const auto reply = client_->Run({"HMGET", UserKey(uid, "refresh"), "replaced", "next", "iat", "until"});
+    if (!reply || reply->type != Reply::Type::Array || reply->elements.size() != 4) return std::nullopt;
+    const auto& e = reply->elements;
+    for (const auto& field : e)
+        if (field.type != Reply::Type::String) return std::nullopt;
+    Rotation r{e[0].text, e[1].text, std::atoll(e[2].text.c_str()), std::atoll(e[3].text.c_str())};
+    if (nowMs > r.untilMs) return std::nullopt;
+    return r;
 }
 
 bool RedisSessionRegistry::Revoke(const std::string& uid) {

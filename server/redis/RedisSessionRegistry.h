@@ -2,7 +2,8 @@
 // The sign-in's registry in Redis, shared by the database processes there:
 // a user signed in on one process refreshes and reconnects on any other.
 //
-//   velkoda:{user:UID}:refresh  hash  g the live refresh generation, revoked 1
+//   velkoda:{user:UID}:refresh  hash  g the live refresh generation, revoked 1, and the
+//                                     last rotation (replaced, next, iat, until)
 //   velkoda:revoked-users       set   every revoked user (to load at start)
 //   channel velkoda:revocations:DB    each revocation as it happens
 //
@@ -30,7 +31,9 @@ class RedisSessionRegistry final : public auth::SessionRegistry {
     ~RedisSessionRegistry() override;
 
     Check Status(const std::string& uid, const std::string& generation) const override;
-    bool Issue(const std::string& uid, const std::string& generation) override;
+    bool Issue(const std::string& uid, const std::string& generation,
+               const Rotation* rotation = nullptr) override;
+    std::optional<Rotation> LastRotation(const std::string& uid, std::int64_t nowMs) const override;
     bool Revoke(const std::string& uid) override;
     bool IsRevoked(const std::string& uid) const override;
 

@@ -47,6 +47,16 @@ class ClientSink {
     // Ends the connection (the database no longer speaks for it); the
     // transport then detaches it as after any close.
     virtual void Disconnect() {}
+    // The connection is being closed (dropped, or over): what it still asks
+    // is not answered, so a client that is dropped costs no more work.
+    virtual bool Closing() const { return false; }
+    // Whether a message of about this many bytes could be queued now; when
+    // not, the connection is dropped as a slow reader and false comes back,
+    // so the message need not be made at all.
+    virtual bool Accepts(std::size_t bytes) {
+        (void)bytes;
+        return true;
+    }
 };
 
 // Waking another thread costs a system call (and, on a virtual machine, often
@@ -163,6 +173,8 @@ class Database : private TreeEvents {
     // Runs the ended connection's next on-disconnect write; the last one
     // lets the connection go.
     void RunNextOnDisconnect(ClientId id);
+    // The connection signs in as uid ("": signs out); keeps signedInByUser_.
+    void SetUser(Client& c, std::string uid);
     // Counts a request the access rules turn away.
     WriteStatus Denied();
     // Replies with the status of a refused write.
@@ -184,10 +196,12 @@ class Database : private TreeEvents {
     ClientId nextId_ = 1;
     std::uint64_t dropped_ = 0;
     bool closed_ = false;
+    std::map<std::string, std::size_t> signedInByUser_; // connections signed in here, by uid
     server::Counters refusals_{"velkoda_rtdb_refused_total",
                                "Database requests and connections refused, by reason.",
                                {"rooms", "on_disconnect", "on_disconnect_bytes", "listens", "connections",
-                                "unauthenticated", "revoked", "access", "invalid", "too_big", "unavailable"}};
+                                "unauthenticated", "revoked", "access", "invalid", "too_big", "unavailable",
+                                "user_connections", "memory"}};
 };
 
 } // namespace velkoda::rtdb

@@ -42,6 +42,10 @@ struct Quotas {
     std::size_t onDisconnectPerUser = 16; // on-disconnect writes, over all connections
     std::size_t onDisconnectBytesPerUser = 64 * 1024;
     std::size_t listensPerConnection = 64;
+    // Connections signed in as one user at once, on one process (a phone
+    // needs one, two while it reconnects): filling the port takes as many
+    // users as sockets / this.
+    std::size_t connectionsPerUser = 4;
 };
 
 // What a write comes to: done, or refused with the status the client gets.

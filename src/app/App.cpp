@@ -108,121 +108,162 @@ GameContext LoadContext(const std::string& file, std::string& warning) {
     return ctx;
 }
 
-bool ParseArgs(const std::vector<std::string>& args, AppOptions& o, bool& window, int& exitCode) {
+// One command-line option: its name, whether a value follows it, and what it
+// sets. A handler returns false to stop (with `exitCode` set for --help).
+struct Option {
+    const char* name;
+    bool takesValue;
+    bool (*apply)(AppOptions& o, const std::string& value, int& exitCode);
+};
+
+bool SetFlag(bool& flag) {
+    flag = true;
+    return true;
+}
+
+constexpr Option kOptions[] = {
+    {"--help", false,
+     [](AppOptions&, const std::string&, int& code) {
+         std::fputs(kUsage, stdout);
+         code = 0;
+         return false;
+     }},
+    {"-h", false,
+     [](AppOptions&, const std::string&, int& code) {
+         std::fputs(kUsage, stdout);
+         code = 0;
+         return false;
+     }},
+    {"--version", false,
+     [](AppOptions&, const std::string&, int& code) {
+         std::printf("velkoda %s\n", VELKODA_VERSION);
+         code = 0;
+         return false;
+     }},
+    {"--headless", false, [](AppOptions& o, const std::string&, int&) { return SetFlag(o.headless); }},
+    {"--window", false, [](AppOptions& o, const std::string&, int&) { return SetFlag(o.window); }},
+    {"--realtime", false, [](AppOptions& o, const std::string&, int&) { return SetFlag(o.realtime); }},
+    {"--verbose", false, [](AppOptions& o, const std::string&, int&) { return SetFlag(o.verbose); }},
+    {"--script", true, [](AppOptions& o, const std::string& v, int&) { return (o.script = v), true; }},
+    {"--data-dir", true, [](AppOptions& o, const std::string& v, int&) { return (o.dataDir = v), true; }},
+    {"--config", true, [](AppOptions& o, const std::string& v, int&) { return (o.configFile = v), true; }},
+    {"--assets", true, [](AppOptions& o, const std::string& v, int&) { return (o.assetDir = v), true; }},
+    {"--room", true, [](AppOptions& o, const std::string& v, int&) { return (o.room = v), true; }},
+    {"--scene", true, [](AppOptions& o, const std::string& v, int&) { return (o.startScene = v), true; }},
+    {"--seed", true,
+     [](AppOptions& o, const std::string& v, int&) {
+         auto n = ParseInt32(v);
+         if (!n || *n < 0) {
+             std::fprintf(stderr, "velkoda: --seed needs a whole number, not \"%s\"\n", v.c_str());
+             return false;
+         }
+         o.seed = static_cast<unsigned>(*n);
+         return true;
+     }},
+};
+
+bool ParseArgs(const std::vector<std::string>& args, AppOptions& o, int& exitCode) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) {
+        const Option* option = nullptr;
+        for (const Option& candidate : kOptions)
+            if (a == candidate.name) option = &candidate;
+        if (!option) {
+            std::fprintf(stderr, "velkoda: unknown option \"%s\" (try --help)\n", a.c_str());
+            return false;
+        }
+        std::string value;
+        if (option->takesValue) {
             if (i + 1 >= args.size()) {
                 std::fprintf(stderr, "velkoda: %s needs a value\n", a.c_str());
                 return false;
             }
-            out = args[++i];
-            return true;
-        };
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            exitCode = 0;
-            return false;
-        } else if (a == "--version") {
-            std::printf("velkoda %s\n", VELKODA_VERSION);
-            exitCode = 0;
-            return false;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--window") {
-            window = true;
-        } else if (a == "--realtime") {
-            o.realtime = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else if (a == "--script") {
-            if (!value(o.script)) return false;
-        } else if (a == "--data-dir") {
-            if (!value(o.dataDir)) return false;
-        } else if (a == "--config") {
-            if (!value(o.configFile)) return false;
-        } else if (a == "--assets") {
-            if (!value(o.assetDir)) return false;
-        } else if (a == "--room") {
-            if (!value(o.room)) return false;
-        } else if (a == "--scene") {
-            if (!value(o.startScene)) return false;
-        } else if (a == "--seed") {
-            std::string v;
-            if (!value(v)) return false;
-            auto n = ParseInt32(v);
-            if (!n || *n < 0) {
-                std::fprintf(stderr, "velkoda: --seed needs a whole number, not \"%s\"\n", v.c_str());
-                return false;
-            }
-            o.seed = static_cast<unsigned>(*n);
-        } else {
-            std::fprintf(stderr, "velkoda: unknown option \"%s\" (try --help)\n", a.c_str());
-            return false;
+            value = args[++i];
         }
+        if (!option->apply(o, value, exitCode)) return false;
     }
     return true;
 }
 
-} // namespace
-
-int RunApp(const std::vector<std::string>& args) {
+// Everything one run of the game holds, filled by the start-up steps below
+// in their order.
+struct Run {
     AppOptions opt;
-    bool window = false;
-    int exitCode = 2;
-    if (!ParseArgs(args, opt, window, exitCode)) return exitCode;
+    bool scripted = false;
+    bool headless = false;
+    std::vector<ScriptLine> script;
+    GameContext context;
+    // Checked and started on a thread of their own while the window opens.
+    std::string recordingsError, serverNote;
+    EmbeddedServer embedded;
+    std::unique_ptr<net::OnlineStack> online;
+    std::future<void> services;
+    std::unique_ptr<Device> device;
+    ManualClock manual;
+    std::unique_ptr<World> world;
+};
 
-    const bool scripted = !opt.script.empty();
-    const bool headless = opt.headless || (scripted && !window);
+// Where the assets, the settings and the data folder are, unless given.
+void ResolvePaths(Run& r) {
+    AppOptions& opt = r.opt;
+    r.scripted = !opt.script.empty();
+    r.headless = opt.headless || (r.scripted && !opt.window);
     const std::string shareDir = ShareDir(ExeDir());
     if (opt.assetDir.empty()) opt.assetDir = shareDir + "/assets";
     if (opt.configFile.empty()) opt.configFile = shareDir + "/velkoda.toml";
     if (opt.dataDir.empty()) opt.dataDir = DefaultDataDir();
-    if (opt.verbose) Log::KeepOn(true);
-    // The game's log is silent from the first line on (the splash says so
-    // again), not only once the splash has woken: components of the first
-    // scene may log before it. --verbose keeps it on.
+}
+
+// The game's log is silent from the first line on (the splash says so
+// again), not only once the splash has woken: components of the first scene
+// may log before it. --verbose keeps it on.
+void SilenceLog(const Run& r) {
+    if (r.opt.verbose) Log::KeepOn(true);
     Log::SetEnabled(false);
+}
 
-    std::vector<ScriptLine> lines;
-    std::string text;
-    if (scripted) {
-        auto content = ReadTextFile(opt.script);
-        if (!content) {
-            std::fprintf(stderr, "velkoda: cannot read the script %s\n", opt.script.c_str());
-            return 2;
-        }
-        std::string error;
-        if (!ScriptRunner::Parse(*content, lines, error)) {
-            std::fprintf(stderr, "velkoda: %s: %s\n", opt.script.c_str(), error.c_str());
-            return 2;
-        }
+bool ReadScript(Run& r) {
+    if (!r.scripted) return true;
+    auto content = ReadTextFile(r.opt.script);
+    if (!content) {
+        std::fprintf(stderr, "velkoda: cannot read the script %s\n", r.opt.script.c_str());
+        return false;
     }
+    std::string error;
+    if (!ScriptRunner::Parse(*content, r.script, error)) {
+        std::fprintf(stderr, "velkoda: %s: %s\n", r.opt.script.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
 
+void LoadSettings(Run& r) {
     std::string warning;
-    GameContext context = LoadContext(opt.configFile, warning);
+    r.context = LoadContext(r.opt.configFile, warning);
     if (!warning.empty()) std::fprintf(stderr, "velkoda: %s\n", warning.c_str());
-    context.assetDir = opt.assetDir;
+    r.context.assetDir = r.opt.assetDir;
     startup_trace::Mark("settings");
-    if (!opt.room.empty()) context.invitation = std::make_shared<PendingInvitation>(InvitedRoom(opt.room));
-    // The recorded throws are checked and the online services started on a
-    // thread of their own while the window opens: neither needs the other.
-    std::string recError, serverNote;
-    EmbeddedServer embedded;
-    std::unique_ptr<net::OnlineStack> online;
-    auto services = std::async(std::launch::async, [&] {
+    if (!r.opt.room.empty())
+        r.context.invitation = std::make_shared<PendingInvitation>(InvitedRoom(r.opt.room));
+}
+
+// The recorded throws are checked and the online services started on a
+// thread of their own while the window opens: neither needs the other.
+void StartServices(Run& r) {
+    r.services = std::async(std::launch::async, [&r] {
+        GameContext& context = r.context;
         // Both phones of a room must play byte-identical throws: a damaged or
         // foreign recordings file is refused here rather than shown.
-        context.recordings =
-            RecordedThrows::LoadVerified(opt.assetDir + "/" + kRecordingsAsset, kRecordingsSha256, recError);
+        context.recordings = RecordedThrows::LoadVerified(r.opt.assetDir + "/" + kRecordingsAsset,
+                                                          kRecordingsSha256, r.recordingsError);
         startup_trace::Mark("recordings");
 
-        // The online services: the built-in server when the settings point at this
-        // machine and nothing answers there, then the clients, lent to the game.
+        // The built-in server when the settings point at this machine and
+        // nothing answers there, then the clients, lent to the game.
         std::error_code dirError;
-        std::filesystem::create_directories(opt.dataDir, dirError);
-        embedded.StartIfNeeded(context.settings.databaseUrl, opt.dataDir, context.settings.envelopePassword,
-                               serverNote);
+        std::filesystem::create_directories(r.opt.dataDir, dirError);
+        r.embedded.StartIfNeeded(context.settings.databaseUrl, r.opt.dataDir,
+                                 context.settings.envelopePassword, r.serverNote);
         net::OnlineSettings onlineSettings;
         onlineSettings.databaseUrl = context.settings.databaseUrl;
         onlineSettings.signInUrl = context.settings.signInUrl;
@@ -230,81 +271,109 @@ int RunApp(const std::vector<std::string>& args) {
         onlineSettings.reachability = context.settings.reachability;
         onlineSettings.caFile = context.settings.caFile;
         onlineSettings.warn = [](const std::string& text) { Log::Engine(LogLevel::Warning, text); };
-        online = net::CreateOnlineStack(onlineSettings, opt.dataDir);
-        online->Db().SetWriteRefusedHandler([](const std::string& path, const std::string& error) {
+        r.online = net::CreateOnlineStack(onlineSettings, r.opt.dataDir);
+        r.online->Db().SetWriteRefusedHandler([](const std::string& path, const std::string& error) {
             Log::Warning("the database refused a write at " + path + ": " + error);
         });
-        context.online = {&online->Service(), &online->Http(), &online->Db(), &online->SignIn(),
-                          &online->Reach()};
+        context.online = {&r.online->Service(), &r.online->Http(), &r.online->Db(), &r.online->SignIn(),
+                          &r.online->Reach()};
         startup_trace::Mark("online-services");
     });
-    auto joinServices = [&] {
-        services.get();
-        if (!context.recordings)
-            std::fprintf(
-                stderr,
-                "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
-                recError.c_str());
-        if (!serverNote.empty() && opt.verbose) std::fprintf(stderr, "velkoda: %s\n", serverNote.c_str());
-    };
+}
 
-    std::unique_ptr<Device> device;
+// The window, or none.
+bool OpenDevice(Run& r) {
 #ifdef VELKODA_HAVE_WINDOW
-    if (!headless) {
+    if (!r.headless) {
         WindowOptions wo;
-        wo.assetDir = opt.assetDir;
-        device = CreateWindowDevice(wo);
-        if (!device) {
-            services.wait();
+        wo.assetDir = r.opt.assetDir;
+        r.device = CreateWindowDevice(wo);
+        if (!r.device) {
+            r.services.wait();
             std::fprintf(stderr, "velkoda: no window could be opened; use --headless\n");
-            return 1;
+            return false;
         }
     }
 #else
-    if (!headless) std::fprintf(stderr, "velkoda: this build has no window; running headless\n");
+    if (!r.headless) std::fprintf(stderr, "velkoda: this build has no window; running headless\n");
 #endif
-    if (!device) device = std::make_unique<HeadlessDevice>();
-    joinServices();
+    if (!r.device) r.device = std::make_unique<HeadlessDevice>();
+    return true;
+}
 
-    ManualClock manual;
-    // Scripts run on the manual clock (also with --window), so every run of a
-    // script sees the same frames; --realtime is for runs that talk to a server.
-    const bool fastClock = scripted && !opt.realtime;
+void JoinServices(Run& r) {
+    r.services.get();
+    if (!r.context.recordings)
+        std::fprintf(
+            stderr,
+            "velkoda: the recorded online throws cannot be used (%s); online throws will not be shown\n",
+            r.recordingsError.c_str());
+    if (!r.serverNote.empty() && r.opt.verbose) std::fprintf(stderr, "velkoda: %s\n", r.serverNote.c_str());
+}
+
+// Scripts run on the manual clock (also with --window), so every run of a
+// script sees the same frames; --realtime is for runs that talk to a server.
+bool FastClock(const Run& r) {
+    return r.scripted && !r.opt.realtime;
+}
+
+void BuildWorld(Run& r) {
     WorldOptions wopt;
-    wopt.clock = fastClock ? &manual : nullptr;
-    wopt.device = device.get();
-    wopt.dataDir = opt.dataDir;
-    wopt.seed = opt.seed;
-    auto world = std::make_unique<World>(wopt);
+    wopt.clock = FastClock(r) ? &r.manual : nullptr;
+    wopt.device = r.device.get();
+    wopt.dataDir = r.opt.dataDir;
+    wopt.seed = r.opt.seed;
+    r.world = std::make_unique<World>(wopt);
     startup_trace::Mark("world");
     // Network results reach the game here, at the start of every frame.
-    world->AddFrameStartHook([&service = online->Service()] { service.Poll(); });
-    RegisterScenes(*world, context);
-    world->LoadSceneNow(opt.startScene.empty() ? kSplashScene : opt.startScene);
+    r.world->AddFrameStartHook([&service = r.online->Service()] { service.Poll(); });
+    RegisterScenes(*r.world, r.context);
+    r.world->LoadSceneNow(r.opt.startScene.empty() ? scene::kSplash : r.opt.startScene);
     startup_trace::Mark("first-scene");
+}
 
+// The script, or the frame loop until the window closes or the game quits.
+int Play(Run& r) {
     int code = 0;
-    if (scripted) {
-        ScriptRunner runner(*world, !fastClock);
-        ScriptResult r = runner.Run(lines, opt.script);
-        if (!r.ok) {
-            std::fprintf(stderr, "%s\n", r.message.c_str());
-            code = r.exitCode;
+    if (r.scripted) {
+        ScriptRunner runner(*r.world, !FastClock(r));
+        ScriptResult result = runner.Run(r.script, r.opt.script);
+        if (!result.ok) {
+            std::fprintf(stderr, "%s\n", result.message.c_str());
+            code = result.exitCode;
         }
     } else {
         std::signal(SIGINT, RequestStop);
         std::signal(SIGTERM, RequestStop);
         // The window device waits for vsync; headless frames are paced by the loop.
+        World& world = *r.world;
         host::RunFrames(
-            [&] {
-                if (world->QuitRequested() || g_stopRequested) return false;
-                world->Frame();
+            [&world] {
+                if (world.QuitRequested() || g_stopRequested) return false;
+                world.Frame();
                 return true;
             },
-            !device->HasWindow());
+            !r.device->HasWindow());
     }
-    world.reset(); // stored settings are written as the world goes
+    r.world.reset(); // stored settings are written as the world goes
     return code;
+}
+
+} // namespace
+
+int RunApp(const std::vector<std::string>& args) {
+    Run r;
+    int exitCode = 2;
+    if (!ParseArgs(args, r.opt, exitCode)) return exitCode;
+    ResolvePaths(r);
+    SilenceLog(r);
+    if (!ReadScript(r)) return 2;
+    LoadSettings(r);
+    StartServices(r);
+    if (!OpenDevice(r)) return 1;
+    JoinServices(r);
+    BuildWorld(r);
+    return Play(r);
 }
 
 } // namespace velkoda

@@ -8,6 +8,7 @@ namespace velkoda {
 
 struct AppOptions {
     bool headless = false;
+    bool window = false; // with --script: show the window while the script runs
     bool realtime = false;
     bool verbose = false;
     std::string script;

@@ -4,7 +4,7 @@
 #include "app/ScriptRunner.h"
 
 #include "common/NumberText.h"
-#include "online/AnlineManager.h"
+#include "online/OnlineTableController.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Ui.h"
@@ -193,9 +193,9 @@ std::span<const ScriptCommand> ScriptRunner::TwoPlayerCommands() {
          [](R& r, L) -> std::string {
              // A throw request whatever the controls say, as a tampered client
              // would send it: the game server decides.
-             auto* m = r.world_.FindObjectOfType<AnlineManager>();
+             auto* m = r.world_.FindObjectOfType<OnlineTableController>();
              if (!m) return "no online table in scene \"" + r.world_.ActiveSceneName() + "\"";
-             m->OnlineButton();
+             m->RequestThrow();
              r.Frames(1);
              return {};
          }},

@@ -28,7 +28,7 @@ constexpr const char* kDataDir = "/data";
 
 // Everything the running game holds; it lives as long as the page.
 struct WebGame {
-    std::string startScene = kSplashScene; // the page's ?scene=NAME (for testing)
+    std::string startScene = scene::kSplash; // the page's ?scene=NAME (for testing)
     GameContext context;
     std::unique_ptr<net::OnlineStack> online;
     std::unique_ptr<Device> device;

@@ -5,7 +5,7 @@
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 #include "platform/video/VideoPlayer.h"
-#include "table/ReturnGreatestValue.h"
+#include "table/FaceReader.h"
 
 #include <cstdio>
 #include <set>
@@ -105,12 +105,12 @@ std::string Dice(World& w) {
         GameObject* die = w.Find("Dice " + std::to_string(i));
         if (!die) continue;
         auto* body = die->GetComponent<Rigidbody>();
-        auto* faces = die->GetComponent<ReturnGreatestValue>();
+        auto* faces = die->GetComponent<FaceReader>();
         const Vec3 at = die->GetTransform().Position();
         const Quat turn = die->GetTransform().Rotation();
         Members d = {{"name", Quote(die->Name())},
                      {"atRest", Bool(body && body->IsSleeping())},
-                     {"face", std::to_string(faces ? faces->CheckGreater() : -1)},
+                     {"face", std::to_string(faces ? faces->UpFace() : -1)},
                      {"pos", List({Precise(at.x), Precise(at.y), Precise(at.z)})},
                      {"rot", List({Precise(turn.x), Precise(turn.y), Precise(turn.z), Precise(turn.w)})}};
         // Seen from the top view (orthographic): where its centre is drawn,

@@ -56,7 +56,7 @@ std::optional<double> ParseDouble(std::string_view text) {
     return v;
 }
 
-bool isDigitsOnly(std::string_view text) {
+bool IsNumberText(std::string_view text) {
     return ParseDouble(text).has_value();
 }
 

@@ -12,13 +12,13 @@ namespace velkoda {
 // we use the C locale (decimal point ".", no group separator) unless the
 // device reports another, which no platform of ours does today. Room codes
 // are tested with it, so "1.5" and " 12e3 " pass, "12a" and "" fail.
-bool isDigitsOnly(std::string_view text);
+bool IsNumberText(std::string_view text);
 
 // The text read as a 32-bit decimal integer (optional sign, digits, nothing
 // else); nullopt when that fails or overflows.
 std::optional<int> ParseInt32(std::string_view text);
 
-// The text read as a double under the same rules as isDigitsOnly.
+// The text read as a double under the same rules as ButtonNumber.
 std::optional<double> ParseDouble(std::string_view text);
 
 } // namespace velkoda

@@ -8,7 +8,7 @@ namespace velkoda {
 std::vector<std::string> ReadRoomCodeList(const std::string& text) {
     std::vector<std::string> out;
     for (auto& item : SplitAtCommas(text))
-        if (!item.empty() && isDigitsOnly(item)) out.push_back(item);
+        if (!item.empty() && IsNumberText(item)) out.push_back(item);
     return out;
 }
 

@@ -12,7 +12,7 @@ namespace velkoda {
 constexpr const char* kRoomCodeListFile = "/RoomCode";
 
 // The usable codes of a list, in order: items between commas that are not
-// empty and pass isDigitsOnly. A text without a comma is one item.
+// empty and pass ButtonNumber. A text without a comma is one item.
 std::vector<std::string> ReadRoomCodeList(const std::string& text);
 
 // What room creation writes: the code alone into an empty list, else the

@@ -11,7 +11,7 @@ std::optional<std::string> GameServerCall::Opened() const {
     if (!request_->IsDone() || request_->Status() == 0) return std::nullopt;
     const auto cut = CutReply(request_->Text());
     if (!cut) return std::nullopt;
-    std::string opened = envelope_.DecryptString(*cut);
+    std::string opened = envelope_.Open(*cut);
     if (opened == Envelope::kFailure) return std::nullopt;
     return opened;
 }

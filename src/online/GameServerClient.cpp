@@ -37,9 +37,8 @@ std::shared_ptr<GameServerCall> GameServerClient::Send(std::string_view requestT
     if (auth_)
         if (auto token = auth_->IdToken(); token && IsHeaderSafe(*token))
             headers.emplace_back("Authorization", "Bearer " + *token);
-    auto request =
-        http_.PostForm(endpoint_, {{std::string(kGameServerField), envelope_.EncryptString(requestText)}},
-                       std::move(headers));
+    auto request = http_.PostForm(endpoint_, {{std::string(kGameServerField), envelope_.Seal(requestText)}},
+                                  std::move(headers));
     return std::make_shared<GameServerCall>(std::move(request), envelope_);
 }
 

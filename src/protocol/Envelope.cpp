@@ -47,20 +47,20 @@ std::string Envelope::ToAscii(std::string_view s) {
 
 Envelope::Envelope(std::string_view password) {
     const std::string ascii = ToAscii(password);
-    mySHA256 = crypto::Sha256(AsBytes(ascii));
+    key_ = crypto::Sha256(AsBytes(ascii));
 }
 
-std::string Envelope::EncryptString(std::string_view plainText) const {
+std::string Envelope::Seal(std::string_view plainText) const {
     const std::string ascii = ToAscii(plainText);
-    return crypto::Base64Encode(crypto::Aes256CbcEncrypt(mySHA256, iv, AsBytes(ascii)));
+    return crypto::Base64Encode(crypto::Aes256CbcEncrypt(key_, iv_, AsBytes(ascii)));
 }
 
-std::string Envelope::DecryptString(std::optional<std::string_view> cipherText) const {
+std::string Envelope::Open(std::optional<std::string_view> cipherText) const {
     if (!cipherText) return std::string(kFailure);
     try {
         const auto cipher = crypto::Base64Decode(*cipherText);
         if (!cipher) return std::string(kFailure);
-        const auto plain = crypto::Aes256CbcDecrypt(mySHA256, iv, *cipher);
+        const auto plain = crypto::Aes256CbcDecrypt(key_, iv_, *cipher);
         if (!plain) return std::string(kFailure);
         std::string out;
         out.reserve(plain->size());

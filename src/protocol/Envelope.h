@@ -22,25 +22,25 @@ namespace velkoda::online {
 
 class Envelope {
   public:
-    // What DecryptString answers for any envelope that cannot be opened. A
+    // What Open answers for any envelope that cannot be opened. A
     // plain text that is itself "100" cannot be told from it; callers drop both.
     static constexpr std::string_view kFailure = "100";
 
     explicit Envelope(std::string_view password);
 
-    std::string EncryptString(std::string_view plainText) const;
+    std::string Seal(std::string_view plainText) const;
 
     // The plain text, or "100" for an absent text, bad Base64, a cut or foreign
     // envelope (wrong length or padding). Never throws.
-    std::string DecryptString(std::optional<std::string_view> cipherText) const;
+    std::string Open(std::optional<std::string_view> cipherText) const;
 
     // UTF-8 in, one byte per UTF-16 code unit out: ASCII stays, every other
     // code unit becomes "?". A byte that is not valid UTF-8 is one "?".
     static std::string ToAscii(std::string_view utf8);
 
   private:
-    crypto::Aes256Key mySHA256{}; // the key: SHA-256 of the password
-    crypto::AesBlock iv{};        // all zero, never written
+    crypto::Aes256Key key_{}; // the key: SHA-256 of the password
+    crypto::AesBlock iv_{};   // all zero, never written
 };
 
 } // namespace velkoda::online

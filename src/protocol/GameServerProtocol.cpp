@@ -126,10 +126,10 @@ std::optional<TurnChangeReply> ParseTurnChangeReply(std::string_view opened) {
     r.changed = changed;
     r.stamp = pieces->stamp;
     if (changed) {
-        r.ChangedTurn = json->GetInt("ChangedTurn");
+        r.newHolder = json->GetInt("ChangedTurn");
     } else {
-        r.Turn = json->GetInt("Turn");
-        r.number = json->GetInt("number");
+        r.holder = json->GetInt("Turn");
+        r.lastNumber = json->GetInt("number");
     }
     return r;
 }

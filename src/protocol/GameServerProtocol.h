@@ -53,8 +53,8 @@ std::optional<ReplyPieces> SplitReply(std::string_view opened);
 // A throw reply: must contain "version" and a time stamp; "Turn" and "number"
 // read as 0 when missing.
 struct ThrowReply {
-    int Turn = 0;
-    int number = 0;
+    int thrower = 0;
+    int throwNumber = 0;
     std::string stamp;
 };
 std::optional<ThrowReply> ParseThrowReply(std::string_view opened);
@@ -63,9 +63,9 @@ std::optional<ThrowReply> ParseThrowReply(std::string_view opened);
 // "version", the unchanged holder "Turn" and the last "number".
 struct TurnChangeReply {
     bool changed = false;
-    int ChangedTurn = 0; // when changed
-    int Turn = 0;        // when not changed
-    int number = 0;      // when not changed
+    int newHolder = 0;  // when changed
+    int holder = 0;     // when not changed
+    int lastNumber = 0; // when not changed
     std::string stamp;
 };
 std::optional<TurnChangeReply> ParseTurnChangeReply(std::string_view opened);

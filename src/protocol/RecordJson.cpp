@@ -51,31 +51,31 @@ std::string JsonQuote(std::string_view text) {
     return out;
 }
 
-std::string ToJson(const Encryptor& r) {
-    return "{" + Key("EncString") + JsonQuote(r.EncString) + "}";
+std::string ToJson(const SealedRecord& r) {
+    return "{" + Key("EncString") + JsonQuote(r.sealed) + "}";
 }
-std::string ToJson(const N1Class& r) {
-    return "{" + Key("n1") + JsonQuote(r.n1) + "}";
+std::string ToJson(const OpeningRecord& r) {
+    return "{" + Key("n1") + JsonQuote(r.creatorProfile) + "}";
 }
-std::string ToJson(const N2Class& r) {
-    return "{" + Key("n2") + JsonQuote(r.n2) + "}";
+std::string ToJson(const JoiningRecord& r) {
+    return "{" + Key("n2") + JsonQuote(r.joinerProfile) + "}";
 }
-std::string ToJson(const DataHandler& r) {
-    return "{" + Key("ss") + JsonQuote(r.ss) + "}";
-}
-
-std::string ToJson(const DataSender& r) {
-    return "{" + Key("CurrentTurn") + std::to_string(r.CurrentTurn) + "," + Key("NumbeToSend") +
-           std::to_string(r.NumbeToSend) + "," + Key("Random") + std::to_string(r.Random) + "}";
+std::string ToJson(const SymbolChoiceRecord& r) {
+    return "{" + Key("ss") + JsonQuote(r.symbolAndTime) + "}";
 }
 
-std::string ToJson(const Loader& r) {
-    return "{" + Key("CurrentTurn") + std::to_string(r.CurrentTurn) + "," + Key("randomo") +
-           std::to_string(r.randomo) + "}";
+std::string ToJson(const ThrowRecord& r) {
+    return "{" + Key("CurrentTurn") + std::to_string(r.thrower) + "," + Key("NumbeToSend") +
+           std::to_string(r.throwNumber) + "," + Key("Random") + std::to_string(r.nonce) + "}";
 }
 
-std::string ToJson(const Status& r) {
-    return "{" + Key("p1") + JsonQuote(r.p1) + "," + Key("p2") + JsonQuote(r.p2) + "}";
+std::string ToJson(const TurnRecord& r) {
+    return "{" + Key("CurrentTurn") + std::to_string(r.holder) + "," + Key("randomo") +
+           std::to_string(r.nonce) + "}";
+}
+
+std::string ToJson(const RoomStatusRecord& r) {
+    return "{" + Key("p1") + JsonQuote(r.player1Seen) + "," + Key("p2") + JsonQuote(r.player2Seen) + "}";
 }
 
 } // namespace velkoda::online

@@ -9,13 +9,13 @@
 
 namespace velkoda::online {
 
-std::string ToJson(const Encryptor& r);
-std::string ToJson(const N1Class& r);
-std::string ToJson(const N2Class& r);
-std::string ToJson(const DataHandler& r);
-std::string ToJson(const DataSender& r);
-std::string ToJson(const Loader& r);
-std::string ToJson(const Status& r);
+std::string ToJson(const SealedRecord& r);
+std::string ToJson(const OpeningRecord& r);
+std::string ToJson(const JoiningRecord& r);
+std::string ToJson(const SymbolChoiceRecord& r);
+std::string ToJson(const ThrowRecord& r);
+std::string ToJson(const TurnRecord& r);
+std::string ToJson(const RoomStatusRecord& r);
 
 // A JSON string literal, quotes included: \" \\ \b \f \n \r \t, other control
 // characters as \u00XX; everything else as it stands.

@@ -16,12 +16,12 @@ std::string OpenRecord(const Envelope& envelope, std::string_view deliveredJson)
     const auto json = FlatJson::Parse(deliveredJson);
     if (!json) return std::string(Envelope::kFailure);
     const auto enc = json->GetString("EncString");
-    if (!enc) return envelope.DecryptString(std::nullopt);
-    return envelope.DecryptString(*enc);
+    if (!enc) return envelope.Open(std::nullopt);
+    return envelope.Open(*enc);
 }
 
 std::string WrapRecord(const Envelope& envelope, std::string_view plainJson) {
-    return ToJson(Encryptor{envelope.EncryptString(plainJson)});
+    return ToJson(SealedRecord{envelope.Seal(plainJson)});
 }
 
 std::optional<SymbolChoice> SplitSymbolChoice(std::string_view ss) {
@@ -50,8 +50,8 @@ OnlineRecord ReadOnlineRecord(bool hasChildren, std::string_view opened) {
         const auto json = FlatJson::Parse(opened);
         if (!json) return r;
         r.kind = OnlineRecordKind::Throw;
-        r.CurrentTurn = json->GetInt("CurrentTurn");
-        r.NumbeToSend = json->GetInt("NumbeToSend");
+        r.player = json->GetInt("CurrentTurn");
+        r.throwNumber = json->GetInt("NumbeToSend");
         return r;
     }
     if (Contains(opened, "CurrentTurn")) {
@@ -60,7 +60,7 @@ OnlineRecord ReadOnlineRecord(bool hasChildren, std::string_view opened) {
         const auto json = FlatJson::Parse(opened);
         if (!json) return r;
         r.kind = OnlineRecordKind::Turn;
-        r.CurrentTurn = json->GetInt("CurrentTurn");
+        r.player = json->GetInt("CurrentTurn");
         r.turnValue = json->GetInt(hasV ? "v" : "randomo");
         r.forced = r.turnValue == kForcedTurnChange;
         return r;

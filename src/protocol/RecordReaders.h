@@ -38,8 +38,8 @@ enum class OnlineRecordKind {
 struct OnlineRecord {
     OnlineRecordKind kind = OnlineRecordKind::Ignored;
     std::optional<SymbolChoice> choice; // SymbolChoice: empty when "ss" has no ","
-    int CurrentTurn = 0;                // Throw, Turn
-    int NumbeToSend = 0;                // Throw
+    int player = 0;                     // Throw, Turn
+    int throwNumber = 0;                // Throw
     int turnValue = 0;                  // Turn: "v" when present, else "randomo"
     bool forced = false;                // Turn: the value is exactly 10000
 };

@@ -1,4 +1,5 @@
 #include "scenes/Scenes.h"
+#include "common/SceneNames.h"
 
 namespace velkoda {
 
@@ -26,14 +27,14 @@ void RegisterScenes(World& world, const GameContext& context) {
     auto reg = [&](const char* name, void (*build)(World&, const GameContext&)) {
         world.RegisterScene(name, [build, context](World& w) { build(w, context); });
     };
-    reg(kSplashScene, &BuildSplashScene);
-    reg("Account", &BuildAccountScene);
-    reg("MainScene", &BuildMainScene);
-    reg("Anline", &BuildAnlineScene);
-    reg("Lawkal", &BuildLawkalScene);
-    reg("Tutorial", &BuildTutorialScene);
-    reg("DiceLearning", &BuildDiceLearningScene);
-    reg("OnlineVideo Tutorial", &BuildVideoTutorialScene);
+    reg(scene::kSplash, &BuildSplashScene);
+    reg(scene::kProfile, &BuildProfileScene);
+    reg(scene::kMenu, &BuildMenuScene);
+    reg(scene::kOnlineTable, &BuildOnlineTableScene);
+    reg(scene::kLocalTable, &BuildLocalTableScene);
+    reg(scene::kTutorial, &BuildTutorialScene);
+    reg(scene::kLearningTable, &BuildLearningTableScene);
+    reg(scene::kTutorialVideo, &BuildTutorialVideoScene);
 }
 
 } // namespace velkoda

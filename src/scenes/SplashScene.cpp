@@ -2,11 +2,11 @@
 // scene ends. It keeps the services object (tagged "SkoorBitObject") for
 // the rest of the run: the version checker and the sign-in live there, so
 // they start before the menu ever does.
-#include "menu/SkoorBit.h"
-#include "online/AnonySignin.h"
+#include "menu/VersionCheck.h"
+#include "online/AnonymousSignIn.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiKit.h"
-#include "startup/LogoBlinking.h"
+#include "startup/SplashScreen.h"
 
 namespace velkoda {
 
@@ -46,21 +46,21 @@ void BuildSplashScene(World& w, const GameContext& ctx) {
     // Kept for the whole run; the menu finds the version checker on it.
     GameObject& services = w.CreateObject("Services");
     services.SetTag("SkoorBitObject");
-    auto& checker = services.AddComponent<SkoorBit>();
-    checker.password = ctx.settings.envelopePassword;
+    auto& checker = services.AddComponent<VersionCheck>();
+    checker.envelopePassword = ctx.settings.envelopePassword;
     checker.http = ctx.online.http;
     checker.reachability = ctx.online.reachability;
     checker.gameServerUrl = ctx.settings.gameServerUrl;
     checker.appVersion = ctx.appVersion;
     // The sign-in runs here too, long before a room can be entered.
-    auto& signIn = services.AddComponent<AnonySignin>();
+    auto& signIn = services.AddComponent<AnonymousSignIn>();
     signIn.authService = ctx.online.auth;
     signIn.database = ctx.online.database;
     signIn.databaseUrl = ctx.settings.databaseUrl;
 
-    auto& splash = w.CreateObject("Splash").AddComponent<LogoBlinking>();
-    splash.LogoZoomAnim = &anim;
-    splash.NonDestroyObject = &services;
+    auto& splash = w.CreateObject("Splash").AddComponent<SplashScreen>();
+    splash.logoAnimation = &anim;
+    splash.keptObject = &services;
 }
 
 } // namespace velkoda

@@ -2,10 +2,10 @@
 
 #include "platform/engine/Scene3D.h"
 #include "scenes/UiKit.h"
-#include "settings/ThemeManager.h"
-#include "table/ButtonHandler.h"
-#include "table/CameraBound.h"
-#include "tutorial/TutorialHandler.h"
+#include "settings/TableSettingsPanel.h"
+#include "table/TableFraming.h"
+#include "table/ThrowController.h"
+#include "tutorial/TutorialGuide.h"
 
 #include <algorithm>
 
@@ -59,22 +59,22 @@ GameObject& Hint(World& w, const std::string& name, GameObject* parent, const st
 
 } // namespace
 
-ThemeManager& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
-    auto& tm = owner.AddComponent<ThemeManager>();
-    if (auto* bh = owner.GetComponent<ButtonHandler>()) bh->themeManager = &tm;
+TableSettingsPanel& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
+    auto& tm = owner.AddComponent<TableSettingsPanel>();
+    if (auto* bh = owner.GetComponent<ThrowController>()) bh->settingsPanel = &tm;
     for (int i = 0; i < kThemes; ++i) {
-        tm.ThemeImages.push_back("themes/theme" + std::to_string(i) + "_preview.png");
-        tm.ThemeMaterial.push_back("themes/theme" + std::to_string(i) + "_floor.png");
+        tm.themePreviews.push_back("themes/theme" + std::to_string(i) + "_preview.png");
+        tm.themeFloors.push_back("themes/theme" + std::to_string(i) + "_floor.png");
     }
-    tm.Floor = w.Find("Sheet"); // the cloth the dice land on
+    tm.floor = w.Find("Sheet"); // the cloth the dice land on
 
-    ThemeManager* t = &tm;
+    TableSettingsPanel* t = &tm;
 
     GameObject& panel = ui::FillBox(w, "SettingsPanel", nullptr);
     auto& anim = panel.AddComponent<Animator>();
     anim.controller = PanelMachine();
     anim.unscaledTime = true;
-    tm.SettingAnimation = &anim;
+    tm.panelAnimation = &anim;
     // While the panel is open the shade takes every tap outside it: nothing
     // is thrown or skipped on a standing table.
     GameObject& shade = ui::FillBox(w, "SettingsShade", &panel);
@@ -84,12 +84,12 @@ ThemeManager& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
     ui::Text(w, "SettingsTitle", &ui::Box(w, "SettingsTitleBox", &card, 0.5f, 0, 0, 56, 420, 50),
              "Table theme", ui::kTitleSize * 0.8f, true);
     GameObject& preview = ui::Box(w, "ThemePreview", &card, 0.5f, 0, 0, 210, 300, 200);
-    tm.ThemeImgPosition = &ui::AddImage(preview, "", {}, 18);
+    tm.themePreview = &ui::AddImage(preview, "", {}, 18);
     ui::IconButton(w, "PreviousTheme", &card, 0.5f, 0, -190, 210, 64, "icon_prev.png",
-                   [t] { t->PreviousImgBtn(); });
-    ui::IconButton(w, "NextTheme", &card, 0.5f, 0, 190, 210, 64, "icon_next.png", [t] { t->NextImgBtn(); });
+                   [t] { t->PreviousTheme(); });
+    ui::IconButton(w, "NextTheme", &card, 0.5f, 0, 190, 210, 64, "icon_next.png", [t] { t->NextTheme(); });
     ui::MakeButton(w, "CloseSettings", &card, 0.5f, 1, 0, -70, 260, ui::kTouch, "Close", ui::Style::Secondary,
-                   [t] { t->SettingClose(); });
+                   [t] { t->ClosePanel(); });
     card.SetActive(false); // closed until the panel's machine says otherwise
 
     // Above the shade: the toggle and the back control close the panel too.
@@ -98,18 +98,17 @@ ThemeManager& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
     GameObject& fixer = ui::Box(w, "SettingBtnFixer", nullptr, 1, 0, -50, 130, 84, 84);
     ui::AddImage(fixer, "ui/circle.png", ui::colors::kPrimary);
     fixer.SetActive(false);
-    tm.SettingBtnFixer = &fixer;
+    tm.settingsControl = &fixer;
     ui::IconButton(w, "SettingsButton", nullptr, 1, 0, -50, 130, 64, "icon_settings.png",
-                   [t] { t->SettingToggleSwitch(); });
+                   [t] { t->TogglePanel(); });
     if (withBack)
-        ui::IconButton(w, "BackButton", nullptr, 0, 0, 50, 130, 64, "icon_back.png",
-                       [t] { t->BackButton(); });
+        ui::IconButton(w, "BackButton", nullptr, 0, 0, 50, 130, 64, "icon_back.png", [t] { t->Back(); });
     return tm;
 }
 
-TutorialHandler& AddTutorialPanels(World& w, GameObject& owner) {
-    auto* th = owner.GetComponent<TutorialHandler>();
-    if (!th) th = &owner.AddComponent<TutorialHandler>();
+TutorialGuide& AddTutorialPanels(World& w, GameObject& owner) {
+    auto* th = owner.GetComponent<TutorialGuide>();
+    if (!th) th = &owner.AddComponent<TutorialGuide>();
 
     GameObject& t1 = ui::FillBox(w, "Tutorial1", nullptr);
     Hint(w, "Tutorial1", &t1, "Shake to throw", "Shake your phone to throw the dice.",
@@ -121,8 +120,8 @@ TutorialHandler& AddTutorialPanels(World& w, GameObject& owner) {
          "It throws all six dice.");
     GameObject& touch = ui::Box(w, "TouchControl", &t2, 0.5f, 1, 0, -90, 180, 180);
     ui::AddImage(touch, "ui/circle.png", Color::Rgba(242, 163, 58, 110)).raycastTarget = true;
-    TutorialHandler* h = th;
-    touch.AddComponent<Button>().AddListener([h] { h->PerformTouch(); });
+    TutorialGuide* h = th;
+    touch.AddComponent<Button>().AddListener([h] { h->OnTouch(); });
 
     GameObject& t3 = ui::FillBox(w, "Tutorial3", nullptr);
     Hint(w, "Tutorial3", &t3, "Switch the view", "Tap the eye in the top corner.",
@@ -133,17 +132,17 @@ TutorialHandler& AddTutorialPanels(World& w, GameObject& owner) {
 
     // Beside the throw control, clear of the table.
     ui::MakeButton(w, "SkipTutorial", nullptr, 0, 1, 100, -90, 150, 60, "Skip", ui::Style::Plain,
-                   [h] { h->SkipTutorial(); });
+                   [h] { h->Skip(); });
     // The hint cards sit under the top bar: the camera frames the table
     // below them, so no hint covers a die.
     if (Camera* cam = Camera::Main(w))
-        if (auto* bound = cam->GetComponent<CameraBound>())
-            bound->TopInset = std::max(bound->TopInset, kHintBottom + 8);
+        if (auto* bound = cam->GetComponent<TableFraming>())
+            bound->topInset = std::max(bound->topInset, kHintBottom + 8);
 
-    th->Tutorial1 = &t1;
-    th->Tutorial2 = &t2;
-    th->Tutorial3 = &t3;
-    th->Tutorial5 = &t5;
+    th->shakeHint = &t1;
+    th->touchHint = &t2;
+    th->viewHint = &t3;
+    th->closingPanel = &t5;
     return *th;
 }
 

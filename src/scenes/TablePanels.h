@@ -5,19 +5,19 @@
 #include "platform/engine/World.h"
 
 namespace velkoda {
-class ThemeManager;
-class TutorialHandler;
+class TableSettingsPanel;
+class TutorialGuide;
 } // namespace velkoda
 
 namespace velkoda::scenes {
 
-// Puts ThemeManager on `owner` (the throw controller's object, which learns
+// Puts TableSettingsPanel on `owner` (the throw controller's object, which learns
 // of it) with the settings control, the panel and, when `withBack`, the
 // table's back control. Call after the table's own controls: it lies above.
-ThemeManager& AddSettingsPanel(World& w, GameObject& owner, bool withBack);
+TableSettingsPanel& AddSettingsPanel(World& w, GameObject& owner, bool withBack);
 
 // Builds the four panels and the touch and skip controls, and binds them to
-// the TutorialHandler on `owner`.
-TutorialHandler& AddTutorialPanels(World& w, GameObject& owner);
+// the TutorialGuide on `owner`.
+TutorialGuide& AddTutorialPanels(World& w, GameObject& owner);
 
 } // namespace velkoda::scenes

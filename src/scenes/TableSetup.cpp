@@ -5,16 +5,16 @@
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
 #include "platform/engine/Ui.h"
-#include "table/ButtonHandler.h"
-#include "table/ButtonTransparencyOption.h"
-#include "table/CameraBound.h"
-#include "table/DirectiontellingScript.h"
-#include "table/JoinedDiceBurst.h"
-#include "table/ReturnGreatestValue.h"
+#include "table/DieBody.h"
+#include "table/FaceReader.h"
+#include "table/PressedThrowControl.h"
+#include "table/ShakeDetector.h"
+#include "table/TableFraming.h"
 #include "table/TableLayout.h"
 #include "table/TablePhysics.h"
+#include "table/TableZone.h"
 #include "table/ThrowControlLook.h"
-#include "table/shakeDetection.h"
+#include "table/ThrowController.h"
 
 namespace velkoda::scenes {
 
@@ -43,7 +43,7 @@ GameObject& Zone(World& w, std::string name, Vec3 at, Vec3 size) {
     auto& box = o.AddComponent<BoxCollider>();
     box.size = size;
     box.isTrigger = true;
-    o.AddComponent<DirectiontellingScript>();
+    o.AddComponent<TableZone>();
     return o;
 }
 
@@ -74,27 +74,25 @@ GameObject& BuildDie(World& w, std::string name) {
     rb.sleepAngularThreshold = TablePhysics::kDie.sleepAngularThreshold;
     auto& knock = die.AddComponent<AudioSource>();
     knock.clip = "sounds/knock.wav";
-    die.AddComponent<JoinedDiceBurst>();
-    auto& faces = die.AddComponent<ReturnGreatestValue>();
+    die.AddComponent<DieBody>();
+    auto& faces = die.AddComponent<FaceReader>();
     const float h = 0.5f; // the sides, in the die's own (scaled) units
     const std::array<Vec3, 6> at{Vec3{0, h, 0},  Vec3{h, 0, 0},  Vec3{0, 0, h},
                                  Vec3{0, 0, -h}, Vec3{-h, 0, 0}, Vec3{0, -h, 0}};
     for (int i = 0; i < 6; ++i) {
         auto& marker = w.CreateObject(std::to_string(i + 1), &die);
         marker.GetTransform().SetLocalPosition(at[static_cast<std::size_t>(i)]);
-        faces.DiceSprite.push_back(&marker.GetTransform());
+        faces.faceMarkers.push_back(&marker.GetTransform());
     }
     return die;
 }
 
-TableParts BuildTable(World& w) {
-    // The table is where the game's bodies live: its scenes bring the physics.
-    PhysicsGlue::Install(w).SetDeactivationTime(TablePhysics::kDeactivationTime);
-    TableParts parts;
+namespace {
 
-    // Camera: the top view (orthographic, straight down, screen-up = +X);
-    // CameraBound frames the playing area in the screen's free part, places
-    // the walls on its edges, then turns it into the perspective view.
+// The camera in the top view (orthographic, straight down, screen-up = +X);
+// TableFraming frames the playing area in the screen's free part, places the
+// walls on its edges, then turns it into the perspective view. And the light.
+GameObject& BuildCamera(World& w) {
     auto& cam = w.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
     cam.GetTransform().SetPosition({0, 8, 0});
@@ -104,9 +102,13 @@ TableParts BuildTable(World& w) {
     camera.orthographicSize = kHalfX + 0.5f;
     camera.nearClip = 0.3f;
     camera.background = Color::Rgba(24, 28, 34);
-    parts.camera = &cam;
     w.CreateObject("Directional Light").AddComponent<Light>();
 
+    return cam;
+}
+
+// The wood and the cloth the dice land on.
+void BuildFloor(World& w) {
     auto& floor = StaticBox(w, "Floor", {0, -0.5f, 0}, {16, 1, 12}, TablePhysics::kCloth);
     // The wood is drawn a centimetre below the cloth: the two bodies' tops
     // are both at y = 0 and would fight over the same pixels.
@@ -117,7 +119,9 @@ TableParts BuildTable(World& w) {
     floorLook.textureTiling = 3; // the wood keeps its grain at this size
     auto& sheet = StaticBox(w, "Sheet", {0, -0.05f, 0}, {2 * kHalfX, 0.1f, 2 * kHalfZ}, TablePhysics::kCloth);
     sheet.AddComponent<MeshRenderer>().material = "themes/theme0_floor.png";
+}
 
+void BuildWalls(World& w, GameObject& cam) {
     // Walls: tall (y -3 to 6) because the rest check's strongest push sends
     // a die 5 m up; the invisible lid at y = 6 keeps every die in.
     auto& top =
@@ -129,19 +133,21 @@ TableParts BuildTable(World& w) {
     auto& right = StaticBox(w, "RightWall", {0, TableLayout::kWallY, -kHalfZ - 0.3f}, {10, 9, 0.6f},
                             TablePhysics::kWall);
     StaticBox(w, "Lid", {0, TableLayout::kLidY + 0.5f, 0}, {10, 1, 7}, TablePhysics::kWall);
-    auto& bound = cam.AddComponent<CameraBound>();
-    bound.Top = &top;
-    bound.Bottom = &bottom;
-    bound.Left = &left;
-    bound.Right = &right;
-    bound.PlayHalfX = kHalfX;
-    bound.PlayHalfZ = kHalfZ;
-    bound.RimThickness = TableLayout::kRimThickness;
-    bound.RimHeight = TableLayout::kRimHeight;
-    bound.TopInset = TableLayout::kTopInset;
-    bound.BottomInset = TableLayout::kBottomInset;
-    bound.SideInset = TableLayout::kSideInset;
+    auto& bound = cam.AddComponent<TableFraming>();
+    bound.topWall = &top;
+    bound.bottomWall = &bottom;
+    bound.leftWall = &left;
+    bound.rightWall = &right;
+    bound.playHalfX = kHalfX;
+    bound.playHalfZ = kHalfZ;
+    bound.rimThickness = TableLayout::kRimThickness;
+    bound.rimHeight = TableLayout::kRimHeight;
+    bound.topInset = TableLayout::kTopInset;
+    bound.bottomInset = TableLayout::kBottomInset;
+    bound.sideInset = TableLayout::kSideInset;
+}
 
+void BuildRim(World& w) {
     // The rim: the walls' visible tops, dark against every cloth and the
     // wood around (the walls' bodies are invisible and reach far higher).
     const float t = TableLayout::kRimThickness, rh = TableLayout::kRimHeight;
@@ -162,24 +168,20 @@ TableParts BuildTable(World& w) {
         look.mesh = MeshRenderer::Mesh::RoundedCube;
         look.color = Color::Rgba(62, 38, 24);
     }
+}
 
+void BuildZones(World& w) {
     // Zones from the cloth up to 1.5: along the far (+X) wall, along the two
     // long walls (screen-right is -Z), and the middle.
     Zone(w, "Top", {kHalfX - 0.6f, 0.75f, 0}, {1.2f, 1.5f, 2 * kHalfZ});
     Zone(w, "Left", {-1.2f, 0.75f, kHalfZ - 0.45f}, {2 * kHalfX - 2.4f, 1.5f, 0.9f});
     Zone(w, "Right", {-1.2f, 0.75f, -kHalfZ + 0.45f}, {2 * kHalfX - 2.4f, 1.5f, 0.9f});
     Zone(w, "Center", {-1.2f, 0.75f, 0}, {2 * kHalfX - 2.4f, 1.5f, 2 * kHalfZ - 1.8f});
+}
 
-    for (std::size_t i = 0; i < 6; ++i) {
-        auto& p = w.CreateObject("ThrowPosition" + std::to_string(i + 1));
-        const auto& launch = TableLayout::kLaunch[i];
-        p.GetTransform().SetPosition(launch.at);
-        p.GetTransform().SetRotation(Quat::Euler(launch.euler.x, launch.euler.y, launch.euler.z));
-        parts.launch[i] = &p;
-    }
-
-    // The cover is the invitation to throw: it goes with every throw and
-    // comes back 1.5 s later, once the dice are down.
+// The cover is the invitation to throw: it goes with every throw and comes
+// back 1.5 s later, once the dice are down.
+GameObject& BuildCover(World& w) {
     auto& cover = UiObject(w, "Cover");
     // Just above the throw control, clear of the cloth.
     cover.GetComponent<UiRect>()->Place(0.5f, 1, 0, -204, 360, 56);
@@ -192,14 +194,12 @@ TableParts BuildTable(World& w) {
     hint.text = "Tap or shake to throw";
     hint.fontSize = 22;
     hint.color = Color::Rgba(255, 246, 232);
-    parts.cover = &cover;
 
-    auto& die = BuildDie(w, "Dice");
-    die.GetTransform().SetPosition({0, -10, 0});
-    die.SetActive(false);
-    parts.dieTemplate = &die;
+    return cover;
+}
 
-    // Controls. Later objects are drawn on top and take the pointer first.
+// The full-screen tap control and the throw control with its decorations.
+void BuildThrowControls(World& w, TableParts& parts) {
     auto& screen = UiObject(w, "ScreenClickBtn");
     screen.GetComponent<UiRect>()->Fill();
     parts.screenClick = &screen.AddComponent<Button>();
@@ -221,7 +221,10 @@ TableParts BuildTable(World& w) {
     auto& iconImage = icon.AddComponent<Image>();
     iconImage.sprite = "ui/icon_play.png";
     iconImage.color = Color::Rgba(40, 24, 8);
+}
 
+// The sound switch and the view control in the top corners.
+void BuildCornerControls(World& w, TableParts& parts) {
     auto& sound = UiObject(w, "SoundButton");
     sound.GetComponent<UiRect>()->Place(1, 0, -50, 50, 64, 64);
     sound.AddComponent<Image>().color = Color::Rgba(0, 0, 0, 0); // the touch area
@@ -239,32 +242,62 @@ TableParts BuildTable(World& w) {
     view.GetComponent<UiRect>()->Place(0, 0, 50, 50, 64, 64);
     view.AddComponent<Image>().sprite = "ui/icon_view.png";
     parts.topView = &view.AddComponent<Button>();
+}
+
+} // namespace
+
+TableParts BuildTable(World& w) {
+    // The table is where the game's bodies live: its scenes bring the physics.
+    PhysicsGlue::Install(w).SetDeactivationTime(TablePhysics::kDeactivationTime);
+    TableParts parts;
+    parts.camera = &BuildCamera(w);
+    BuildFloor(w);
+    BuildWalls(w, *parts.camera);
+    BuildRim(w);
+    BuildZones(w);
+    for (std::size_t i = 0; i < 6; ++i) {
+        auto& p = w.CreateObject("ThrowPosition" + std::to_string(i + 1));
+        const auto& launch = TableLayout::kLaunch[i];
+        p.GetTransform().SetPosition(launch.at);
+        p.GetTransform().SetRotation(Quat::Euler(launch.euler.x, launch.euler.y, launch.euler.z));
+        parts.launch[i] = &p;
+    }
+
+    parts.cover = &BuildCover(w);
+    auto& die = BuildDie(w, "Dice");
+    die.GetTransform().SetPosition({0, -10, 0});
+    die.SetActive(false);
+    parts.dieTemplate = &die;
+
+    // Controls. Later objects are drawn on top and take the pointer first.
+    BuildThrowControls(w, parts);
+    BuildCornerControls(w, parts);
     return parts;
 }
 
-ButtonHandler& AddTableController(World&, GameObject& owner, const TableParts& parts) {
-    auto& bh = owner.AddComponent<ButtonHandler>();
-    bh.Dice = parts.dieTemplate;
-    bh.ScreenClickBtn = parts.screenClick;
-    bh.ThrowPosition = parts.launch;
-    bh.Cover = parts.cover;
-    bh.SoundButton = parts.sound;
-    owner.AddComponent<shakeDetection>();
+ThrowController& AddTableController(World&, GameObject& owner, const TableParts& parts) {
+    auto& bh = owner.AddComponent<ThrowController>();
+    bh.dieTemplate = parts.dieTemplate;
+    bh.tableTapControl = parts.screenClick;
+    bh.launchPoints = parts.launch;
+    bh.cover = parts.cover;
+    bh.soundToggle = parts.sound;
+    owner.AddComponent<ShakeDetector>();
 
-    auto& press = owner.AddComponent<ButtonTransparencyOption>();
-    press.ParentObject = &parts.throwControl->Object();
+    auto& press = owner.AddComponent<PressedThrowControl>();
+    press.control = &parts.throwControl->Object();
     auto& look = owner.AddComponent<ThrowControlLook>();
     look.table = &bh;
     look.control = &parts.throwControl->Object();
 
-    ButtonHandler* h = &bh;
-    ButtonTransparencyOption* p = &press;
-    parts.screenClick->AddListener([h] { h->ButtonClicked(); });
-    parts.throwControl->AddListener([h] { h->ButtonClicked(); });
+    ThrowController* h = &bh;
+    PressedThrowControl* p = &press;
+    parts.screenClick->AddListener([h] { h->RequestThrow(); });
+    parts.throwControl->AddListener([h] { h->RequestThrow(); });
     parts.throwControl->onPointerDown.push_back([p] { p->PointerDown(); });
-    parts.throwControl->onPointerUp.push_back([p] { p->PointerUP(); });
-    parts.sound->onValueChanged.push_back([h](bool) { h->SoundButtonFunction(); });
-    parts.topView->AddListener([h] { h->OrthoModeCamera(); });
+    parts.throwControl->onPointerUp.push_back([p] { p->PointerUp(); });
+    parts.sound->onValueChanged.push_back([h](bool) { h->ApplySoundToggle(); });
+    parts.topView->AddListener([h] { h->ToggleTopView(); });
     return bh;
 }
 

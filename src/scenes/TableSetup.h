@@ -11,7 +11,7 @@
 namespace velkoda {
 
 class Button;
-class ButtonHandler;
+class ThrowController;
 class Toggle;
 
 namespace scenes {
@@ -37,7 +37,7 @@ GameObject& BuildDie(World& world, std::string name);
 
 // Puts the throw controller, shake detection and the press decoration on
 // `owner` and binds them to the table's controls (local and tutorial tables).
-ButtonHandler& AddTableController(World& world, GameObject& owner, const TableParts& parts);
+ThrowController& AddTableController(World& world, GameObject& owner, const TableParts& parts);
 
 } // namespace scenes
 } // namespace velkoda

@@ -1,13 +1,14 @@
 // "Tutorial": the table the guided tutorial runs on. The throw controller,
 // shake detection and the tutorial controller share one object, which is how
 // they find each other.
+#include "common/SceneNames.h"
 #include "scenes/Scenes.h"
 #include "scenes/TablePanels.h"
 #include "scenes/TableSetup.h"
 
-#include "common/ObjectContainer.h"
-#include "table/ButtonHandler.h"
-#include "tutorial/TutorialHandler.h"
+#include "common/CrossSceneRecord.h"
+#include "table/ThrowController.h"
+#include "tutorial/TutorialGuide.h"
 
 namespace velkoda {
 
@@ -19,11 +20,11 @@ void BuildTutorialScene(World& w, const GameContext&) {
     // menu, being older, is found first).
     auto& record = w.CreateObject("ObjectContainer");
     record.SetTag("ObjectContainer");
-    record.AddComponent<ObjectContainer>().MyType = "Lawkal";
+    record.AddComponent<CrossSceneRecord>().mode = mode::kLocal;
 
     TableParts parts = BuildTable(w);
     auto& controller = w.CreateObject("TutorialHandler");
-    controller.AddComponent<TutorialHandler>();
+    controller.AddComponent<TutorialGuide>();
     AddTableController(w, controller, parts);
     AddTutorialPanels(w, controller);
     AddSettingsPanel(w, controller, false);

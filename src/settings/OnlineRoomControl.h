@@ -8,7 +8,7 @@ namespace velkoda {
 class OnlineRoomControl {
   public:
     virtual ~OnlineRoomControl() = default;
-    virtual void DelRoom() = 0;
+    virtual void CloseRoom() = 0;
 };
 
 } // namespace velkoda

@@ -2,16 +2,16 @@
 
 namespace velkoda {
 
-void PopupMessage::ShowMessage(const std::string& text) {
-    if (PopUpText) PopUpText->text = text;
+void PopupMessage::Show(const std::string& text) {
+    if (label) label->text = text;
     if (routine_) StopRoutine(routine_);
-    routine_ = StartRoutine(waitforTime());
+    routine_ = StartRoutine(HideLater());
 }
 
-Routine PopupMessage::waitforTime() {
-    if (PopupMessageObject) PopupMessageObject->SetActive(true);
+Routine PopupMessage::HideLater() {
+    SetActive(panel, true);
     co_await WaitSeconds(1.3);
-    if (PopupMessageObject) PopupMessageObject->SetActive(false);
+    SetActive(panel, false);
 }
 
 } // namespace velkoda

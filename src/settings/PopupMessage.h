@@ -10,13 +10,14 @@ namespace velkoda {
 
 class PopupMessage : public Behaviour<PopupMessage> {
   public:
-    GameObject* PopupMessageObject = nullptr;
-    Label* PopUpText = nullptr;
+    GameObject* panel = nullptr;
+    Label* label = nullptr;
 
-    void ShowMessage(const std::string& text);
+    void Start() override { CheckWiring("PopupMessage", {{"panel", panel}, {"label", label}}); }
+    void Show(const std::string& text);
 
   private:
-    Routine waitforTime();
+    Routine HideLater();
     RoutineHandle routine_;
 };
 

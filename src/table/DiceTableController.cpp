@@ -1,20 +1,15 @@
 #include "table/DiceTableController.h"
+#include "common/SceneNames.h"
 
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
 #include "platform/engine/World.h"
 #include "table/DiceThrow.h"
-#include "table/JoinedDiceBurst.h"
-#include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/DieBody.h"
+#include "table/OnlineSymbolDisplays.h"
 #include "table/TableGuide.h"
 
 namespace velkoda {
-
-namespace {
-void SetActive(GameObject* o, bool on) {
-    if (o) o->SetActive(on);
-}
-} // namespace
 
 void DiceTableController::MoveTo(GameObject* o, const GameObject* at) {
     if (o && at)
@@ -23,108 +18,107 @@ void DiceTableController::MoveTo(GameObject* o, const GameObject* at) {
 }
 
 void DiceTableController::ShuffleForDie() {
-    Shuffle(ForceRange);
-    Shuffle(UpTorqueRange);
-    Shuffle(RightTorqueRange);
+    Shuffle(forces);
+    Shuffle(upTorques);
+    Shuffle(rightTorques);
 }
 
 void DiceTableController::Launch(std::size_t i, GameObject& die) {
     if (auto* body = die.GetComponent<Rigidbody>())
-        table::LaunchDie(*body, ForceRange[i], UpTorqueRange[i], RightTorqueRange[i], speed);
+        table::LaunchDie(*body, forces[i], upTorques[i], rightTorques[i], forceScale);
     die.SetName("Dice " + std::to_string(i + 1));
-    TempObj[i] = &die;
-    StartRoutine(WaitforSomeTime());
-    if (auto* burst = die.GetComponent<JoinedDiceBurst>()) burst->MuteGame = IsMute;
+    thrownDice[i] = &die;
+    StartRoutine(HideCoverBriefly());
+    if (auto* burst = die.GetComponent<DieBody>()) burst->muted = muted;
 }
 
-void DiceTableController::Shuffle(std::span<int> dlist) {
-    table::ShuffleInPlace(dlist, GetWorld().Rng());
+void DiceTableController::Shuffle(std::span<int> values) {
+    table::ShuffleInPlace(values, GetWorld().Rng());
 }
 
-Routine DiceTableController::WaitforSomeTime() {
-    SetActive(Cover, false);
+Routine DiceTableController::HideCoverBriefly() {
+    SetActive(cover, false);
     co_await WaitSeconds(1.5);
-    SetActive(Cover, true);
+    SetActive(cover, true);
 }
 
-void DiceTableController::PerspectiveCamera() {
+void DiceTableController::ShowPerspectiveView() {
     if (Camera* cam = Camera::Main(GetWorld())) cam->orthographic = false;
-    OrthoMode = 0;
+    topView = 0;
 }
 
-void DiceTableController::OrthoModeCamera() {
-    if (Repeat) {
-        OrthoMode = OrthoMode == 1 ? 0 : 1;
-        if (Camera* cam = Camera::Main(GetWorld())) cam->orthographic = OrthoMode == 1;
+void DiceTableController::ToggleTopView() {
+    if (topViewAllowed) {
+        topView = topView == 1 ? 0 : 1;
+        if (Camera* cam = Camera::Main(GetWorld())) cam->orthographic = topView == 1;
     }
-    if (GetWorld().ActiveSceneName() == "Tutorial")
-        if (auto* guide = GetComponent<TableGuide>()) guide->PerformStraighView();
+    if (GetWorld().ActiveSceneName() == scene::kTutorial)
+        if (auto* guide = GetComponent<TableGuide>()) guide->OnTopView();
 }
 
-void DiceTableController::SoundButtonFunction() {
-    if (SoundButton) IsMute = !SoundButton->isOn;
+void DiceTableController::ApplySoundToggle() {
+    if (soundToggle) muted = !soundToggle->isOn;
 }
 
-void DiceTableController::CheckButtonState() {
-    GameObject* indicator = AnimatorRedOpponentScreen ? AnimatorRedOpponentScreen->Parent() : nullptr;
-    if (StateGetter()) {
-        SetActive(WaitingforOpponentOption, true);
-        if (PlayBtn) PlayBtn->Object().SetActive(true);
-        if (ScreenClickBtn) ScreenClickBtn->interactable = false;
+void DiceTableController::RefreshTurnControls() {
+    GameObject* indicator = opponentTurnScreen ? opponentTurnScreen->Parent() : nullptr;
+    if (HoldsThrow()) {
+        SetActive(waitingForSymbol, true);
+        if (throwControl) throwControl->Object().SetActive(true);
+        if (tableTapControl) tableTapControl->interactable = false;
         SetActive(indicator, false);
     } else {
-        SetActive(WaitingforOpponentOption, false);
-        if (PlayBtn) PlayBtn->Object().SetActive(false);
+        SetActive(waitingForSymbol, false);
+        if (throwControl) throwControl->Object().SetActive(false);
         SetActive(indicator, true);
         // Taps on the table reach the game on the other player's turn too:
         // they show the red opponent screen instead of throwing.
-        if (ScreenClickBtn) ScreenClickBtn->interactable = true;
+        if (tableTapControl) tableTapControl->interactable = true;
     }
 }
 
-void DiceTableController::PlayButton(int index) {
+void DiceTableController::SetThrowOpen(int index) {
     if (index == 1) {
-        SetActive(WaitingforOpponentOption, false);
-        if (ScreenClickBtn) ScreenClickBtn->interactable = true;
+        SetActive(waitingForSymbol, false);
+        if (tableTapControl) tableTapControl->interactable = true;
     } else {
-        if (ScreenClickBtn) ScreenClickBtn->interactable = false;
-        if (PlayBtn) PlayBtn->Object().SetActive(false);
+        if (tableTapControl) tableTapControl->interactable = false;
+        if (throwControl) throwControl->Object().SetActive(false);
     }
 }
 
-bool DiceTableController::StateGetter() const {
-    return MyState == OnlineAdmin && performer == 1;
+bool DiceTableController::HoldsThrow() const {
+    return myPlayer == thrower && controlsReady == 1;
 }
 
-void DiceTableController::ShowRedScreen() {
-    if (redScreen.IsRunning()) {
-        SetActive(AnimatorRedOpponentScreen, false);
-        StopRoutine(redScreen);
+void DiceTableController::ShowOpponentTurnScreen() {
+    if (opponentScreenRoutine.IsRunning()) {
+        SetActive(opponentTurnScreen, false);
+        StopRoutine(opponentScreenRoutine);
     }
-    redScreen = StartRoutine(RedScreenTimer());
+    opponentScreenRoutine = StartRoutine(OpponentTurnScreenTimer());
 }
 
-Routine DiceTableController::RedScreenTimer() {
-    SetActive(AnimatorRedOpponentScreen, true);
+Routine DiceTableController::OpponentTurnScreenTimer() {
+    SetActive(opponentTurnScreen, true);
     co_await WaitSeconds(1);
-    SetActive(AnimatorRedOpponentScreen, false);
+    SetActive(opponentTurnScreen, false);
 }
 
 void DiceTableController::OnCloned(const CloneMap& m) {
-    Dice = m.Map(Dice);
-    ScreenClickBtn = m.MapComponent(ScreenClickBtn);
-    for (auto& p : ThrowPosition)
+    dieTemplate = m.Map(dieTemplate);
+    tableTapControl = m.MapComponent(tableTapControl);
+    for (auto& p : launchPoints)
         p = m.Map(p);
-    Cover = m.Map(Cover);
-    SoundButton = m.MapComponent(SoundButton);
-    QuiltoParent = m.Map(QuiltoParent);
-    for (auto& d : QuiltoDice)
+    cover = m.Map(cover);
+    soundToggle = m.MapComponent(soundToggle);
+    recordedDiceParent = m.Map(recordedDiceParent);
+    for (auto& d : sceneDice)
         d = m.Map(d);
-    Quiltoanimator = m.MapComponent(Quiltoanimator);
-    PlayBtn = m.MapComponent(PlayBtn);
-    textPrint = m.MapComponent(textPrint);
-    AnimatorRedOpponentScreen = m.Map(AnimatorRedOpponentScreen);
-    WaitingforOpponentOption = m.Map(WaitingforOpponentOption);
+    recordedThrowAnimator = m.MapComponent(recordedThrowAnimator);
+    throwControl = m.MapComponent(throwControl);
+    opponentTurnScreen = m.Map(opponentTurnScreen);
+    waitingForSymbol = m.Map(waitingForSymbol);
 }
 
 } // namespace velkoda

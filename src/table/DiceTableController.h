@@ -1,7 +1,7 @@
 #pragma once
-// What the two throw controllers share: the local table's `ButtonHandler`
-// and the learning table's `ButtonHandlerForDiceLearning` are near-twins.
-// Here are their common fields (in the game's declaration order), the force
+// What the two throw controllers share: the local table's `ThrowController`
+// and the learning table's `LearningThrowController` are near-twins.
+// Here are their common fields, the force
 // tables, and the operations that behave the same on both: the shuffle, the
 // cover, the camera views, the sound switch, the online turn controls and
 // the red opponent screen.
@@ -15,86 +15,71 @@
 
 namespace velkoda {
 
-class ThemeManager;
-class QuiltoOnlineMethodAdjuster;
+class TableSettingsPanel;
+class OnlineSymbolDisplays;
 
 class DiceTableController : public Component {
   public:
-    GameObject* Dice = nullptr; // the die template
-    Button* ScreenClickBtn = nullptr;
-    std::array<GameObject*, 6> ThrowPosition{};
+    // Set by the scene.
+    GameObject* dieTemplate = nullptr; // the local table copies it for every throw
+    Button* tableTapControl = nullptr; // the full-screen control a tap on the table presses
+    std::array<GameObject*, 6> launchPoints{};
+    GameObject* cover = nullptr;
+    Toggle* soundToggle = nullptr;
+    GameObject* recordedDiceParent = nullptr; // the online table's animated dice
+    std::array<GameObject*, 6> sceneDice{};   // the dice the scene itself holds (online, learning table)
+    Animator* recordedThrowAnimator = nullptr;
+    Image* throwControl = nullptr;
+    TableSettingsPanel* settingsPanel = nullptr;
+    GameObject* opponentTurnScreen = nullptr;
+    OnlineSymbolDisplays* symbolDisplays = nullptr;
+    GameObject* waitingForSymbol = nullptr;
+
+    // The online turn: this phone's player number, the player who holds the
+    // throw and the number of the recorded throw to play next.
+    int myPlayer = 0;
+    int thrower = 1;
+    int throwNumber = 51;
 
   protected:
-    float speed = 1.2f;
+    float forceScale = 1.2f;
+    std::string sceneName;
+    std::array<GameObject*, 6> thrownDice{};
+    std::array<int, 30> forces{100, 142, 90,  160, 200, 180, 50,  140, 210, 150, 160, 115, 162, 185, 105,
+                               214, 222, 175, 165, 111, 142, 152, 195, 125, 163, 146, 60,  90,  117, 184};
+    std::array<int, 22> upTorques{-10, -24, -14, 8,  10,  14, -20, 0,  -70, 90,  40,
+                                  24,  17,  -90, 40, -80, 55, 40,  65, -85, -12, -65};
+    std::array<int, 25> rightTorques{-40,  -20, -122, -120, 55,  0,   -40, 90, 50, 150, 75, -190, 130,
+                                     -144, 30,  -140, 65,   110, 200, 63,  56, 80, 90,  77, -70};
+    bool topViewAllowed = true;
+    RoutineHandle presentationRoutine;
+    int controlsReady = 0; // 0 while a recorded throw is presented, else 1
+    RoutineHandle opponentScreenRoutine;
+    int topView = 0;
+    bool muted = false;
+    bool throwGuard = false;
 
   public:
-    GameObject* Cover = nullptr;
-    Toggle* SoundButton = nullptr;
-
-  protected:
-    std::string SceneName;
-
-  public:
-    GameObject* QuiltoParent = nullptr;
-    std::array<GameObject*, 6> QuiltoDice{};
-
-    Animator* Quiltoanimator = nullptr;
-    Image* PlayBtn = nullptr;
-    Label* textPrint = nullptr;
-    ThemeManager* themeManager = nullptr;
-    GameObject* AnimatorRedOpponentScreen = nullptr;
-    QuiltoOnlineMethodAdjuster* quiltoOnlineMethodAdjuster = nullptr;
-    GameObject* WaitingforOpponentOption = nullptr;
-
-  protected:
-    std::array<GameObject*, 6> TempObj{};
-    std::array<int, 30> ForceRange{100, 142, 90,  160, 200, 180, 50,  140, 210, 150, 160, 115, 162, 185, 105,
-                                   214, 222, 175, 165, 111, 142, 152, 195, 125, 163, 146, 60,  90,  117, 184};
-    std::array<int, 22> UpTorqueRange{-10, -24, -14, 8,  10,  14, -20, 0,  -70, 90,  40,
-                                      24,  17,  -90, 40, -80, 55, 40,  65, -85, -12, -65};
-    std::array<int, 25> RightTorqueRange{-40,  -20, -122, -120, 55,  0,   -40, 90, 50, 150, 75, -190, 130,
-                                         -144, 30,  -140, 65,   110, 200, 63,  56, 80, 90,  77, -70};
-    bool Repeat = true;
-    RoutineHandle AnimationRoutine;
-
-  public:
-    int MyState = 0;
-    int OnlineAdmin = 1;
-    int number = 51;
-
-  protected:
-    int performer = 0;
-
-  public:
-    int ObjectNumber = 0;
-
-  protected:
-    RoutineHandle redScreen;
-    int OrthoMode = 0;
-    bool IsMute = false;
-    bool ButtonClickController = false;
-
-  public:
-    void Shuffle(std::span<int> dlist);
-    Routine WaitforSomeTime();
-    void PerspectiveCamera();
-    void OrthoModeCamera();
-    void SoundButtonFunction();
-    void CheckButtonState();
-    void PlayButton(int index);
-    bool StateGetter() const;
-    void ShowRedScreen();
-    Routine RedScreenTimer();
+    void Shuffle(std::span<int> values);
+    Routine HideCoverBriefly();
+    void ShowPerspectiveView();
+    void ToggleTopView();
+    void ApplySoundToggle();
+    void RefreshTurnControls();
+    void SetThrowOpen(int index);
+    bool HoldsThrow() const;
+    void ShowOpponentTurnScreen();
+    Routine OpponentTurnScreenTimer();
 
     // Read-only views of the private state, for the table's tests and tools.
-    const std::array<GameObject*, 6>& ThrownDice() const { return TempObj; }
-    const std::array<int, 30>& ForceValues() const { return ForceRange; }
-    const std::array<int, 22>& UpTorqueValues() const { return UpTorqueRange; }
-    const std::array<int, 25>& RightTorqueValues() const { return RightTorqueRange; }
-    bool GuardActive() const { return ButtonClickController; }
-    bool Muted() const { return IsMute; }
-    int TopView() const { return OrthoMode; }
-    int Performer() const { return performer; }
+    const std::array<GameObject*, 6>& ThrownDice() const { return thrownDice; }
+    const std::array<int, 30>& ForceValues() const { return forces; }
+    const std::array<int, 22>& UpTorqueValues() const { return upTorques; }
+    const std::array<int, 25>& RightTorqueValues() const { return rightTorques; }
+    bool GuardActive() const { return throwGuard; }
+    bool Muted() const { return muted; }
+    int InTopView() const { return topView; }
+    int ControlsReady() const { return controlsReady; }
 
     void OnCloned(const CloneMap& m) override;
 

@@ -8,8 +8,8 @@ namespace velkoda {
 class TableGuide {
   public:
     virtual ~TableGuide() = default;
-    virtual void PerformShake() = 0;
-    virtual void PerformStraighView() = 0;
+    virtual void OnShake() = 0;
+    virtual void OnTopView() = 0;
 };
 
 } // namespace velkoda

@@ -3,7 +3,7 @@
 // and the physics bench: the playing area inside the walls, the launch
 // points, and the screen bands the table keeps free for the controls. The
 // area is the same on every phone (the recorded throws are played on it);
-// the camera frames it to fit the screen (CameraBound).
+// the camera frames it to fit the screen (TableFraming).
 #include "platform/math/Math.h"
 
 #include <array>

@@ -14,10 +14,11 @@ Color Grey(Color c) {
 bool ThrowControlLook::Usable() const {
     if (!table) return true;
     if (table->GuardActive()) return false;
-    return !table->ScreenClickBtn || table->ScreenClickBtn->interactable;
+    return !table->tableTapControl || table->tableTapControl->interactable;
 }
 
 void ThrowControlLook::Start() {
+    CheckWiring("ThrowControlLook", {{"table", table}, {"control", control}});
     if (!control) return;
     for (Image* i : control->GetComponentsInChildren<Image>(true))
         pictures_.push_back({i, i->color});

@@ -2,23 +2,23 @@
 
 #include "platform/engine/World.h"
 #include "table/DiceTableController.h"
-#include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/OnlineSymbolDisplays.h"
 
 #include <algorithm>
 
 namespace velkoda {
 
 std::string TurnChangeCue::Text(int thrower) const {
-    if (!table || thrower == table->MyState) return "Your turn";
+    if (!table || thrower == table->myPlayer) return "Your turn";
     const std::string name = opponentName ? opponentName->text : std::string();
     return name.empty() ? "Your friend's turn" : name + "'s turn";
 }
 
 void TurnChangeCue::Update() {
     if (!table) return;
-    if (table->Performer() == 1 && table->OnlineAdmin != announced_) {
+    if (table->ControlsReady() == 1 && table->thrower != announced_) {
         if (announced_ != 0 && displays) displays->ClearDisplays();
-        announced_ = table->OnlineAdmin;
+        announced_ = table->thrower;
         if (bannerText) bannerText->text = Text(announced_);
         shownFor_ = 0;
     }

@@ -13,16 +13,23 @@
 namespace velkoda {
 
 class DiceTableController;
-class QuiltoOnlineMethodAdjuster;
+class OnlineSymbolDisplays;
 
 class TurnChangeCue : public Behaviour<TurnChangeCue> {
   public:
     DiceTableController* table = nullptr;
-    QuiltoOnlineMethodAdjuster* displays = nullptr;
+    OnlineSymbolDisplays* displays = nullptr;
     Label* opponentName = nullptr; // the opponent's card
     GameObject* banner = nullptr;  // faded in and out; starts hidden
     Label* bannerText = nullptr;
 
+    void Start() override {
+        CheckWiring("TurnChangeCue", {{"table", table},
+                                      {"displays", displays},
+                                      {"opponentName", opponentName},
+                                      {"banner", banner},
+                                      {"bannerText", bannerText}});
+    }
     void Update() override;
 
     // The banner's text for the turn of `thrower`.

@@ -1,5 +1,5 @@
+#include "common/CrossSceneRecord.h"
 #include "common/NumberText.h"
-#include "common/ObjectContainer.h"
 #include "common/ProfileText.h"
 #include "common/RoomCode.h"
 
@@ -23,7 +23,7 @@ TEST(NumberText, IsDigitsOnlyFollowsDoubleConversion) {
         {"1e999", false},   {"1 2", false},
     };
     for (auto& c : cases)
-        EXPECT_EQ(isDigitsOnly(c.text), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(IsNumberText(c.text), c.ok) << '"' << c.text << '"';
 }
 
 TEST(NumberText, ParseInt32) {
@@ -95,37 +95,37 @@ TEST(RoomCodeList, DrawnCodesCoverTheWholeRangeAsPlainDigits) {
 struct ContainerFixture : ::testing::Test {
     ManualClock clock;
     World world{WorldOptions{.clock = &clock}};
-    ObjectContainer& Make(const std::string& myType) {
-        auto& o = world.CreateObject(ObjectContainer::kName);
-        o.SetTag(ObjectContainer::kName);
-        auto& c = o.AddComponent<ObjectContainer>();
-        c.MyType = myType;
+    CrossSceneRecord& Make(const std::string& myType) {
+        auto& o = world.CreateObject(CrossSceneRecord::kName);
+        o.SetTag(CrossSceneRecord::kName);
+        auto& c = o.AddComponent<CrossSceneRecord>();
+        c.mode = myType;
         return c;
     }
 };
 
 TEST_F(ContainerFixture, ASingleContainerIsKeptForGood) {
     auto& own = Make("");
-    EXPECT_EQ(ChooseMenuContainer(world, &own), &own);
+    EXPECT_EQ(ChooseMenuRecord(world, &own), &own);
     EXPECT_TRUE(own.Object().SurvivesSceneChange());
 }
 
 TEST_F(ContainerFixture, TheFirstWithAModeWinsAndNothingIsMarked) {
     auto& survivor = Make("Lawkal");
     auto& fresh = Make("");
-    EXPECT_EQ(ChooseMenuContainer(world, &fresh), &survivor);
+    EXPECT_EQ(ChooseMenuRecord(world, &fresh), &survivor);
     EXPECT_FALSE(fresh.Object().SurvivesSceneChange());
 }
 
 TEST_F(ContainerFixture, WithNoModeSetTheMenuKeepsItsOwnUnmarked) {
     Make("");
     auto& fresh = Make("");
-    EXPECT_EQ(ChooseMenuContainer(world, &fresh), &fresh);
+    EXPECT_EQ(ChooseMenuRecord(world, &fresh), &fresh);
     EXPECT_FALSE(fresh.Object().SurvivesSceneChange());
 }
 
 TEST_F(ContainerFixture, NoContainerNothingHappens) {
-    EXPECT_EQ(ChooseMenuContainer(world, nullptr), nullptr);
+    EXPECT_EQ(ChooseMenuRecord(world, nullptr), nullptr);
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace velkoda::testing {
 namespace {
 
 std::string EnteredCode(Phone& p) {
-    return p.Menu().RoomCodeField->Text();
+    return p.Menu().roomCodeField->Text();
 }
 
 TEST(Invitation, TheLinkOpensTheJoinPanelWithTheCodeAndTheFriendsMeet) {
@@ -19,7 +19,7 @@ TEST(Invitation, TheLinkOpensTheJoinPanelWithTheCodeAndTheFriendsMeet) {
     creator.h.Click("Online");
     creator.h.Click("CreateRoom");
     creator.Frames(3);
-    const std::string code = creator.Menu().MyCode->text;
+    const std::string code = creator.Menu().roomCodeText->text;
 
     Phone joiner(db, "F,2,Rure", 12);
     joiner.h.context.invitation =
@@ -29,18 +29,18 @@ TEST(Invitation, TheLinkOpensTheJoinPanelWithTheCodeAndTheFriendsMeet) {
     joiner.Frames(2);
     EXPECT_TRUE(joiner.h.Active("JoinRoomPanel"));
     EXPECT_EQ(joiner.Panel().GetInteger("OnlinePanelAnimation"), 20);
-    EXPECT_EQ(joiner.Menu().Time, 2);
+    EXPECT_EQ(joiner.Menu().openPanel, 2);
     EXPECT_EQ(EnteredCode(joiner), code);
     EXPECT_FALSE(joiner.h.Active("RoomCodeInvalid"));
 
-    ObjectContainer& container = joiner.Container();
+    CrossSceneRecord& container = joiner.Container();
     joiner.h.Click("Join");
     joiner.Frames(3);
     creator.Frames(2);
     EXPECT_EQ(joiner.h.LastRequest(), "Anline");
     EXPECT_EQ(creator.h.LastRequest(), "Anline");
-    EXPECT_EQ(container.RoomCode, code);
-    EXPECT_EQ(container.Type, 2);
+    EXPECT_EQ(container.roomCode, code);
+    EXPECT_EQ(container.playerNumber, 2);
 }
 
 TEST(Invitation, ACodeNoRoomCouldHaveShowsTheNotice) {
@@ -77,7 +77,7 @@ TEST(Invitation, AnUnknownRoomShowsTheNoticeOnJoin) {
     // The next menu start does not open the link a second time.
     p.StartMenu();
     p.Frames(2);
-    EXPECT_EQ(p.Menu().Time, 0);
+    EXPECT_EQ(p.Menu().openPanel, 0);
     EXPECT_FALSE(p.h.Active("JoinRoomPanel"));
 }
 
@@ -88,7 +88,7 @@ TEST(Invitation, WithoutANetworkTheLinkWaitsForAMenuThatIsOnline) {
     p.ApplyContext();
     p.StartMenu();
     p.Frames(2);
-    EXPECT_EQ(p.Menu().Time, 0);
+    EXPECT_EQ(p.Menu().openPanel, 0);
     EXPECT_FALSE(p.h.Active("JoinRoomPanel"));
     EXPECT_TRUE(p.h.context.invitation->Pending());
 

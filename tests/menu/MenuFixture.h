@@ -3,8 +3,8 @@
 // reachability report, the profile stored, and "MainScene" loaded.
 #include "../support/MemoryDatabase.h"
 #include "../support/SceneHarness.h"
-#include "common/ObjectContainer.h"
-#include "menu/LoadNextLevel.h"
+#include "common/CrossSceneRecord.h"
+#include "menu/MainMenu.h"
 
 namespace velkoda::testing {
 
@@ -24,9 +24,9 @@ class Phone {
     void StartMenu() { h.Load("MainScene"); }
     // The scenes copy the context when registered: after changing it, register again.
     void ApplyContext() { RegisterScenes(*h.world, h.context); }
-    LoadNextLevel& Menu() { return *h.world->FindObjectOfType<LoadNextLevel>(); }
-    ObjectContainer& Container() { return *Menu().objectContainer; }
-    Animator& Panel() { return *Menu().OnlineAskPanel; }
+    MainMenu& Menu() { return *h.world->FindObjectOfType<MainMenu>(); }
+    CrossSceneRecord& Container() { return *Menu().record; }
+    Animator& Panel() { return *Menu().menuPanels; }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
             h.world->Frame();

@@ -1,9 +1,9 @@
 // Rooms through the game's real database client on the in-process server.
 #include "../platform/net/OnlineServerFixture.h"
 #include "../support/SceneHarness.h"
-#include "common/ObjectContainer.h"
+#include "common/CrossSceneRecord.h"
 #include "common/RoomCode.h"
-#include "menu/LoadNextLevel.h"
+#include "menu/MainMenu.h"
 #include "platform/engine/Files.h"
 
 namespace velkoda::testing {
@@ -28,7 +28,7 @@ class RealRooms : public OnlineServerTest {
             RegisterScenes(*h.world, h.context);
             h.world->Prefs().SetString("ACInfo", profile);
         }
-        LoadNextLevel& Menu() { return *h.world->FindObjectOfType<LoadNextLevel>(); }
+        MainMenu& Menu() { return *h.world->FindObjectOfType<MainMenu>(); }
     };
     template <class F> bool Run(F done, double seconds = 8) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -53,13 +53,13 @@ TEST_F(RealRooms, CreateJoinAndMeetThenTheLeftRoomGoesAtTheNextMenuStart) {
     ASSERT_TRUE(SignIn(*joiner.stack));
     creator.h.Load("MainScene");
     joiner.h.Load("MainScene");
-    ObjectContainer* c1 = creator.Menu().objectContainer;
-    ObjectContainer* c2 = joiner.Menu().objectContainer;
+    CrossSceneRecord* c1 = creator.Menu().record;
+    CrossSceneRecord* c2 = joiner.Menu().record;
 
     creator.h.Click("Online");
     creator.h.Click("CreateRoom");
-    ASSERT_TRUE(Run([&] { return !creator.Menu().MyCode->text.empty(); }));
-    std::string code = creator.Menu().MyCode->text;
+    ASSERT_TRUE(Run([&] { return !creator.Menu().roomCodeText->text.empty(); }));
+    std::string code = creator.Menu().roomCodeText->text;
 
     joiner.h.Click("Online");
     joiner.h.Click("JoinRoom");
@@ -67,10 +67,10 @@ TEST_F(RealRooms, CreateJoinAndMeetThenTheLeftRoomGoesAtTheNextMenuStart) {
     joiner.h.Click("Join");
     ASSERT_TRUE(
         Run([&] { return creator.h.LastRequest() == "Anline" && joiner.h.LastRequest() == "Anline"; }));
-    EXPECT_EQ(c1->OpponentProfile, "F,2,Rure");
-    EXPECT_EQ(c2->OpponentProfile, "M,3,Zovu");
-    EXPECT_EQ(c1->Type, 1);
-    EXPECT_EQ(c2->Type, 2);
+    EXPECT_EQ(c1->opponentProfile, "F,2,Rure");
+    EXPECT_EQ(c2->opponentProfile, "M,3,Zovu");
+    EXPECT_EQ(c1->playerNumber, 1);
+    EXPECT_EQ(c2->playerNumber, 2);
 
     // The creator's list names the room; its next menu start deletes it, and
     // a phone that tries the code then is told no room has it.

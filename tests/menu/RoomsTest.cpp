@@ -6,7 +6,7 @@
 #include "protocol/Envelope.h"
 #include "protocol/RecordJson.h"
 #include "protocol/RecordReaders.h"
-#include "settings/ShareToParticularApp.h"
+#include "settings/RoomCodeSharing.h"
 
 #include <functional>
 
@@ -25,7 +25,7 @@ std::string CreateRoom(Phone& p) {
     p.h.Click("Online");
     p.h.Click("CreateRoom");
     p.Frames(3);
-    return p.Menu().MyCode->text;
+    return p.Menu().roomCodeText->text;
 }
 
 TEST(Rooms, CreatingWritesTheOpeningRecordAndAddsTheCodeToTheList) {
@@ -40,12 +40,12 @@ TEST(Rooms, CreatingWritesTheOpeningRecordAndAddsTheCodeToTheList) {
         EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n1\":\"M,3,Zovu\"}");
         std::string want = std::string(before).empty() ? code : std::string(before) + "," + code;
         EXPECT_EQ(ReadTextFile(p.h.Path(kRoomCodeListFile)).value_or(""), want);
-        EXPECT_EQ(p.Container().RoomCode, code);
-        auto* share = p.Menu().shareToParticularApp;
-        EXPECT_EQ(share->RoomCode, code);
-        EXPECT_TRUE(share->Whatsappbutton->interactable);
+        EXPECT_EQ(p.Container().roomCode, code);
+        auto* share = p.Menu().sharing;
+        EXPECT_EQ(share->roomCode, code);
+        EXPECT_TRUE(share->shareControl->interactable);
         // The first notification is the opening record: keep waiting, as player 1.
-        EXPECT_EQ(p.Container().Type, 1);
+        EXPECT_EQ(p.Container().playerNumber, 1);
         EXPECT_EQ(p.h.LastRequest(), "");
     }
 }
@@ -79,7 +79,7 @@ TEST(Rooms, NoRoomIsMadeWhenTheCodeCannotBeChecked) {
     db.failReads = true;
     EXPECT_EQ(CreateRoom(p), "");
     EXPECT_TRUE(db.values.empty());
-    EXPECT_FALSE(p.Menu().shareToParticularApp->Whatsappbutton->interactable);
+    EXPECT_FALSE(p.Menu().sharing->shareControl->interactable);
 }
 
 TEST(Rooms, CodeDrawCoversEveryIntegerOfTheRange) {
@@ -106,8 +106,8 @@ TEST(Rooms, TwoPhonesMeetAndBothAskForTheOnlineTable) {
     creator.StartMenu();
     joiner.StartMenu();
     std::string code = CreateRoom(creator);
-    ObjectContainer& c1 = creator.Container();
-    ObjectContainer& c2 = joiner.Container();
+    CrossSceneRecord& c1 = creator.Container();
+    CrossSceneRecord& c2 = joiner.Container();
 
     joiner.h.Click("Online");
     joiner.h.Click("JoinRoom");
@@ -120,18 +120,18 @@ TEST(Rooms, TwoPhonesMeetAndBothAskForTheOnlineTable) {
     EXPECT_EQ(joiner.h.LastRequest(), "Anline");
     EXPECT_EQ(creator.h.LastRequest(), "Anline");
     // The containers the menus filled are the ones the online tables find.
-    EXPECT_EQ(ObjectContainer::Find(*creator.h.world), &c1);
-    EXPECT_EQ(ObjectContainer::Find(*joiner.h.world), &c2);
-    EXPECT_EQ(c1.Type, 1);
-    EXPECT_EQ(c2.Type, 2);
-    EXPECT_EQ(c1.RoomCode, code);
-    EXPECT_EQ(c2.RoomCode, code);
-    EXPECT_EQ(c1.MyProfile, "M,3,Zovu");
-    EXPECT_EQ(c1.OpponentProfile, "F,2,Rure");
-    EXPECT_EQ(c2.MyProfile, "F,2,Rure");
-    EXPECT_EQ(c2.OpponentProfile, "M,3,Zovu");
-    EXPECT_EQ(c1.MyType, "Anline");
-    EXPECT_EQ(c2.MyType, "Anline");
+    EXPECT_EQ(CrossSceneRecord::Find(*creator.h.world), &c1);
+    EXPECT_EQ(CrossSceneRecord::Find(*joiner.h.world), &c2);
+    EXPECT_EQ(c1.playerNumber, 1);
+    EXPECT_EQ(c2.playerNumber, 2);
+    EXPECT_EQ(c1.roomCode, code);
+    EXPECT_EQ(c2.roomCode, code);
+    EXPECT_EQ(c1.ownProfile, "M,3,Zovu");
+    EXPECT_EQ(c1.opponentProfile, "F,2,Rure");
+    EXPECT_EQ(c2.ownProfile, "F,2,Rure");
+    EXPECT_EQ(c2.opponentProfile, "M,3,Zovu");
+    EXPECT_EQ(c1.mode, "Anline");
+    EXPECT_EQ(c2.mode, "Anline");
     EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n2\":\"F,2,Rure\"}");
 }
 
@@ -166,11 +166,11 @@ TEST(Rooms, PanelsCloseWithoutANetwork) {
     MemoryDatabase db;
     Phone p(db, "F,2,Rure", 1, false);
     p.StartMenu();
-    p.Menu().ShowCreateRoomPanel();
-    p.Menu().JoinRoomPanel();
+    p.Menu().CreateRoom();
+    p.Menu().ShowJoinPanel();
     p.Frames(2);
     EXPECT_EQ(p.Panel().GetInteger("OnlinePanelAnimation"), 0);
-    EXPECT_EQ(p.Menu().Time, 0);
+    EXPECT_EQ(p.Menu().openPanel, 0);
     EXPECT_TRUE(db.writes.empty());
 }
 
@@ -205,7 +205,7 @@ TEST(Rooms, NoticesCoverNoControlOfThePanelTheyAreAbout) {
                 p.h.Type("RoomCodeInput", "98765432");
                 p.h.Click("Join");
             } else {
-                p.Menu().shareToParticularApp->ShareText(); // no messaging app here
+                p.Menu().sharing->Share(); // no messaging app here
             }
             p.Frames(2);
             GameObject* notice = p.h.world->Find(c.notice);
@@ -227,13 +227,13 @@ TEST(Rooms, ANewRoomClosesTheEarlierOneSoAFriendMeetsTheCreatorInTheRoomJoined) 
     Phone joiner(db, "F,2,Rure", 12);
     creator.StartMenu();
     joiner.StartMenu();
-    ObjectContainer& c1 = creator.Container();
-    ObjectContainer& c2 = joiner.Container();
+    CrossSceneRecord& c1 = creator.Container();
+    CrossSceneRecord& c2 = joiner.Container();
     const std::string first = CreateRoom(creator);
     creator.h.Click("CreateBack");
     creator.h.Click("CreateRoom");
     creator.Frames(3);
-    const std::string second = creator.Menu().MyCode->text;
+    const std::string second = creator.Menu().roomCodeText->text;
     ASSERT_NE(first, second);
     EXPECT_EQ(db.values.count("RoomCode/" + first), 0u) << "the earlier room is deleted";
     EXPECT_EQ(db.LiveListeners("RoomCode/" + first), 0u) << "and nobody listens there";
@@ -260,8 +260,8 @@ TEST(Rooms, ANewRoomClosesTheEarlierOneSoAFriendMeetsTheCreatorInTheRoomJoined) 
     creator.Frames(2);
     EXPECT_EQ(creator.h.LastRequest(), "Anline");
     EXPECT_EQ(joiner.h.LastRequest(), "Anline");
-    EXPECT_EQ(c1.RoomCode, second);
-    EXPECT_EQ(c2.RoomCode, second);
+    EXPECT_EQ(c1.roomCode, second);
+    EXPECT_EQ(c2.roomCode, second);
 }
 
 TEST(Rooms, ACreatorWhoseNameHoldsTheJoiningKeyKeepsWaiting) {
@@ -287,23 +287,23 @@ TEST(Rooms, AFullRoomOnesOwnRoomAndASilentDatabaseAreToldToTheJoiner) {
          [](MemoryDatabase& db, const std::string& code) {
              db.values["RoomCode/" + code] = online::WrapRecord(kEnvelope, "{\"n2\":\"F,1,Bo\"}");
          },
-         false, LoadNextLevel::kRoomFull},
+         false, MainMenu::kRoomFull},
         {"the game is under way",
          [](MemoryDatabase& db, const std::string& code) {
              db.values["RoomCode/" + code] =
                  online::WrapRecord(kEnvelope, "{\"ss\":\"3,12/20/2024 2:05:07 PM\"}");
          },
-         false, LoadNextLevel::kRoomFull},
+         false, MainMenu::kRoomFull},
         {"the rules refuse the read",
          [](MemoryDatabase& db, const std::string&) {
              db.failReads = true;
              db.readError = "permission_denied";
          },
-         false, LoadNextLevel::kRoomFull},
+         false, MainMenu::kRoomFull},
         {"the phone types its own room's code", [](MemoryDatabase&, const std::string&) {}, true,
-         LoadNextLevel::kOwnRoom},
+         MainMenu::kOwnRoom},
         {"the read fails", [](MemoryDatabase& db, const std::string&) { db.failReads = true; }, false,
-         LoadNextLevel::kNoAnswer},
+         MainMenu::kNoAnswer},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,7 +320,7 @@ TEST(Rooms, AFullRoomOnesOwnRoomAndASilentDatabaseAreToldToTheJoiner) {
         p.h.Click("Join");
         p.Frames(3);
         EXPECT_TRUE(p.h.Active("LobbyNotice"));
-        EXPECT_EQ(p.Menu().LobbyNoticeText->text, c.notice);
+        EXPECT_EQ(p.Menu().lobbyNoticeText->text, c.notice);
         EXPECT_FALSE(p.h.Active("RoomCodeInvalid"));
         EXPECT_EQ(db.writes.size(), writes) << "nothing is written into a room that was refused";
         EXPECT_EQ(p.h.LastRequest(), "");
@@ -335,18 +335,18 @@ TEST(Rooms, ACreatePanelWhoseDatabaseDoesNotAnswerSaysSoAndTriesAgain) {
     p.StartMenu();
     db.silentReads = true;
     EXPECT_EQ(CreateRoom(p), "");
-    p.Advance(LoadNextLevel::kAnswerSeconds - 1);
+    p.Advance(MainMenu::kAnswerSeconds - 1);
     EXPECT_FALSE(p.h.Active("CreateFailed"));
     p.Advance(1.2);
     EXPECT_TRUE(p.h.Active("CreateFailed"));
-    EXPECT_EQ(p.Menu().MyCode->text, "");
+    EXPECT_EQ(p.Menu().roomCodeText->text, "");
     EXPECT_TRUE(db.writes.empty());
 
     db.silentReads = false;
     p.h.Click("RetryCreate");
     p.Frames(3);
     EXPECT_FALSE(p.h.Active("CreateFailed"));
-    const std::string code = p.Menu().MyCode->text;
+    const std::string code = p.Menu().roomCodeText->text;
     ASSERT_FALSE(code.empty());
     EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n1\":\"M,3,Zovu\"}");
 }

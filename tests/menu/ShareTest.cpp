@@ -3,7 +3,7 @@
 #include "MenuFixture.h"
 
 #include "settings/PopupMessage.h"
-#include "settings/ShareToParticularApp.h"
+#include "settings/RoomCodeSharing.h"
 
 namespace velkoda::testing {
 namespace {
@@ -20,31 +20,31 @@ TEST(Share, OnTheDesktopThePopupSaysTheAppIsMissingAndEveryPressRestartsIt) {
     MemoryDatabase db;
     Phone p(db, "M,3,Zovu");
     p.StartMenu();
-    auto& share = *p.Menu().shareToParticularApp;
-    share.ShareText();
+    auto& share = *p.Menu().sharing;
+    share.Share();
     EXPECT_TRUE(p.h.Active("PopupMessage"));
-    EXPECT_EQ(p.Menu().popupMessage->PopUpText->text, "Whatsapp Not Found");
+    EXPECT_EQ(p.Menu().popup->label->text, "Whatsapp Not Found");
     p.Advance(1.0);
-    share.ShareText();
+    share.Share();
     p.Advance(1.0);
     EXPECT_TRUE(p.h.Active("PopupMessage"));
     p.Advance(0.4);
     EXPECT_FALSE(p.h.Active("PopupMessage"));
-    EXPECT_FALSE(share.isProcessing);
+    EXPECT_FALSE(share.sharing);
 }
 
 TEST(Share, TheInvitationGoesToTheMessagingAppAndPressesWaitForTheFocus) {
     MemoryDatabase db;
     Phone p(db, "M,3,Zovu");
     p.StartMenu();
-    auto& share = *p.Menu().shareToParticularApp;
+    auto& share = *p.Menu().sharing;
     auto bridge = std::make_shared<RecordingBridge>();
     bridge->packages = {"com.example.mail", "com.whatsapp"};
     share.bridge = bridge;
-    share.RoomCode = "12345678";
+    share.roomCode = "12345678";
     share.storePageLink = "https://store.example/velkoda";
 
-    share.ShareText();
+    share.Share();
     ASSERT_EQ(bridge->started.size(), 1u);
     const auto& i = bridge->started[0];
     EXPECT_EQ(i.package, "com.whatsapp");
@@ -57,14 +57,14 @@ TEST(Share, TheInvitationGoesToTheMessagingAppAndPressesWaitForTheFocus) {
         "Start Game and Go to Online and Join the Room with Room Code \"12345678\"\n"
         "Or tap to join: http://127.0.0.1:8765/?room=12345678\n"
         "Believe me this is Awesome Game!");
-    EXPECT_TRUE(share.isProcessing);
+    EXPECT_TRUE(share.sharing);
     p.Frames(3);
-    share.ShareText(); // no focus reported yet: ignored
+    share.Share(); // no focus reported yet: ignored
     EXPECT_EQ(bridge->started.size(), 1u);
     p.h.device.PushFocus(true);
     p.Frames(2);
-    EXPECT_FALSE(share.isProcessing);
-    share.ShareText();
+    EXPECT_FALSE(share.sharing);
+    share.Share();
     EXPECT_EQ(bridge->started.size(), 2u);
 }
 
@@ -88,12 +88,12 @@ TEST(Share, TheInvitationLinkLeadsToTheServersPublicSite) {
         p.h.context.settings.inviteSite = c.inviteSite;
         p.ApplyContext();
         p.StartMenu();
-        auto& share = *p.Menu().shareToParticularApp;
+        auto& share = *p.Menu().sharing;
         auto bridge = std::make_shared<RecordingBridge>();
         bridge->packages = {"com.whatsapp"};
         share.bridge = bridge;
-        share.RoomCode = "12345678";
-        share.ShareText();
+        share.roomCode = "12345678";
+        share.Share();
         ASSERT_EQ(bridge->started.size(), 1u);
         const std::string& text = bridge->started[0].text;
         const std::string before = "Room Code \"12345678\"\n";

@@ -3,13 +3,13 @@
 // in-memory database, talking to the real game endpoint on loopback.
 #include "../support/MemoryDatabase.h"
 #include "../support/SceneHarness.h"
-#include "common/ObjectContainer.h"
-#include "online/AnlineManager.h"
+#include "common/CrossSceneRecord.h"
+#include "online/OnlineTableController.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetService.h"
 #include "server/Server.h"
-#include "table/ButtonHandler.h"
 #include "table/RecordedThrows.h"
+#include "table/ThrowController.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -61,22 +61,22 @@ class TablePhone {
         h.context.settings.gameServerUrl = "http://127.0.0.1:" + std::to_string(port);
         h.context.recordings = TestRecordings();
         RegisterScenes(*h.world, h.context);
-        GameObject& o = h.world->CreateObject(ObjectContainer::kName);
-        o.SetTag(ObjectContainer::kName);
-        auto& c = o.AddComponent<ObjectContainer>();
-        c.MyType = "Anline";
-        c.Type = type;
-        c.RoomCode = std::move(room);
-        c.MyProfile = std::move(mine);
-        c.OpponentProfile = std::move(theirs);
+        GameObject& o = h.world->CreateObject(CrossSceneRecord::kName);
+        o.SetTag(CrossSceneRecord::kName);
+        auto& c = o.AddComponent<CrossSceneRecord>();
+        c.mode = "Anline";
+        c.playerNumber = type;
+        c.roomCode = std::move(room);
+        c.ownProfile = std::move(mine);
+        c.opponentProfile = std::move(theirs);
         h.world->DontDestroyOnLoad(o);
         container = &c;
     }
     void Start() { h.Load("Anline"); }
     // The table's components; a phone that has left the table fails the test
     // with the scene it is in instead of dereferencing nothing.
-    AnlineManager& Manager() { return Require(h.world->FindObjectOfType<AnlineManager>()); }
-    ButtonHandler& Table() { return Require(h.world->FindObjectOfType<ButtonHandler>()); }
+    OnlineTableController& Manager() { return Require(h.world->FindObjectOfType<OnlineTableController>()); }
+    ThrowController& Table() { return Require(h.world->FindObjectOfType<ThrowController>()); }
     void Frame() { h.world->Advance(1.0 / 60.0); }
     bool Shown(const std::string& name) const { return h.Active(name); }
 
@@ -89,7 +89,7 @@ class TablePhone {
 
     SignedIn auth;
     SceneHarness h;
-    ObjectContainer* container = nullptr;
+    CrossSceneRecord* container = nullptr;
 };
 
 // Runs frames on both phones (a little real time each, for the loopback

@@ -30,7 +30,7 @@ class Presence : public ::testing::Test {
         Log::SetSink(nullptr);
     }
     void Check() {
-        phone->Manager().CheckStatus();
+        phone->Manager().CheckPresence();
         for (int i = 0; i < 70; ++i)
             phone->Frame();
     }
@@ -90,7 +90,8 @@ TEST_F(Presence, StampsMoreThanTenSecondsApartSayTheOpponentIsOffline) {
     };
     for (auto c : {Case{11, true}, Case{10, false}}) {
         lines.clear();
-        online::Status s{TimeText::Format(now - std::chrono::seconds(c.apart)), TimeText::Format(now)};
+        online::RoomStatusRecord s{TimeText::Format(now - std::chrono::seconds(c.apart)),
+                                   TimeText::Format(now)};
         db.values[kStatus] = online::ToJson(s);
         Check();
         EXPECT_EQ(Logged("Opponent is Offline"), c.logged) << c.apart;

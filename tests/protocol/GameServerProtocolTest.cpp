@@ -43,22 +43,22 @@ TEST(GameServerProtocol, ReplyCut) {
 TEST(GameServerProtocol, ThrowAndTurnChangeReplies) {
     const auto t = ParseThrowReply(R"({"version":"1.0","Turn":2,"number":60},14:05-20)");
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->Turn, 2);
-    EXPECT_EQ(t->number, 60);
+    EXPECT_EQ(t->thrower, 2);
+    EXPECT_EQ(t->throwNumber, 60);
     EXPECT_EQ(t->stamp, "14:05-20");
     EXPECT_FALSE(ParseThrowReply(R"({"Turn":2,"number":60},14:05-20)")) << "no version";
     EXPECT_FALSE(ParseThrowReply(R"({"version":"1.0","Turn":2,"number":60})")) << "no time stamp";
-    EXPECT_EQ(ParseThrowReply(R"({"version":1},00:00-01)")->Turn, 0) << "missing keys read as 0";
+    EXPECT_EQ(ParseThrowReply(R"({"version":1},00:00-01)")->thrower, 0) << "missing keys read as 0";
 
     const auto changed = ParseTurnChangeReply(R"({"ChangedTurn":1},09:59-31)");
     ASSERT_TRUE(changed);
     EXPECT_TRUE(changed->changed);
-    EXPECT_EQ(changed->ChangedTurn, 1);
+    EXPECT_EQ(changed->newHolder, 1);
     const auto kept = ParseTurnChangeReply(R"({"version":"1.0","Turn":2,"number":7},09:59-31)");
     ASSERT_TRUE(kept);
     EXPECT_FALSE(kept->changed);
-    EXPECT_EQ(kept->Turn, 2);
-    EXPECT_EQ(kept->number, 7);
+    EXPECT_EQ(kept->holder, 2);
+    EXPECT_EQ(kept->lastNumber, 7);
     EXPECT_FALSE(ParseTurnChangeReply(R"({"Turn":2},09:59-31)"));
     EXPECT_FALSE(ParseTurnChangeReply(R"({"ChangedTurn":1})"));
 

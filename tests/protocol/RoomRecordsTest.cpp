@@ -8,18 +8,18 @@ using namespace velkoda::online;
 
 TEST(RoomRecords, JsonTextsAreExact) {
     const std::pair<std::string, const char*> cases[] = {
-        {ToJson(Encryptor{"ab+/=="}), R"({"EncString":"ab+/=="})"},
-        {ToJson(N1Class{"M,2,Ana"}), R"({"n1":"M,2,Ana"})"},
-        {ToJson(N2Class{"F,11,Bo"}), R"({"n2":"F,11,Bo"})"},
-        {ToJson(DataHandler{}), R"({"ss":""})"},
-        {ToJson(DataHandler{"3,12/20/2024 2:05:07 PM"}), R"({"ss":"3,12/20/2024 2:05:07 PM"})"},
-        {ToJson(DataSender{1, 23, 471}), R"({"CurrentTurn":1,"NumbeToSend":23,"Random":471})"},
-        {ToJson(DataSender{2, 0, -5}), R"({"CurrentTurn":2,"NumbeToSend":0,"Random":-5})"},
-        {ToJson(Loader{2, kForcedTurnChange}), R"({"CurrentTurn":2,"randomo":10000})"},
-        {ToJson(Status{"12/20/2024 2:05:07 PM", "1/1/2025 12:00:00 AM"}),
+        {ToJson(SealedRecord{"ab+/=="}), R"({"EncString":"ab+/=="})"},
+        {ToJson(OpeningRecord{"M,2,Ana"}), R"({"n1":"M,2,Ana"})"},
+        {ToJson(JoiningRecord{"F,11,Bo"}), R"({"n2":"F,11,Bo"})"},
+        {ToJson(SymbolChoiceRecord{}), R"({"ss":""})"},
+        {ToJson(SymbolChoiceRecord{"3,12/20/2024 2:05:07 PM"}), R"({"ss":"3,12/20/2024 2:05:07 PM"})"},
+        {ToJson(ThrowRecord{1, 23, 471}), R"({"CurrentTurn":1,"NumbeToSend":23,"Random":471})"},
+        {ToJson(ThrowRecord{2, 0, -5}), R"({"CurrentTurn":2,"NumbeToSend":0,"Random":-5})"},
+        {ToJson(TurnRecord{2, kForcedTurnChange}), R"({"CurrentTurn":2,"randomo":10000})"},
+        {ToJson(RoomStatusRecord{"12/20/2024 2:05:07 PM", "1/1/2025 12:00:00 AM"}),
          R"({"p1":"12/20/2024 2:05:07 PM","p2":"1/1/2025 12:00:00 AM"})"},
         // A name may hold anything a player types: the standard escapes keep the record JSON.
-        {ToJson(N1Class{"M,1,a\"b\\c/d\n\t\x01"}), R"({"n1":"M,1,a\"b\\c/d\n\t\u0001"})"},
+        {ToJson(OpeningRecord{"M,1,a\"b\\c/d\n\t\x01"}), R"({"n1":"M,1,a\"b\\c/d\n\t\u0001"})"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(text, expected);
@@ -27,7 +27,7 @@ TEST(RoomRecords, JsonTextsAreExact) {
 
 TEST(RoomRecords, WrappedRecordsOpenAndPlainOnesDoNot) {
     const Envelope envelope("Q7kLm2pX9vRt4wZb8nHc3dJ");
-    const std::string plain = ToJson(Loader{1, 42});
+    const std::string plain = ToJson(TurnRecord{1, 42});
     const std::string written = WrapRecord(envelope, plain);
     EXPECT_EQ(written.rfind("{\"EncString\":\"", 0), 0u);
     EXPECT_EQ(OpenRecord(envelope, written), plain);
@@ -63,25 +63,25 @@ TEST(RoomRecords, OnlineListenerDispatchOrder) {
 }
 
 TEST(RoomRecords, OnlineListenerReadsTheFields) {
-    const auto thrown = ReadOnlineRecord(true, ToJson(DataSender{2, 60, 4999}));
-    EXPECT_EQ(thrown.CurrentTurn, 2);
-    EXPECT_EQ(thrown.NumbeToSend, 60);
+    const auto thrown = ReadOnlineRecord(true, ToJson(ThrowRecord{2, 60, 4999}));
+    EXPECT_EQ(thrown.player, 2);
+    EXPECT_EQ(thrown.throwNumber, 60);
 
-    const auto forced = ReadOnlineRecord(true, ToJson(Loader{2, 10000}));
-    EXPECT_EQ(forced.CurrentTurn, 2);
+    const auto forced = ReadOnlineRecord(true, ToJson(TurnRecord{2, 10000}));
+    EXPECT_EQ(forced.player, 2);
     EXPECT_TRUE(forced.forced);
-    EXPECT_FALSE(ReadOnlineRecord(true, ToJson(Loader{2, 9999})).forced);
+    EXPECT_FALSE(ReadOnlineRecord(true, ToJson(TurnRecord{2, 9999})).forced);
 
     // "v" wins over "randomo" when both are there.
     const auto v = ReadOnlineRecord(true, R"({"CurrentTurn":1,"randomo":3,"v":10000})");
     EXPECT_EQ(v.turnValue, 10000);
     EXPECT_TRUE(v.forced);
 
-    const auto choice = ReadOnlineRecord(true, ToJson(DataHandler{"4,12/20/2024 2:05:07 PM"}));
+    const auto choice = ReadOnlineRecord(true, ToJson(SymbolChoiceRecord{"4,12/20/2024 2:05:07 PM"}));
     ASSERT_TRUE(choice.choice);
     EXPECT_EQ(choice.choice->symbol, "4");
     EXPECT_EQ(choice.choice->timeText, "12/20/2024 2:05:07 PM");
-    const auto noComma = ReadOnlineRecord(true, ToJson(DataHandler{"4"}));
+    const auto noComma = ReadOnlineRecord(true, ToJson(SymbolChoiceRecord{"4"}));
     EXPECT_EQ(noComma.kind, OnlineRecordKind::SymbolChoice);
     EXPECT_FALSE(noComma.choice);
 }

@@ -6,17 +6,17 @@
 #include "GameWindow.h"
 #include "ImageCheck.h"
 #include "OnlineTableWindow.h"
-#include "common/ObjectContainer.h"
-#include "online/AnlineManager.h"
+#include "common/CrossSceneRecord.h"
+#include "online/OnlineTableController.h"
 #include "platform/device/WindowDevice.h"
 #include "platform/engine/World.h"
 #include "protocol/RecordReaders.h"
 #include "scenes/Scenes.h"
-#include "table/ButtonHandler.h"
-#include "table/CustomButton.h"
-#include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/OnlineSymbolDisplays.h"
 #include "table/RecordedThrows.h"
 #include "table/RecordingsChecksum.h"
+#include "table/SymbolButtons.h"
+#include "table/ThrowController.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ struct Phone : render::OnlineTableWindow {
     int height;
 
     Phone(int player, int h) : OnlineTableWindow(player, h, GameRecordings()), height(h) {}
-    ButtonHandler& Table() { return *world->FindObjectOfType<ButtonHandler>(); }
-    AnlineManager& Manager() { return *world->FindObjectOfType<AnlineManager>(); }
+    ThrowController& Table() { return *world->FindObjectOfType<ThrowController>(); }
+    OnlineTableController& Manager() { return *world->FindObjectOfType<OnlineTableController>(); }
 
     // Shoots the window and expects every die to show bright: a die under a
     // dark card is dimmed to a fraction of its ivory.
@@ -76,31 +76,31 @@ TEST(RenderOnline, EveryDieShowsBrightInEachStateOfTheTable) {
         }
         Phone p(1, height);
         ASSERT_TRUE(p.device);
-        ButtonHandler& table = p.Table();
-        QuiltoOnlineMethodAdjuster& displays = *p.Manager().quiltoOnlineMethodAdjuster;
+        ThrowController& table = p.Table();
+        OnlineSymbolDisplays& displays = *p.Manager().symbolDisplays;
         p.world->Advance(3.0, 0.1);
         // A throw that passes the turn to the friend: this phone chooses.
-        table.OnlineAdmin = 2;
-        table.number = 57;
-        table.ButtonClicked();
+        table.thrower = 2;
+        table.throwNumber = 57;
+        table.RequestThrow();
         p.world->Advance(6.6, 0.1); // played to its end; the turn has passed
         p.ShootAndLook("choose");
-        p.Manager().QuiltoCustomButton->CustomButtonFunction("2");
-        p.Manager().ReadyButton();
+        p.Manager().symbolButtons->Press("2");
+        p.Manager().ConfirmSymbol();
         p.ShootAndLook("ready");
         // The next turn is this phone's: it waits, then accepts the symbol.
-        table.OnlineAdmin = 1;
-        table.CheckButtonState();
-        displays.OnlineFunction(0, 0);
+        table.thrower = 1;
+        table.RefreshTurnControls();
+        displays.Show(0, 0);
         p.world->Advance(0.5, 0.1);
         p.ShootAndLook("wait");
-        table.PlayButton(1);
-        displays.OnlineFunction(1, 1);
+        table.SetThrowOpen(1);
+        displays.Show(1, 1);
         p.world->Advance(0.3, 0.1);
         p.ShootAndLook("accepted");
         p.world->Advance(2.0, 0.1);
         p.ShootAndLook("my-turn");
-        table.OrthoModeCamera();
+        table.ToggleTopView();
         p.ShootAndLook("top-view");
     }
 }

@@ -3,7 +3,7 @@
 #include "GameWindow.h"
 #include "ImageCheck.h"
 #include "OnlineTableWindow.h"
-#include "common/ObjectContainer.h"
+#include "common/CrossSceneRecord.h"
 #include "platform/device/WindowDevice.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"

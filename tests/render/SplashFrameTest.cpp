@@ -19,7 +19,7 @@ Picture Shot(GameWindow& w, const std::string& name) {
 TEST(SplashFrame, TheFirstFrameShowsTheSplashAndLaterScenesFadeIn) {
     GameWindow w;
     ASSERT_TRUE(w.device) << "no window (run under xvfb-run)";
-    w.world->LoadSceneNow(kSplashScene);
+    w.world->LoadSceneNow(scene::kSplash);
     w.world->Frame(); // the first frame, drawn to the window
     ASSERT_EQ(w.device->FramesDrawn(), 1u);
     const Picture first = Shot(w, "splash-first-frame");

@@ -6,7 +6,7 @@
 #include "platform/engine/Scene3D.h"
 #include "platform/engine/World.h"
 #include "scenes/Scenes.h"
-#include "table/ReturnGreatestValue.h"
+#include "table/FaceReader.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST(RenderTable, TopViewShowsTheFacesTheGameReads) {
     for (int i = 1; i <= 6; ++i) {
         GameObject* die = world.Find("Dice " + std::to_string(i));
         ASSERT_NE(die, nullptr);
-        int face = die->GetComponent<ReturnGreatestValue>()->CheckGreater();
+        int face = die->GetComponent<FaceReader>()->UpFace();
         Vec3 local = ct.Rotation().Inverse() * (die->GetTransform().Position() - ct.Position());
         int sx = static_cast<int>((local.x / (size * aspect) + 1) / 2 * static_cast<float>(p.width));
         int sy = static_cast<int>((1 - (local.y / size + 1) / 2) * static_cast<float>(p.height));

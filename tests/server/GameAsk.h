@@ -13,7 +13,7 @@ namespace velkoda::testing {
 
 inline RawReply AskGame(std::uint16_t port, const online::Envelope& envelope, const std::string& text,
                         const std::string& authorization) {
-    const std::string body = online::GameServerFormBody(envelope.EncryptString(text));
+    const std::string body = online::GameServerFormBody(envelope.Seal(text));
     return SendRaw(port, "POST " + std::string(online::kGameServerPath) +
                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                              (authorization.empty() ? "" : "Authorization: " + authorization + "\r\n") +
@@ -25,7 +25,7 @@ inline RawReply AskGame(std::uint16_t port, const online::Envelope& envelope, co
 inline std::optional<std::string> OpenedReply(const online::Envelope& envelope, const RawReply& reply) {
     const auto cut = online::CutReply(reply.body);
     if (!cut) return std::nullopt;
-    const auto opened = envelope.DecryptString(*cut);
+    const auto opened = envelope.Open(*cut);
     if (opened == online::Envelope::kFailure) return std::nullopt;
     return opened;
 }

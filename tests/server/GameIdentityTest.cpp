@@ -117,7 +117,7 @@ TEST_F(GameIdentityTest, RefusesWhoCannotShowASeat) {
     // None of them touched the room: alice (player 1) still holds a fresh throw.
     const auto first = Throw("alice", 1);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->Turn, 1);
+    EXPECT_EQ(first->thrower, 1);
     // The version check needs no sign-in, and a stale token does not spoil it.
     EXPECT_EQ(Ask(VersionQueryText(123), "").status, 200);
     EXPECT_EQ(Ask(VersionQueryText(123), "Bearer " + auth.IssueIdToken("alice", Now() - 7200, 0)).status,
@@ -129,19 +129,20 @@ TEST_F(GameIdentityTest, TheSeatIsThePlayerAndOneThrowPerTurn) {
     EXPECT_FALSE(Throw("bob", 1));
     const auto first = Throw("alice", 2);
     ASSERT_TRUE(first) << "alice sits in seat 1, whatever her request says";
-    EXPECT_EQ(first->Turn, 1);
+    EXPECT_EQ(first->thrower, 1);
     for (int again = 0; again < 5; ++again) {
         const auto repeat = Throw("alice", 1);
         ASSERT_TRUE(repeat);
-        EXPECT_EQ(repeat->number, first->number) << "a throw asked again within the turn is the same throw";
+        EXPECT_EQ(repeat->throwNumber, first->throwNumber)
+            << "a throw asked again within the turn is the same throw";
     }
     const auto changed = Change("bob", 2);
     ASSERT_TRUE(changed && changed->changed);
-    EXPECT_EQ(changed->ChangedTurn, 2);
+    EXPECT_EQ(changed->newHolder, 2);
     EXPECT_FALSE(Throw("alice", 1)) << "out of turn";
     const auto second = Throw("bob", 2);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->Turn, 2);
+    EXPECT_EQ(second->thrower, 2);
 }
 
 TEST_F(GameIdentityTest, TheRoomListForgetsOnlyRoomsThatAreOver) {
@@ -153,7 +154,7 @@ TEST_F(GameIdentityTest, TheRoomListForgetsOnlyRoomsThatAreOver) {
         EXPECT_EQ(Ask(list, authorization).status, 200);
     const auto again = Throw("alice", 1);
     ASSERT_TRUE(again) << "unsigned, strangers' and her own room lists left the live room alone";
-    EXPECT_EQ(again->number, drawn->number) << "the turn keeps the number it drew";
+    EXPECT_EQ(again->throwNumber, drawn->throwNumber) << "the turn keeps the number it drew";
     ASSERT_TRUE(Change("bob", 2)->changed); // bob holds the throw now
     seats->rooms.erase(kRoom);              // the room record is gone: the room is over
     EXPECT_EQ(Ask(list, "").status, 200);

@@ -206,7 +206,7 @@ TEST(GameEndpoint, ConcurrentTurnChangesOfOneRoomAreNotLost) {
             forced.player = t % 2 + 1;
             for (int i = 0; i < 200; ++i) {
                 const auto body = endpoint.Answer(forced, "test").body;
-                const auto opened = envelope.DecryptString(body.substr(1, body.size() - 2));
+                const auto opened = envelope.Open(body.substr(1, body.size() - 2));
                 if (opened.find("\"ChangedTurn\":1") != std::string::npos) ++toOne;
                 if (opened.find("\"ChangedTurn\":2") != std::string::npos) ++toTwo;
             }

@@ -157,14 +157,14 @@ class SharedTurns : public ::testing::Test {
         const auto thrown = Throw(first, t);
         EXPECT_TRUE(thrown) << "player " << t << " at process " << first;
         if (!thrown) return -1;
-        EXPECT_EQ(thrown->Turn, t);
+        EXPECT_EQ(thrown->thrower, t);
         const auto again = Throw(second, t);
-        EXPECT_TRUE(again && again->number == thrown->number)
+        EXPECT_TRUE(again && again->throwNumber == thrown->throwNumber)
             << "one throw per turn, whichever process answers";
         EXPECT_FALSE(Throw(second, 3 - t)) << "the other player is out of turn";
         const auto changed = Change(first, 3 - t);
-        EXPECT_TRUE(changed && changed->changed && changed->ChangedTurn == 3 - t);
-        return thrown->number;
+        EXPECT_TRUE(changed && changed->changed && changed->newHolder == 3 - t);
+        return thrown->throwNumber;
     }
 
     std::string redisBin;
@@ -231,7 +231,7 @@ TEST_F(SharedTurns, ConcurrentForcedChangesSplitAcrossBothAreNoneLost) {
                 const auto c = o ? ParseTurnChangeReply(*o) : std::nullopt;
                 if (!c) continue;
                 ++answered;
-                if (c->changed) (c->ChangedTurn == 2 ? toTwo : toOne)++;
+                if (c->changed) (c->newHolder == 2 ? toTwo : toOne)++;
             }
         });
     for (auto& t : threads)
@@ -243,8 +243,8 @@ TEST_F(SharedTurns, ConcurrentForcedChangesSplitAcrossBothAreNoneLost) {
     const auto now = Change(0, 1);
     ASSERT_TRUE(now);
     EXPECT_FALSE(now->changed);
-    EXPECT_EQ(toTwo.load() - toOne.load(), now->Turn == 2 ? 1 : 0)
-        << toTwo.load() << " passes to 2, " << toOne.load() << " to 1, player " << now->Turn << " holds";
+    EXPECT_EQ(toTwo.load() - toOne.load(), now->holder == 2 ? 1 : 0)
+        << toTwo.load() << " passes to 2, " << toOne.load() << " to 1, player " << now->holder << " holds";
 }
 
 TEST_F(SharedTurns, NoSeatSeesTwoNumbersForOneTurnWhicheverProcessAnswers) {
@@ -260,12 +260,12 @@ TEST_F(SharedTurns, NoSeatSeesTwoNumbersForOneTurnWhicheverProcessAnswers) {
             velkoda::testing::TurnAnswer a;
             if (step.action == server::game::TurnAction::Throw) {
                 const auto t = Throw(g, step.seat);
-                if (t) a = {true, false, t->Turn, t->number};
+                if (t) a = {true, false, t->thrower, t->throwNumber};
                 return a;
             }
             const auto c = Change(g, step.seat, step.action == server::game::TurnAction::ForcedChange);
             EXPECT_TRUE(c) << "a change is always answered";
-            if (c) a = {true, c->changed, c->changed ? c->ChangedTurn : c->Turn, -1};
+            if (c) a = {true, c->changed, c->changed ? c->newHolder : c->holder, -1};
             return a;
         },
         kRoom);
@@ -278,7 +278,7 @@ TEST_F(SharedTurns, OneGameProcessKilledMidGameTheOtherCarriesOn) {
     EXPECT_EQ(Ask(0, VersionQueryText(100), 1).status, 0) << "nobody answers there";
     const auto changed = Change(1, 1);
     ASSERT_TRUE(changed && changed->changed) << "the throw made at the dead process counts at the other";
-    EXPECT_EQ(changed->ChangedTurn, 1);
+    EXPECT_EQ(changed->newHolder, 1);
     Turn(1, 1, 1);
     Turn(2, 1, 1);
 }
@@ -298,7 +298,7 @@ TEST_F(SharedTurns, RedisRestartedMidGameRefusesMeanwhileThenServesAgain) {
     // turn is where it was: player 2 threw, so asking again gives that number.
     std::optional<ThrowReply> again;
     ASSERT_TRUE(Eventually([&] { return (again = Throw(0, 2)).has_value(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(again->number, thrown->number);
+    EXPECT_EQ(again->throwNumber, thrown->throwNumber);
     ASSERT_TRUE(Change(1, 1)->changed);
     Turn(1, 1, 0);
     EXPECT_TRUE(game[0].Running() && game[1].Running() && database.Running());

@@ -4,7 +4,7 @@
 // the table who plays whom (Zovu is player 1, Rure player 2). Load "Anline"
 // after it and the world is at the table as that player.
 #include "MemoryDatabase.h"
-#include "common/ObjectContainer.h"
+#include "common/CrossSceneRecord.h"
 #include "platform/engine/World.h"
 #include "platform/net/Database.h"
 #include "protocol/RecordReaders.h"
@@ -25,17 +25,17 @@ struct SignedInStub : net::Auth {
 
 inline constexpr const char* kSeatedRoom = "12345678";
 
-inline ObjectContainer& SeatAtOnlineTable(World& world, MemoryDatabase& db, int player) {
+inline CrossSceneRecord& SeatAtOnlineTable(World& world, MemoryDatabase& db, int player) {
     const online::Envelope envelope{GameSettings{}.envelopePassword};
     db.values[std::string("RoomCode/") + kSeatedRoom] = online::WrapRecord(envelope, "{\"n2\":\"F,3,Rure\"}");
-    GameObject& o = world.CreateObject(ObjectContainer::kName);
-    o.SetTag(ObjectContainer::kName);
-    auto& c = o.AddComponent<ObjectContainer>();
-    c.MyType = "Anline";
-    c.Type = player;
-    c.RoomCode = kSeatedRoom;
-    c.MyProfile = player == 1 ? "M,2,Zovu" : "F,3,Rure";
-    c.OpponentProfile = player == 1 ? "F,3,Rure" : "M,2,Zovu";
+    GameObject& o = world.CreateObject(CrossSceneRecord::kName);
+    o.SetTag(CrossSceneRecord::kName);
+    auto& c = o.AddComponent<CrossSceneRecord>();
+    c.mode = "Anline";
+    c.playerNumber = player;
+    c.roomCode = kSeatedRoom;
+    c.ownProfile = player == 1 ? "M,2,Zovu" : "F,3,Rure";
+    c.opponentProfile = player == 1 ? "F,3,Rure" : "M,2,Zovu";
     world.DontDestroyOnLoad(o);
     return c;
 }

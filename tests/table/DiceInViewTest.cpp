@@ -5,7 +5,7 @@
 #include "DiceView.h"
 #include "TableFixture.h"
 
-#include "table/ButtonHandler.h"
+#include "table/ThrowController.h"
 
 using namespace velkoda;
 using velkoda::testing::DiceView;
@@ -18,13 +18,13 @@ void CheckThrows(const std::string& scene, int height, int throws, std::uint32_t
     SCOPED_TRACE(scene + " at 540x" + std::to_string(height));
     TableWorld t(seed, 540, height);
     t.Load(scene);
-    auto* bh = t.world.FindObjectOfType<ButtonHandler>();
+    auto* bh = t.world.FindObjectOfType<ThrowController>();
     ASSERT_NE(bh, nullptr);
     Camera* camera = Camera::Main(t.world);
     ASSERT_NE(camera, nullptr);
     DiceView view;
     for (int n = 0; n < throws; ++n) {
-        bh->ButtonClicked();
+        bh->RequestThrow();
         const double start = t.world.Time().Seconds();
         bool settled = false;
         while (!settled && t.world.Time().Seconds() - start < 30) {

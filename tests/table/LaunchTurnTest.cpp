@@ -3,9 +3,9 @@
 // local throw really draws it afresh for every die.
 #include "TableFixture.h"
 
-#include "table/ButtonHandler.h"
 #include "table/DiceThrow.h"
 #include "table/RecordedThrows.h"
+#include "table/ThrowController.h"
 
 #include <array>
 #include <cmath>
@@ -46,10 +46,10 @@ TEST(LaunchTurn, TheTwentyFourTurnsAreTheCubesOwnAndPutEveryFaceUpFourTimes) {
 TEST(LaunchTurn, EachLocalThrowStartsEveryDieInAFreshTurnOfItsLaunchPoint) {
     TableWorld t(11);
     t.Load("Lawkal");
-    auto& bh = t.Comp<ButtonHandler>("GameManager");
+    auto& bh = t.Comp<ThrowController>("GameManager");
     std::array<std::set<int>, 6> startFaces;
     for (int n = 0; n < 40; ++n) {
-        bh.ButtonClicked();
+        bh.RequestThrow();
         for (std::size_t i = 0; i < 6; ++i) {
             const GameObject* die = bh.ThrownDice()[i];
             ASSERT_NE(die, nullptr);

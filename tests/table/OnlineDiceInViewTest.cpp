@@ -10,14 +10,14 @@
 #include "DiceView.h"
 #include "TableFixture.h"
 
-#include "common/ObjectContainer.h"
-#include "online/AnlineManager.h"
+#include "common/CrossSceneRecord.h"
+#include "online/OnlineTableController.h"
 #include "protocol/RecordReaders.h"
-#include "table/ButtonHandler.h"
-#include "table/CustomButton.h"
-#include "table/QuiltoOnlineMethodAdjuster.h"
+#include "table/OnlineSymbolDisplays.h"
 #include "table/RecordedThrows.h"
 #include "table/RecordingsChecksum.h"
+#include "table/SymbolButtons.h"
+#include "table/ThrowController.h"
 
 using namespace velkoda;
 using velkoda::testing::DiceView;
@@ -43,8 +43,8 @@ struct OnlinePhone {
     velkoda::testing::MemoryDatabase db;
     SignedIn auth;
     TableWorld t;
-    ButtonHandler* table = nullptr;
-    AnlineManager* manager = nullptr;
+    ThrowController* table = nullptr;
+    OnlineTableController* manager = nullptr;
     Camera* camera = nullptr;
 
     OnlinePhone(int player, int height) : t(17, 540, height) {
@@ -55,11 +55,11 @@ struct OnlinePhone {
         db.Attach(t.world);
         velkoda::testing::SeatAtOnlineTable(t.world, db, player);
         t.Load("Anline");
-        table = t.world.FindObjectOfType<ButtonHandler>();
-        manager = t.world.FindObjectOfType<AnlineManager>();
+        table = t.world.FindObjectOfType<ThrowController>();
+        manager = t.world.FindObjectOfType<OnlineTableController>();
         camera = Camera::Main(t.world);
     }
-    bool Ready() const { return table && manager && camera && manager->quiltoOnlineMethodAdjuster; }
+    bool Ready() const { return table && manager && camera && manager->symbolDisplays; }
     void Check(DiceView& view, const std::string& when) { view.Check(t.world, *camera, t.Dice(), when); }
 };
 
@@ -90,9 +90,9 @@ TEST(DiceInView, EveryRecordedThrowEndsInViewInEveryStateOfTheOnlineTable) {
         SCOPED_TRACE("540x" + std::to_string(height));
         OnlinePhone p(1, height);
         ASSERT_TRUE(p.Ready());
-        ButtonHandler& table = *p.table;
-        QuiltoOnlineMethodAdjuster& displays = *p.manager->quiltoOnlineMethodAdjuster;
-        const int me = table.MyState, friendly = 3 - me;
+        ThrowController& table = *p.table;
+        OnlineSymbolDisplays& displays = *p.manager->symbolDisplays;
+        const int me = table.myPlayer, friendly = 3 - me;
         p.t.Tick(200); // the matched notice has gone
         DiceView view;
         for (std::size_t k = 0; k < recordings->throws.size(); ++k) {
@@ -100,12 +100,12 @@ TEST(DiceInView, EveryRecordedThrowEndsInViewInEveryStateOfTheOnlineTable) {
             const int symbol = static_cast<int>(k % 6);
             // The throw record: the turn passes, and the number selects the
             // recording (values from 100 play recording value - 100).
-            table.OnlineAdmin = k % 2 ? me : friendly;
-            table.number = static_cast<int>(k < 51 ? k + 100 : k);
-            table.ButtonClicked();
+            table.thrower = k % 2 ? me : friendly;
+            table.throwNumber = static_cast<int>(k < 51 ? k + 100 : k);
+            table.RequestThrow();
             const double start = p.t.world.Time().Seconds();
             while (p.t.world.Time().Seconds() - start < std::max(6.1, recordings->Duration(k) + 0.1) ||
-                   table.Performer() != 1)
+                   table.ControlsReady() != 1)
                 p.t.Tick(6);
             const Vec3 last = recordings->Sample(k, 0, recordings->Duration(k)).position;
             ASSERT_LT((p.t.Dice()[0]->GetTransform().Position() - last).Magnitude(), 1e-3f)
@@ -114,27 +114,27 @@ TEST(DiceInView, EveryRecordedThrowEndsInViewInEveryStateOfTheOnlineTable) {
             p.Check(view, of + " as the turn starts");
             // The thrower waits for the symbol, then accepts it: the large
             // highlight, then the display beside it.
-            table.OnlineAdmin = me;
-            table.CheckButtonState();
-            displays.OnlineFunction(0, 0);
+            table.thrower = me;
+            table.RefreshTurnControls();
+            displays.Show(0, 0);
             p.t.Tick(2);
             p.Check(view, of + ", the thrower waiting");
-            table.PlayButton(1);
-            displays.OnlineFunction(1, symbol);
+            table.SetThrowOpen(1);
+            displays.Show(1, symbol);
             p.t.Tick(2);
             p.Check(view, of + ", the symbol accepted");
             p.t.Tick(70);
             p.Check(view, of + ", the symbol shown");
             // The chooser picks (a tap on the table shows the red screen)
             // and confirms.
-            table.OnlineAdmin = friendly;
-            table.CheckButtonState();
-            displays.OnlineFunction(2, 0);
-            table.ShowRedScreen();
+            table.thrower = friendly;
+            table.RefreshTurnControls();
+            displays.Show(2, 0);
+            table.ShowOpponentTurnScreen();
             p.t.Tick(30);
             p.Check(view, of + ", the chooser picking");
-            p.manager->QuiltoCustomButton->CustomButtonFunction(std::to_string(symbol + 1));
-            p.manager->ReadyButton();
+            p.manager->symbolButtons->Press(std::to_string(symbol + 1));
+            p.manager->ConfirmSymbol();
             p.t.Tick(2);
             p.Check(view, of + ", the chooser ready");
         }

@@ -2,8 +2,8 @@
 // their order from one throw to the next.
 #include "TableFixture.h"
 
-#include "table/ButtonHandler.h"
 #include "table/DiceThrow.h"
+#include "table/ThrowController.h"
 
 #include <algorithm>
 #include <map>
@@ -46,9 +46,9 @@ TEST(Shuffle, TheArraysKeepTheirOrderFromThrowToThrowAndOnlyTheFirstSixAreRead) 
     TableWorld seasoned, fresh;
     seasoned.Load("Lawkal");
     fresh.Load("Lawkal");
-    auto& a = seasoned.Comp<ButtonHandler>("GameManager");
-    auto& b = fresh.Comp<ButtonHandler>("GameManager");
-    a.ButtonClicked();
+    auto& a = seasoned.Comp<ThrowController>("GameManager");
+    auto& b = fresh.Comp<ThrowController>("GameManager");
+    a.RequestThrow();
     const auto afterFirst = a.ForceValues();
     auto sorted = afterFirst;
     std::sort(sorted.begin(), sorted.end());
@@ -60,8 +60,8 @@ TEST(Shuffle, TheArraysKeepTheirOrderFromThrowToThrowAndOnlyTheFirstSixAreRead) 
     seasoned.world.Advance(2.1);
     seasoned.world.Rng().Seed(777);
     fresh.world.Rng().Seed(777);
-    a.ButtonClicked();
-    b.ButtonClicked();
+    a.RequestThrow();
+    b.RequestThrow();
     EXPECT_NE(a.ForceValues(), b.ForceValues());
     EXPECT_NE(a.UpTorqueValues(), b.UpTorqueValues());
     EXPECT_NE(a.RightTorqueValues(), b.RightTorqueValues());

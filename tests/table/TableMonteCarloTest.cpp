@@ -2,8 +2,8 @@
 // settles flat on the table, and no die ever leaves it.
 #include "TableFixture.h"
 
-#include "table/ButtonHandler.h"
-#include "table/JoinedDiceBurst.h"
+#include "table/DieBody.h"
+#include "table/ThrowController.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,16 +11,16 @@
 using namespace velkoda;
 using velkoda::testing::TableWorld;
 
-TEST(LawkalMonteCarlo, SeededThrowsAllSettleOnTheTableAndNoneLeaveIt) {
+TEST(LocalTableMonteCarlo, SeededThrowsAllSettleOnTheTableAndNoneLeaveIt) {
     constexpr int kThrows = 300;
     TableWorld t(7);
     t.Load("Lawkal");
-    auto& bh = t.Comp<ButtonHandler>("GameManager");
+    auto& bh = t.Comp<ThrowController>("GameManager");
 
     int unsettled = 0, leftTable = 0, relaunchedThrows = 0, relaunches = 0;
     std::vector<double> settleTimes;
     for (int n = 0; n < kThrows; ++n) {
-        bh.ButtonClicked();
+        bh.RequestThrow();
         ASSERT_NE(t.Dice()[0], nullptr) << "throw " << n;
         const double start = t.world.Time().Seconds();
         std::array<bool, 6> left{};
@@ -45,7 +45,7 @@ TEST(LawkalMonteCarlo, SeededThrowsAllSettleOnTheTableAndNoneLeaveIt) {
         int thisThrow = 0;
         for (std::size_t i = 0; i < 6; ++i) {
             leftTable += left[i] ? 1 : 0;
-            thisThrow += t.Dice()[i]->GetComponent<JoinedDiceBurst>()->Relaunches();
+            thisThrow += t.Dice()[i]->GetComponent<DieBody>()->Relaunches();
         }
         relaunches += thisThrow;
         relaunchedThrows += thisThrow > 0 ? 1 : 0;

@@ -1,13 +1,13 @@
 // The guided tutorial on the real "Tutorial" table: the real shake
-// detector, throw controller and view control drive TutorialHandler.
+// detector, throw controller and view control drive TutorialGuide.
 #include "../support/SceneHarness.h"
 
-#include "common/ObjectContainer.h"
+#include "common/CrossSceneRecord.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Scene3D.h"
 #include "startup/MarkerFiles.h"
-#include "table/ButtonHandler.h"
-#include "tutorial/TutorialHandler.h"
+#include "table/ThrowController.h"
+#include "tutorial/TutorialGuide.h"
 
 #include <functional>
 #include <map>
@@ -20,7 +20,7 @@ class TutorialFlow : public ::testing::Test {
     void SetUp() override {
         h.Load("Tutorial");
         h.world->Frame();
-        tutorial = h.world->FindObjectOfType<TutorialHandler>();
+        tutorial = h.world->FindObjectOfType<TutorialGuide>();
         ASSERT_NE(tutorial, nullptr);
     }
     double Now() const { return h.world->Time().Seconds(); }
@@ -37,23 +37,23 @@ class TutorialFlow : public ::testing::Test {
     bool Marker() const { return FileExists(h.Path(kTutorialMarker)); }
 
     testing::SceneHarness h;
-    TutorialHandler* tutorial = nullptr;
+    TutorialGuide* tutorial = nullptr;
 };
 
 // After an online game the menu's survivor container still says "Anline";
 // the tutorial's table throws real dice all the same.
 TEST(TutorialTable, ThrowsLocallyWhateverTheContainerSays) {
     testing::SceneHarness h;
-    GameObject& o = h.world->CreateObject(ObjectContainer::kName);
-    o.SetTag(ObjectContainer::kName);
-    auto& c = o.AddComponent<ObjectContainer>();
-    c.MyType = "Anline";
-    c.Type = 2;
+    GameObject& o = h.world->CreateObject(CrossSceneRecord::kName);
+    o.SetTag(CrossSceneRecord::kName);
+    auto& c = o.AddComponent<CrossSceneRecord>();
+    c.mode = "Anline";
+    c.playerNumber = 2;
     h.world->DontDestroyOnLoad(o);
     h.Load("Tutorial");
-    auto* table = h.world->FindObjectOfType<ButtonHandler>();
+    auto* table = h.world->FindObjectOfType<ThrowController>();
     ASSERT_NE(table, nullptr);
-    table->ButtonClicked();
+    table->RequestThrow();
     h.world->Frame();
     for (int i = 1; i <= 6; ++i)
         EXPECT_NE(h.world->Find("Dice " + std::to_string(i)), nullptr) << "die " << i;
@@ -123,7 +123,7 @@ TEST_F(TutorialFlow, WaitersActOnTheStepReachedWhenTheirTimeIsUp) {
         testing::SceneHarness run;
         run.Load("Tutorial");
         run.world->Frame();
-        auto* th = run.world->FindObjectOfType<TutorialHandler>();
+        auto* th = run.world->FindObjectOfType<TutorialGuide>();
         const double start = run.world->Time().Seconds();
         std::map<std::string, bool> seen;
         std::vector<double> menu;
@@ -133,13 +133,13 @@ TEST_F(TutorialFlow, WaitersActOnTheStepReachedWhenTheirTimeIsUp) {
             if (next < c.actions.size() && t >= c.actions[next].first) {
                 switch (c.actions[next].second) {
                 case Shake_:
-                    th->PerformShake();
+                    th->OnShake();
                     break; // as the shake detector calls it
                 case Touch_:
-                    th->PerformTouch();
+                    th->OnTouch();
                     break;
                 case View_:
-                    th->PerformStraighView();
+                    th->OnTopView();
                     break;
                 }
                 ++next;
@@ -167,14 +167,14 @@ TEST_F(TutorialFlow, WaitersActOnTheStepReachedWhenTheirTimeIsUp) {
 TEST_F(TutorialFlow, TouchWithinThreeSecondsShowsStepThreeOnceAtThreeSeconds) {
     Shake();
     h.world->Advance(1.0);
-    tutorial->PerformTouch();
+    tutorial->OnTouch();
     h.world->Advance(1.95);
     EXPECT_FALSE(h.Active("Tutorial3"));
     h.world->Advance(0.1); // 3 s after the shake
     EXPECT_TRUE(h.Active("Tutorial3"));
     EXPECT_FALSE(h.Active("Tutorial2"));
     // The touch's own waiter was stopped: a hidden step 3 stays hidden.
-    tutorial->Tutorial3->SetActive(false);
+    tutorial->viewHint->SetActive(false);
     h.world->Advance(2);
     EXPECT_FALSE(h.Active("Tutorial3"));
 }

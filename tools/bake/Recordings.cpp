@@ -1,9 +1,10 @@
 #include "Recordings.h"
+#include "common/SceneNames.h"
 
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/World.h"
 #include "scenes/Scenes.h"
-#include "table/ButtonHandler.h"
+#include "table/ThrowController.h"
 
 namespace velkoda::bake {
 
@@ -31,11 +32,11 @@ std::optional<RecordedThrow> BakeThrow(std::uint32_t seed, const ThrowBakeLimits
     HeadlessDevice device;
     World world(WorldOptions{.clock = &clock, .device = &device, .seed = seed});
     RegisterScenes(world, GameContext{});
-    world.LoadSceneNow("Lawkal");
+    world.LoadSceneNow(scene::kLocalTable);
     world.Advance(0.1, 0.02); // the table starts: walls placed, camera set
-    auto* handler = world.FindObjectOfType<ButtonHandler>();
+    auto* handler = world.FindObjectOfType<ThrowController>();
     if (!handler) throw std::runtime_error("the table scene has no throw controller");
-    handler->ButtonClicked();
+    handler->RequestThrow();
     const auto& dice = handler->ThrownDice();
     for (GameObject* d : dice)
         if (!d) throw std::runtime_error("the throw made no dice");

@@ -3,7 +3,10 @@
 // object and is called by the world in the frame order written down in
 // docs/frame-order.md. Only components of active objects are called.
 #include "platform/engine/Routine.h"
+
 #include "platform/math/Math.h"
+#include <initializer_list>
+#include <string_view>
 
 #include <memory>
 #include <string>
@@ -92,6 +95,21 @@ class Component {
 
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(const RoutineHandle& handle);
+
+    // A field the scene must set for the component to work.
+    struct RequiredField {
+        std::string_view name;
+        bool set;
+        template <class T>
+        RequiredField(std::string_view n, const T* value) : name(n), set(value != nullptr) {}
+        RequiredField(std::string_view n, bool isSet) : name(n), set(isSet) {}
+    };
+    // Called from Start: each required field the scene left unset is
+    // reported once, naming the object, the component and the field (an
+    // engine notice, and the world's list of wiring problems). A scene that
+    // forgets a field is a mistake to see at once, not a control that
+    // silently does nothing. True when every field is set.
+    bool CheckWiring(std::string_view component, std::initializer_list<RequiredField> fields) const;
 
     bool enabled = true;
 

@@ -74,6 +74,18 @@ void Component::StopRoutine(const RoutineHandle& handle) {
     GetWorld().StopRoutine(handle);
 }
 
+bool Component::CheckWiring(std::string_view component, std::initializer_list<RequiredField> fields) const {
+    bool all = true;
+    for (const RequiredField& f : fields) {
+        if (f.set) continue;
+        all = false;
+        World& w = GetWorld();
+        w.ReportWiring(w.ActiveSceneName() + ": object \"" + object_->Name() +
+                       "\": " + std::string(component) + "." + std::string(f.name) + " is not set");
+    }
+    return all;
+}
+
 // --- GameObject -------------------------------------------------------------
 
 GameObject::GameObject(World& world, std::uint64_t id, std::string name)

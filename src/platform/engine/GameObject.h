@@ -158,4 +158,10 @@ template <class T> T* CloneMap::MapComponent(T* original) const {
     return nullptr;
 }
 
+// Shows or hides an object a scene may leave out (an optional field of a
+// component): nothing happens for a missing one.
+inline void SetActive(GameObject* object, bool active) {
+    if (object) object->SetActive(active);
+}
+
 } // namespace velkoda

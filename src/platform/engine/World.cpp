@@ -272,6 +272,11 @@ void World::RegisterScene(std::string name, SceneBuilder build) {
     scenes_[std::move(name)] = std::move(build);
 }
 
+void World::ReportWiring(std::string problem) {
+    Log::Engine(LogLevel::Error, "scene " + problem);
+    wiringProblems_.push_back(std::move(problem));
+}
+
 void World::LoadScene(std::string name) {
     sceneRequests_.push_back(name);
     if (!scenes_.contains(name)) {

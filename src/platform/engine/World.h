@@ -135,6 +135,11 @@ class World {
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 
+    // Fields the scenes left unset that a component needs ("scene: object:
+    // Component.field"), in the order they were found (Component::CheckWiring).
+    void ReportWiring(std::string problem);
+    const std::vector<std::string>& WiringProblems() const { return wiringProblems_; }
+
     // UI canvas: the logical screen is 540 units wide in portrait (scaled to
     // fit the window); pointer events arrive here in canvas units.
     float CanvasWidth() const;
@@ -200,6 +205,7 @@ class World {
 
     std::vector<std::function<void()>> frameStartHooks_;
     std::vector<std::function<void()>> endOfFrameWork_;
+    std::vector<std::string> wiringProblems_;
     bool quitRequested_ = false;
     bool inFrame_ = false;
     bool building_ = false; // a scene or a copy is being put together

@@ -136,3 +136,27 @@ TEST_F(SceneFixture, AnimatorFollowsParametersAndRestartsWhenReenabled) {
 }
 
 } // namespace
+
+namespace {
+class Wired : public Behaviour<Wired> {
+  public:
+    GameObject* target = nullptr;
+    std::vector<int> list;
+    void Start() override { CheckWiring("Wired", {{"target", target}, {"list", !list.empty()}}); }
+};
+} // namespace
+
+TEST(Wiring, AMissingFieldIsReportedOnceAtStartNamingSceneObjectAndField) {
+    ManualClock clock;
+    World world{WorldOptions{.clock = &clock}};
+    world.RegisterScene("S", [](World& w) {
+        auto& a = w.CreateObject("Complete").AddComponent<Wired>();
+        a.target = &w.CreateObject("Target");
+        a.list = {1};
+        w.CreateObject("Half").AddComponent<Wired>().list = {1};
+    });
+    world.LoadSceneNow("S");
+    world.Advance(0.5); // many frames: still one report
+    ASSERT_EQ(world.WiringProblems().size(), 1u);
+    EXPECT_EQ(world.WiringProblems()[0], "S: object \"Half\": Wired.target is not set");
+}

@@ -105,7 +105,7 @@ TEST_F(LoopbackServer, GameServerClientReadsTheRealReplies) {
     ASSERT_TRUE(thrown->Opened()) << thrown->Body();
     const auto t = online::ParseThrowReply(*thrown->Opened());
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->Turn, 1);
+    EXPECT_EQ(t->thrower, 1);
 
     auto changed = game.TurnChange("31415926", 2);
     auto version = game.VersionQuery(100);
@@ -114,7 +114,7 @@ TEST_F(LoopbackServer, GameServerClientReadsTheRealReplies) {
     const auto c = online::ParseTurnChangeReply(changed->Opened().value_or(""));
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->changed);
-    EXPECT_EQ(c->ChangedTurn, 2);
+    EXPECT_EQ(c->newHolder, 2);
     EXPECT_EQ(online::ParseVersionReply(version->Opened().value_or("")), 2.5);
 
     // Another password: the server cannot open it, and the client gets no data.

@@ -1,7 +1,0 @@
-#include "platform/video/ClipDecoderModule.h"
-
-#include "platform/video/FfmpegVideoClip.h"
-
-extern "C" __attribute__((visibility("default"))) velkoda::VideoClip* velkoda_new_clip_decoder() {
-    return new velkoda::FfmpegVideoClip();
-}

@@ -1,0 +1,58 @@
+// "OnlineVideo Tutorial": the tutorial clip full-screen in landscape. The
+// video object with its manager stays outside the screen container, which
+// is hidden while the phone is upright: the manager must keep running then.
+// On the screen: a tap area (shows play/pause), the dimming overlay, play and
+// pause in the middle, the seek slider along the bottom and home top-left.
+#include "platform/video/VideoPlayer.h"
+#include "scenes/Scenes.h"
+#include "scenes/UiKit.h"
+#include "tutorial/SeekSliderGrip.h"
+#include "tutorial/TutorialVideoScreen.h"
+
+namespace velkoda {
+
+const char* const kTutorialClip = "/video/tutorial.mp4";
+
+void BuildTutorialVideoScene(World& w, const GameContext& context) {
+    ui::UiCamera(w, Color::Rgba(0, 0, 0));
+
+    GameObject& video = w.CreateObject("VideoPlayer");
+    auto& player = video.AddComponent<VideoPlayer>();
+    player.url = context.assetDir + kTutorialClip;
+    player.playOnEnable = true; // the clip runs as soon as the phone is turned
+    auto& manager = video.AddComponent<TutorialVideoScreen>();
+
+    GameObject& screen = ui::FillBox(w, "VideoScreen", nullptr);
+    GameObject& tap = ui::FillBox(w, "VideoTap", &screen);
+    tap.AddComponent<Button>().AddListener([&manager] { manager.ShowControls(); });
+
+    GameObject& overlay = ui::FillBox(w, "Overlay", &screen);
+    ui::AddImage(overlay, "", Color::Rgba(0, 0, 0, 110));
+    Button& play = ui::IconButton(w, "PlayBtn", &screen, 0.5f, 0.5f, 0, 0, 120, "icon_play.png",
+                                  [&manager] { manager.Play(); });
+    Button& pause = ui::IconButton(w, "PauseBtn", &screen, 0.5f, 0.5f, 0, 0, 120, "icon_pause.png",
+                                   [&manager] { manager.Pause(); });
+    overlay.SetActive(false);
+    play.Object().SetActive(false);
+    pause.Object().SetActive(false);
+
+    // The slider spans the bottom edge. The renderer draws its track and
+    // knob; the handle object carries the scale the manager gives it (2 while
+    // the clip drives the slider, 1 while held).
+    GameObject& bar = ui::Box(w, "VideoSlider", &screen, 0.5f, 1, 0, -26, 800, 40);
+    auto& slider = bar.AddComponent<Slider>();
+    bar.AddComponent<SeekSliderGrip>().videoScreen = &manager;
+    GameObject& handle = ui::Box(w, "SliderHandle", &bar, 0, 0.5f, 0, 0, 20, 20);
+
+    ui::IconButton(w, "Home", &screen, 0, 0, ui::kMargin + 44, ui::kMargin + 44, ui::kTouch, "icon_home.png",
+                   [&manager] { manager.GoToMenu(); });
+
+    manager.playControl = &play.Object();
+    manager.pauseControl = &pause.Object();
+    manager.overlay = &overlay;
+    manager.seekSlider = &slider;
+    manager.screen = &screen;
+    manager.sliderHandle = &handle;
+}
+
+} // namespace velkoda

@@ -1,0 +1,70 @@
+#include "settings/RoomCodeSharing.h"
+
+#include "settings/PopupMessage.h"
+
+namespace velkoda {
+
+std::string RoomCodeSharing::InvitationSubject() {
+    return "I want to Play \"Velkoda\" with you!";
+}
+
+std::string RoomCodeSharing::InvitationText(const std::string& roomCode, const std::string& storeLink,
+                                            const std::string& inviteLink) {
+    return "I want to Play \"Velkoda\" with you! Please install it from \n" + storeLink +
+           "\n\nStart Game and Go to Online and Join the Room with Room Code \"" + roomCode + "\"\n" +
+           (inviteLink.empty() ? "" : "Or tap to join: " + inviteLink + "\n") +
+           "Believe me this is Awesome Game!";
+}
+
+share::ShareBridge& RoomCodeSharing::Bridge() {
+    if (!bridge) bridge = share::CreatePlatformShareBridge();
+    return *bridge;
+}
+
+void RoomCodeSharing::Start() {
+    CheckWiring("RoomCodeSharing",
+                {{"shareControl", shareControl}, {"popup", popup}, {"uprightCover", uprightCover}});
+    SetActive(uprightCover, true);
+    GetWorld().GetDevice().RequestOrientation(ScreenOrientation::Portrait);
+}
+
+void RoomCodeSharing::Update() {
+    SetActive(uprightCover, !IsPortrait(GetWorld().GetDevice().Orientation()));
+}
+
+void RoomCodeSharing::Share() {
+    if (sharing) return;
+    if (MessagingAppInstalled())
+        SendShareIntent();
+    else if (popup)
+        popup->Show("Whatsapp Not Found");
+}
+
+bool RoomCodeSharing::MessagingAppInstalled() {
+    for (const std::string& name : Bridge().InstalledPackages())
+        if (name == messagingPackage) return true;
+    return false;
+}
+
+void RoomCodeSharing::SendShareIntent() {
+    StartRoutine(ShareRoutine());
+}
+
+Routine RoomCodeSharing::ShareRoutine() {
+    std::string text =
+        InvitationText(roomCode, storePageLink, inviteLinkStart.empty() ? "" : inviteLinkStart + roomCode);
+    sharing = true;
+    if (Bridge().OnDevice()) {
+        share::ShareIntent intent;
+        intent.subject = InvitationSubject();
+        intent.text = text;
+        intent.package = messagingPackage;
+        intent.chooserTitle = "Share your high score";
+        Bridge().StartChooser(intent);
+    }
+    while (!focused)
+        co_await NextFrame{};
+    sharing = false;
+}
+
+} // namespace velkoda

@@ -1,0 +1,171 @@
+#include "../support/SceneHarness.h"
+
+#include "common/ProfileText.h"
+#include "platform/engine/Ui.h"
+#include "startup/MarkerFiles.h"
+#include "startup/ProfileSetup.h"
+
+using namespace velkoda;
+using velkoda::testing::SceneHarness;
+
+namespace {
+
+struct ProfileScene : ::testing::Test {
+    SceneHarness h;
+    ProfileSetup* ac = nullptr;
+    void SetUp() override {
+        h.Load("Account");
+        ac = h.world->FindObjectOfType<ProfileSetup>();
+        ASSERT_NE(ac, nullptr);
+    }
+    std::string Step() const {
+        std::string s;
+        for (const char* n : {"GenderChoosePanel", "MalePanel", "FemalePanel", "NamePanel", "Back"})
+            if (h.Active(n)) s += std::string(s.empty() ? "" : "+") + n;
+        return s;
+    }
+};
+
+TEST_F(ProfileScene, StartsOnTheGenderStep) {
+    EXPECT_EQ(Step(), "GenderChoosePanel");
+    EXPECT_EQ(ac->step, 0);
+}
+
+// Each row: the controls pressed in order, then what must be on screen and
+// in the manager's fields.
+struct FlowCase {
+    std::vector<std::string> presses;
+    std::string step;
+    int back;
+    std::string info, fullInfo;
+    int chosen;
+};
+
+TEST_F(ProfileScene, ProfileFlowsAndBackSteps) {
+    const FlowCase cases[] = {
+        {{"Male"}, "MalePanel+Back", 1, "M", "", 0},
+        {{"Female"}, "FemalePanel+Back", 1, "F", "", 0},
+        {{"Male", "Photo 3"}, "NamePanel+Back", 2, "M", "M,3", 3},
+        {{"Male", "Photo 3", "Back"}, "MalePanel+Back", 1, "M", "M,3", 3},
+        // Back to the picture step, another picture: the number changes, the letter stays.
+        {{"Male", "Photo 3", "Back", "Photo 5"}, "NamePanel+Back", 2, "M", "M,5", 5},
+        {{"Male", "Back"}, "GenderChoosePanel", 0, "M", "", 0},
+        // The other gender: the gender letter changes at once, the gender-and-picture text only with the next
+        // picture.
+        {{"Male", "Photo 3", "Back", "Back", "Female"}, "FemalePanel+Back", 1, "F", "M,3", 3},
+        {{"Male", "Photo 3", "Back", "Back", "Female", "Photo 2"}, "NamePanel+Back", 2, "F", "F,2", 2},
+    };
+    for (const auto& c : cases) {
+        SceneHarness fresh;
+        fresh.Load("Account");
+        auto* m = fresh.world->FindObjectOfType<ProfileSetup>();
+        for (auto& p : c.presses)
+            fresh.Click(p);
+        std::string step;
+        for (const char* n : {"GenderChoosePanel", "MalePanel", "FemalePanel", "NamePanel", "Back"})
+            if (fresh.Active(n)) step += std::string(step.empty() ? "" : "+") + n;
+        std::string where = ::testing::PrintToString(c.presses);
+        EXPECT_EQ(step, c.step) << where;
+        EXPECT_EQ(m->step, c.back) << where;
+        EXPECT_EQ(m->genderLetter, c.info) << where;
+        EXPECT_EQ(m->genderAndPicture, c.fullInfo) << where;
+        EXPECT_EQ(m->pictureNumber, c.chosen) << where;
+    }
+}
+
+TEST_F(ProfileScene, ChosenPictureIsShownOnTheNamePanel) {
+    h.Click("Female");
+    h.Click("Photo 4");
+    EXPECT_EQ(h.world->Find("ChosenPicture")->GetComponent<Image>()->sprite, "avatars/female4.png");
+}
+
+TEST_F(ProfileScene, EmptyNameSubmitsNothing) {
+    h.Click("Male");
+    h.Click("Photo 1");
+    h.Click("Submit");
+    h.world->Advance(3);
+    EXPECT_FALSE(FileExists(h.Path(kProfileMarker)));
+    EXPECT_TRUE(h.world->SceneRequests().empty());
+    EXPECT_EQ(Step(), "NamePanel+Back");
+}
+
+TEST_F(ProfileScene, SubmitStoresTheProfileThenGoesToTheTutorialOrTheMenu) {
+    for (bool tutorialDone : {false, true}) {
+        SceneHarness s;
+        if (tutorialDone) WriteTextFile(s.Path(kTutorialMarker), "done");
+        s.Load("Account");
+        s.Click("Male");
+        s.Click("Photo 3");
+        s.Type("NameInput", "Zovu");
+        s.Click("Submit");
+        s.world->Advance(0.9);
+        EXPECT_FALSE(s.world->Prefs().HasKey(keys::kACInfo));
+        s.world->Advance(0.2);
+        EXPECT_EQ(s.world->Prefs().GetString(keys::kACInfo), "M,3,Zovu");
+        auto marker = ReadTextFile(s.Path(kProfileMarker));
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker->size(), 181u);
+        EXPECT_EQ(s.LastRequest(), tutorialDone ? "MainScene" : "Tutorial");
+    }
+}
+
+// The envelope carries plain ASCII, and the profile text is cut at commas:
+// a name keeps only what reaches the other phone as typed.
+TEST_F(ProfileScene, TheNameTakesOnlyWhatTheOtherPhoneCanShow) {
+    h.Click("Female");
+    h.Click("Photo 2");
+    h.Type("NameInput", "Zo\xc3\xab,e 1!");
+    auto* field = h.world->Find("NameInput")->GetComponent<InputField>();
+    EXPECT_EQ(field->Text(), "Zoe 1!");
+    auto* hint = h.world->Find("NameHint")->GetComponent<Label>();
+    EXPECT_NE(hint->text.find("\",\" would not reach your friend"), std::string::npos) << hint->text;
+    h.Click("Submit");
+    h.world->Advance(1.1);
+    EXPECT_EQ(h.world->Prefs().GetString(keys::kACInfo), "F,2,Zoe 1!");
+}
+
+TEST(ProfileName, WhatTheOpponentSees) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Rure", "Rure"},
+        {"Zo\xc3\xab", "Zo?"},       // one code point of two bytes is one "?"
+        {"\xe2\x9c\x93 ok", "? ok"}, // three bytes
+        {"Ann,Bo", "Ann"},           // the profile text ends the name at a comma
+        {"tab\there", "tab?here"},
+        {"", ""},
+    };
+    for (const auto& [typed, seen] : cases) {
+        EXPECT_EQ(NameAsOpponentSees(typed), seen) << typed;
+        EXPECT_EQ(NameAsOpponentSees(seen), seen) << "what arrives is kept as it is";
+    }
+}
+
+TEST_F(ProfileScene, DoubleSubmitSubmitsTwiceAlike) {
+    WriteTextFile(h.Path(kProfileMarker), "an older, longer content that is replaced");
+    h.Click("Female");
+    h.Click("Photo 2");
+    h.Type("NameInput", "   ");
+    h.Click("Submit");
+    h.world->Advance(0.3);
+    h.Click("Submit");
+    h.world->Advance(2);
+    EXPECT_EQ(h.world->Prefs().GetString(keys::kACInfo), "F,2,   ");
+    // The first submit's request loads the tutorial table, and the second
+    // submit's pending step ends with the profile screen.
+    EXPECT_EQ(h.world->SceneRequests(), (std::vector<std::string>{"Tutorial"}));
+    EXPECT_EQ(h.world->ActiveSceneName(), "Tutorial");
+    EXPECT_EQ(ReadTextFile(h.Path(kProfileMarker))->size(), 181u);
+}
+
+TEST_F(ProfileScene, EachClickRestartsTheTwoSecondClickSound) {
+    h.Click("Male");
+    EXPECT_TRUE(h.Active("BubbleSound"));
+    h.world->Advance(1.5);
+    h.Click("Back");
+    h.world->Advance(1.5);
+    EXPECT_TRUE(h.Active("BubbleSound"));
+    h.world->Advance(0.6);
+    EXPECT_FALSE(h.Active("BubbleSound"));
+    EXPECT_EQ(h.device.sounds.size(), 2u);
+}
+
+} // namespace

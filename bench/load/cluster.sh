@@ -47,13 +47,21 @@ if [[ "$processes" -eq 0 ]]; then
     ports+=("$(port_of "$T/s.log")")
     echo "store                 journal, one process, $threads I/O threads"
 else
-    redis_port=$(free_port)
     mkdir -p "$T/redis"
-    redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$T/redis" --save "" --appendonly yes \
-        --appendfsync "${FSYNC:-always}" --daemonize no >"$T/redis.log" 2>&1 &
-    redis_pid=$!
-    pids+=($!)
-    for _ in $(seq 1 200); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.05; done
+    # A port another program takes meanwhile (the machine is shared): another one.
+    for _ in 1 2 3; do
+        redis_port=$(free_port)
+        redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$T/redis" --save "" --appendonly yes \
+            --appendfsync "${FSYNC:-always}" --daemonize no >"$T/redis.log" 2>&1 &
+        redis_pid=$!
+        pids+=($!)
+        for _ in $(seq 1 200); do
+            redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break
+            kill -0 "$redis_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break
+    done
     redis-cli -p "$redis_port" ping >/dev/null 2>&1 || { echo "redis-server did not start:" >&2; cat "$T/redis.log" >&2; exit 1; }
     for n in $(seq 1 "$processes"); do
         mkdir -p "$T/db$n"
@@ -104,7 +112,7 @@ if [[ "$processes" -gt 0 ]]; then
             printf "\n" }'
     awk -v a="$rcpu0" -v b="$rcpu1" -v t="$took" 'BEGIN { printf "redis CPU             %.2f cores over the run\n", (b - a) / t }'
     for log in "$T"/db*.log; do
-        grep -E " (warning|error) " "$log" | head -5 | sed "s|^|${log##*/}: |"
+        { grep -E " (warning|error) " "$log" || true; } | head -5 | sed "s|^|${log##*/}: |"
     done
     echo "redis memory          $(redis-cli -p "$redis_port" info memory | tr -d '\r' | awk -F: '/^used_memory_human/ {print $2}') for $rooms rooms"
 fi

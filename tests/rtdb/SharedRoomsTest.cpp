@@ -8,6 +8,7 @@
 
 #include "auth/AuthService.h"
 #include "server/redis/RedisKeys.h"
+#include "server/redis/RedisSessionRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,42 @@ TEST_F(SharedRoomsTest, AcknowledgedWritesSurviveARedisRestart) {
         EXPECT_EQ(stored["w" + std::to_string(i)], i) << i;
     // The process carries on without a restart of its own.
     EXPECT_TRUE(Eventually([&] { return phone->Status("p", Set("/Status/6/again", 1)) == "ok"; }));
+}
+
+TEST_F(SharedRoomsTest, ARefreshRetriedOnAnotherProcessGetsTheSameAnswerAndACopyEndsTheUserEverywhere) {
+    // Two processes' sign-in, one secret, their users in one Redis.
+    auto service = [](std::shared_ptr<auth::SessionRegistry> registry) {
+        auth::AuthOptions options;
+        options.registry = std::move(registry);
+        return std::make_unique<auth::AuthService>(std::string(32, 'k'), "demo", options);
+    };
+    auto one = service(std::make_shared<server::redis::RedisSessionRegistry>(TestRedis::Get().Address()));
+    auto two = service(std::make_shared<server::redis::RedisSessionRegistry>(TestRedis::Get().Address()));
+    const std::int64_t now = std::int64_t{std::time(nullptr)} * 1000;
+    const auto up = one->Handle("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
+                                R"({"returnSecureToken":true})", now, "10.0.0.1");
+    ASSERT_EQ(up.status, 200) << up.body;
+    const auto signedUp = json::parse(up.body);
+    const std::string uid = signedUp["localId"];
+    auto refresh = [&](auth::AuthService& s, const std::string& token, std::int64_t at) {
+        return s.Handle("POST", "/securetoken.googleapis.com/v1/token?key=k",
+                        "grant_type=refresh_token&refresh_token=" + token, at);
+    };
+    const auto first = refresh(*one, signedUp["refreshToken"], now + 1000);
+    ASSERT_EQ(first.status, 200) << first.body;
+    // Its answer was lost: the phone sends the same token again, and the
+    // balancer takes it to the other process.
+    const auto retried = refresh(*two, signedUp["refreshToken"], now + 3000);
+    EXPECT_EQ(retried.status, 200) << retried.body;
+    EXPECT_EQ(retried.body, first.body) << "the same new pair";
+    const auto second = refresh(*two, json::parse(first.body)["refresh_token"], now + 4000);
+    ASSERT_EQ(second.status, 200) << second.body;
+    // Two rotations back it is a copy: the user ends, on every process.
+    const auto copied = refresh(*one, signedUp["refreshToken"], now + 5000);
+    EXPECT_EQ(copied.status, 400) << copied.body;
+    EXPECT_TRUE(one->IsRevoked(uid));
+    EXPECT_TRUE(Eventually([&] { return two->IsRevoked(uid); }));
+    EXPECT_EQ(refresh(*two, json::parse(second.body)["refresh_token"], now + 6000).status, 400);
 }
 
 } // namespace

@@ -16,10 +16,11 @@ using test::TestClient;
 // Every case runs on the local store and on the rooms in Redis.
 class DatabaseTest : public ::testing::TestWithParam<test::StoreKind> {
   protected:
-    std::int64_t nowMs = 1'800'000'000'000;
+    // The test moves the clock; a shared store reads it on its own thread.
+    std::atomic<std::int64_t> nowMs{1'800'000'000'000};
     store::MemoryStore store;
     auth::AuthService auth{std::string(32, 's'), "demo"};
-    Database db{test::MakeTree(GetParam(), store), auth, {false, [this] { return nowMs; }}};
+    Database db{test::MakeTree(GetParam(), store), auth, {false, [this] { return nowMs.load(); }}};
 
     void SetUp() override {
         VELKODA_NEEDS_STORE(GetParam());
@@ -197,7 +198,7 @@ TEST_P(DatabaseTest, OnDisconnectRunsInOrderWhenTheConnectionEnds) {
     auto pushes = a.WaitForPushes(1);
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_TRUE(pushes[0]["b"]["d"].is_null());
-    EXPECT_EQ(db.Read(*Path::Parse("/Status/7")), (json{{"gone", true}, {"p2", nowMs}}));
+    EXPECT_EQ(db.Read(*Path::Parse("/Status/7")), (json{{"gone", true}, {"p2", nowMs.load()}}));
     EXPECT_EQ(db.GetStats().connections, 1u);
 }
 
@@ -222,7 +223,7 @@ TEST_P(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
     EXPECT_EQ(a.Status("auth", {{"cred", good}}), "invalid_token");
 
     store::MemoryStore testStore;
-    Database testDb(testStore, auth, {true, [this] { return nowMs; }});
+    Database testDb(testStore, auth, {true, [this] { return nowMs.load(); }});
     testDb.Open();
     TestClient t(testDb), owner(testDb);
     std::string oddClaims = auth::Base64UrlEncode(R"({"alg":"none"})") + "." +

@@ -16,11 +16,13 @@ using test::TestClient;
 // Every case runs on the local store and on the rooms in Redis.
 class QuotaTest : public ::testing::TestWithParam<test::StoreKind> {
   protected:
-    std::int64_t nowMs = 1'800'000'000'000;
+    // The test moves the clock; a shared store reads it on its own thread.
+    std::atomic<std::int64_t> nowMs{1'800'000'000'000};
     store::MemoryStore store;
     auth::AuthService auth{std::string(32, 's'), "demo"};
-    Database db{
-        test::MakeTree(GetParam(), store), auth, {false, [this] { return nowMs; }, Quotas{2, 2, 100, 2}}};
+    Database db{test::MakeTree(GetParam(), store),
+                auth,
+                {false, [this] { return nowMs.load(); }, Quotas{2, 2, 100, 2}}};
 
     void SetUp() override {
         VELKODA_NEEDS_STORE(GetParam());

@@ -210,34 +210,50 @@ void RedisTreeStore::TakeOver(const std::string& dead) {
     std::sort(writes.begin(), writes.end(), [](const Held& a, const Held& b) {
         return std::tie(a.connection, a.number) < std::tie(b.connection, b.number);
     });
+    // Connection by connection, all of one connection's writes at once (as
+    // the process itself would have run them when the connection ended).
     std::size_t ran = 0;
-    for (const auto& h : writes) {
+    for (std::size_t from = 0; from < writes.size();) {
         {
             std::lock_guard lock(leaseMutex_);
             if (leaseStopping_) return; // the mark expires; a survivor finishes it
         }
-        rtdb::WriteRequest request;
-        const auto o = h.write.find("o");
-        const auto p = h.write.find("p");
-        const auto path =
-            p != h.write.end() && p->is_string() ? rtdb::Path::Parse(p->get<std::string>()) : std::nullopt;
-        if (path && o != h.write.end() && o->is_string() && h.write.contains("d")) {
+        std::size_t end = from;
+        std::vector<rtdb::WriteRequest> requests;
+        for (; end < writes.size() && writes[end].connection == writes[from].connection; ++end) {
+            const auto& h = writes[end];
+            const auto o = h.write.find("o");
+            const auto p = h.write.find("p");
+            const auto path = p != h.write.end() && p->is_string() ? rtdb::Path::Parse(p->get<std::string>())
+                                                                   : std::nullopt;
+            if (!path || o == h.write.end() || !o->is_string() || !h.write.contains("d")) continue;
+            rtdb::WriteRequest request;
             request.path = *path;
             request.merge = *o == "m";
             request.value = h.write["d"];
             request.who.uid = h.uid;
             request.who.admin = h.write.value("a", false);
             request.onceId = h.field;
-            auto finished = std::make_shared<std::promise<void>>();
-            auto wait = finished->get_future();
-            events_->RunLocked([&, finished] {
-                held_[h.field] = {h.field, h.uid}; // runs under its own name
-                Write(std::move(request), [finished](WriteStatus) { finished->set_value(); }, {});
-            });
-            if (wait.wait_for(kWriteWait) == std::future_status::ready) ++ran;
-            events_->RunLocked([&] { held_.erase(h.field); });
+            requests.push_back(std::move(request));
         }
-        SendAndWait({{"HDEL", UserKey(h.uid, "ondisconnect"), h.field}});
+        const std::size_t count = requests.size();
+        auto finished = std::make_shared<std::promise<void>>();
+        auto wait = finished->get_future();
+        events_->RunLocked([&, finished] {
+            for (std::size_t i = from; i < end; ++i)
+                held_[writes[i].field] = {writes[i].field, writes[i].uid}; // each runs under its own name
+            WriteBatch(std::move(requests), [finished](WriteStatus) { finished->set_value(); });
+        });
+        if (wait.wait_for(kWriteWait) == std::future_status::ready) ran += count;
+        events_->RunLocked([&] {
+            for (std::size_t i = from; i < end; ++i)
+                held_.erase(writes[i].field);
+        });
+        std::vector<Command> drops;
+        for (std::size_t i = from; i < end; ++i)
+            drops.push_back({"HDEL", UserKey(writes[i].uid, "ondisconnect"), writes[i].field});
+        SendAndWait(std::move(drops));
+        from = end;
     }
     SendAndWait({{"DEL", ProcessKey(dead, "users")},
                  {"SREM", ProcessesKey(), dead},

@@ -53,7 +53,8 @@ struct RedisTreeStore::WriteTask {
     std::function<void(bool)> durable;
     std::string area;
     std::string requestId;
-    std::string onceId;
+    std::string onceId; // on-disconnect writes: their names, one a line
+    std::string record; // what is published, when not the request's own (a batch's)
     // Set once the value was worked out against the stored one (increments,
     // transactions): the write goes only if the room is still at it.
     std::optional<std::uint64_t> basedOn;

@@ -12,12 +12,13 @@ namespace velkoda::server::redis::scripts {
 // KEYS  1 data, 2 version, 3 seats, 4 turn, 5 recent, 6 once
 // ARGV  1 uid, 2 admin (1|0), 3 room code ("" outside the rooms), 4 a seat may be
 //       taken (1|0: the user's room quota has room for it), 5 expected version
-//       ("" any), 6 request id, 7 on-disconnect id ("" none), 8 the publish
+//       ("" any), 6 request id, 7 on-disconnect ids, one a line ("" none; a
+//       connection's writes of one room go together), 8 the publish
 //       command, 9 the channel, 10 the write's record (JSON), 11 the most leaves
 //       the area may hold, 12 the number of changes; then per change its path,
 //       its number of leaves n and n pairs (leaf path, JSON text)
-// Answers {"ok", version, seats, claimed (1|0), released seats}, {"once"} (an
-// on-disconnect write that already ran), {"stale", version}, {"claim"} (a
+// Answers {"ok", version, seats, claimed (1|0), released seats}, {"once"} (on-
+// disconnect writes that already ran), {"stale", version}, {"claim"} (a
 // seat would be taken: ask the quota first), {"denied"} or {"toobig"}.
 inline const std::string kWrite = R"lua(
 local rid = ARGV[6]
@@ -27,7 +28,11 @@ for _, e in ipairs(redis.call('LRANGE', KEYS[5], 0, -1)) do
     return {'ok', tonumber(string.sub(e, sep + 1)), redis.call('GET', KEYS[3]) or '', 0, ''}
   end
 end
-if ARGV[7] ~= '' and redis.call('SISMEMBER', KEYS[6], ARGV[7]) == 1 then return {'once'} end
+local once = {}
+for id in string.gmatch(ARGV[7], '[^\n]+') do
+  if redis.call('SISMEMBER', KEYS[6], id) == 1 then return {'once'} end
+  once[#once + 1] = id
+end
 local v = tonumber(redis.call('GET', KEYS[2]) or '0')
 if ARGV[5] ~= '' and tonumber(ARGV[5]) ~= v then return {'stale', v} end
 local uid, admin, room = ARGV[1], ARGV[2] == '1', ARGV[3]
@@ -113,8 +118,8 @@ end
 v = redis.call('INCR', KEYS[2])
 redis.call('LPUSH', KEYS[5], rid .. ' ' .. v)
 redis.call('LTRIM', KEYS[5], 0, 7)
-if ARGV[7] ~= '' then
-  redis.call('SADD', KEYS[6], ARGV[7])
+if #once > 0 then
+  redis.call('SADD', KEYS[6], unpack(once))
   redis.call('EXPIRE', KEYS[6], 86400)
 end
 redis.call(ARGV[8], ARGV[9], v .. '\n' .. seatsText .. '\n' .. ARGV[10])

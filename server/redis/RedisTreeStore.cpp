@@ -124,8 +124,19 @@ bool ChangeOfRecord(const nlohmann::json& record, RedisTreeStore::Change& change
     auto base = rtdb::Path::Parse(p->get_ref<const std::string&>());
     if (!base) return false;
     change.path = *base;
-    change.merge = *o == "m";
+    change.merge = *o != "s";
     const auto& d = record["d"];
+    if (*o == "b") {
+        // A connection's on-disconnect writes of one room, in their order.
+        if (!d.is_array()) return false;
+        for (const auto& pair : d) {
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string()) return false;
+            auto rel = rtdb::Path::Parse(pair[0].get_ref<const std::string&>());
+            if (!rel) return false;
+            change.changes.push_back({base->Join(*rel), pair[1]});
+        }
+        return true;
+    }
     if (!change.merge) {
         change.changes.push_back({*base, d});
         return true;
@@ -379,11 +390,7 @@ void RedisTreeStore::Write(rtdb::WriteRequest request, Done applied, std::functi
     task->applied = std::move(applied);
     task->durable = std::move(durable);
     task->requestId = requestPrefix_ + ":" + std::to_string(++requests_);
-    if (!request.onceId.empty()) {
-        // The name it is held by in Redis, whichever process runs it.
-        auto held = held_.find(request.onceId);
-        task->onceId = held != held_.end() ? held->second.first : ProcessId() + ":" + request.onceId;
-    }
+    if (!request.onceId.empty()) task->onceId = OnceName(request.onceId);
     task->request = std::move(request);
     const auto& req = task->request;
     if (req.expectedHash || HasIncrement(req.value)) {
@@ -417,6 +424,72 @@ void RedisTreeStore::Write(rtdb::WriteRequest request, Done applied, std::functi
             return Finish(task, WriteStatus::InvalidArgs);
         task->area = *area;
     }
+    Step(task);
+}
+
+std::string RedisTreeStore::OnceName(const std::string& id) const {
+    // The name it is held by in Redis, whichever process runs it.
+    const auto held = held_.find(id);
+    return held != held_.end() ? held->second.first : ProcessId() + ":" + id;
+}
+
+void RedisTreeStore::WriteBatch(std::vector<rtdb::WriteRequest> requests, Done done) {
+    WriteRuns(std::make_shared<std::vector<rtdb::WriteRequest>>(std::move(requests)), 0, std::move(done));
+}
+
+void RedisTreeStore::WriteRuns(std::shared_ptr<std::vector<rtdb::WriteRequest>> requests, std::size_t from,
+                               Done done) {
+    auto& all = *requests;
+    if (from == all.size()) return done(WriteStatus::Ok);
+    // What may go together: no stored value needed, the same user, one room.
+    auto together = [&](const rtdb::WriteRequest& r) -> std::optional<std::string> {
+        if (r.expectedHash || HasIncrement(r.value)) return std::nullopt;
+        return AreaOf(r.path);
+    };
+    const auto area = together(all[from]);
+    std::size_t end = from + 1;
+    while (area && end < all.size() && together(all[end]) == area && all[end].who.uid == all[from].who.uid &&
+           all[end].who.admin == all[from].who.admin)
+        ++end;
+    auto next = [this, requests, end, done](WriteStatus) { WriteRuns(requests, end, done); };
+    if (end - from == 1) return Write(std::move(all[from]), next, {});
+
+    // One write of the changes of them all, in their order; each is checked
+    // as alone, and one that fails its checks is left out.
+    auto task = std::make_shared<WriteTask>();
+    task->applied = next;
+    task->area = *area;
+    task->requestId = requestPrefix_ + ":" + std::to_string(++requests_);
+    task->request.who = all[from].who;
+    task->request.merge = true;
+    std::vector<std::string> base = all[from].path.Keys();
+    nlohmann::json written = nlohmann::json::array();
+    for (std::size_t i = from; i < end; ++i) {
+        const auto& r = all[i];
+        std::vector<rtdb::Change> changes;
+        rtdb::WriteChecks checks;
+        checks.current = [](const rtdb::Path&) { return nlohmann::json(); };
+        if (rtdb::CheckWrite(r.path, r.merge, r.value, nullptr, events_->NowMs(), checks, changes) !=
+            WriteStatus::Ok)
+            continue;
+        if (!r.onceId.empty()) task->onceId += (task->onceId.empty() ? "" : "\n") + OnceName(r.onceId);
+        std::size_t common = 0;
+        while (common < base.size() && common < r.path.Depth() && base[common] == r.path.Keys()[common])
+            ++common;
+        base.resize(common);
+        for (auto& ch : changes)
+            task->changes.push_back(std::move(ch));
+    }
+    if (task->changes.empty()) return next(WriteStatus::Ok);
+    task->request.path = rtdb::Path(base);
+    for (const auto& ch : task->changes)
+        written.push_back(
+            nlohmann::json::array({ch.path.RelativeTo(task->request.path).ToString().substr(1), ch.value}));
+    task->record = nlohmann::json{{"o", "b"},
+                                  {"p", task->request.path.ToString()},
+                                  {"u", task->request.who.uid},
+                                  {"d", std::move(written)}}
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     Step(task);
 }
 
@@ -476,8 +549,10 @@ void RedisTreeStore::Step(std::shared_ptr<WriteTask> task) {
                                   task->onceId,
                                   publish_,
                                   ChangesChannel(task->area, address_.db),
-                                  rtdb::WriteRecord(req.who, req.path, req.merge, task->changes)
-                                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                  !task->record.empty()
+                                      ? task->record
+                                      : rtdb::WriteRecord(req.who, req.path, req.merge, task->changes)
+                                            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                                   std::to_string(options_.maxLeavesPerRoom),
                                   std::to_string(task->changes.size())};
     std::size_t leaves = 0;

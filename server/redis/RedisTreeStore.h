@@ -70,6 +70,8 @@ class RedisTreeStore final : public rtdb::TreeStore {
     void Open(rtdb::TreeView& view, rtdb::TreeEvents& events) override;
     void Close() override;
     void Write(rtdb::WriteRequest request, Done applied, std::function<void(bool ok)> durable) override;
+    // Runs of writes into one room by one user go as one script each.
+    void WriteBatch(std::vector<rtdb::WriteRequest> requests, Done done) override;
     void Read(const rtdb::Path& path, ReadDone done) override;
     void Watch(const rtdb::Path& path, Done done) override;
     void Unwatch(const rtdb::Path& path) override;
@@ -107,6 +109,9 @@ class RedisTreeStore final : public rtdb::TreeStore {
 
     // The write path (RedisTreeStore.cpp).
     void Step(std::shared_ptr<WriteTask> task);
+    // Writes requests[from...] of a batch: a run of one room together, then the rest.
+    void WriteRuns(std::shared_ptr<std::vector<rtdb::WriteRequest>> requests, std::size_t from, Done done);
+    std::string OnceName(const std::string& id) const;
     void Finish(const std::shared_ptr<WriteTask>& task, rtdb::WriteStatus status);
     void Answered(const std::shared_ptr<WriteTask>& task, const Reply& reply);
 

@@ -142,7 +142,12 @@ void RedisTreeStore::Apply(const std::string& area, Change& change) {
     for (auto& ch : change.changes)
         view_->tree.Set(ch.path, std::move(ch.value));
     if (area != "/") view_->members.Set(area, change.seats);
-    events_->Changed(change.path, change.merge, change.changes);
+    if (change.path.Depth() >= 2 || !change.merge)
+        return events_->Changed(change.path, change.merge, change.changes);
+    // A merge above the room (a connection's on-disconnect writes into both
+    // of its areas): told place by place, so only the listens there are looked at.
+    for (const auto& ch : change.changes)
+        events_->Changed(ch.path, false, {ch});
 }
 
 void RedisTreeStore::Reload(const std::string& area) {

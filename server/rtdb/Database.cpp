@@ -453,36 +453,36 @@ void Database::Detach(ClientId id) {
 }
 
 void Database::RunNextOnDisconnect(ClientId id) {
-    for (;;) {
-        auto it = ending_.find(id);
-        if (it == ending_.end() || it->second->busy) return;
-        Client& c = *it->second;
-        if (c.onDisconnect.empty()) {
-            ending_.erase(it);
-            return;
-        }
-        auto write = std::make_shared<OnDisconnectWrite>(std::move(c.onDisconnect.front()));
-        c.onDisconnect.erase(c.onDisconnect.begin());
-        WriteRequest request;
-        request.who = write->who;
-        request.path = write->path;
-        request.merge = write->merge;
-        request.value = write->value;
-        request.onceId = write->id;
-        c.busy = true;
-        // The next one runs here when the store answers at once, else from
-        // the answer.
-        auto waiting = std::make_shared<bool>(false);
-        store_.Write(std::move(request),
-                     [this, id, write, waiting](WriteStatus status) {
-                         store_.ReleaseOnDisconnect(id, *write);
-                         if (status == WriteStatus::Ok) metrics_.CountWrite(Now());
-                         if (auto e = ending_.find(id); e != ending_.end()) e->second->busy = false;
-                         if (*waiting) RunNextOnDisconnect(id);
-                     },
-                     {});
-        *waiting = true;
+    auto it = ending_.find(id);
+    if (it == ending_.end() || it->second->busy) return;
+    Client& c = *it->second;
+    if (c.onDisconnect.empty()) {
+        ending_.erase(it);
+        return;
     }
+    // All of them at once, in the order they were registered: a store
+    // shared by processes applies those of one room in one step, so nobody
+    // sees the room between two of them, as nobody could with one process.
+    auto writes = std::make_shared<std::vector<OnDisconnectWrite>>(std::move(c.onDisconnect));
+    c.onDisconnect.clear();
+    std::vector<WriteRequest> requests;
+    for (const auto& w : *writes) {
+        WriteRequest request;
+        request.who = w.who;
+        request.path = w.path;
+        request.merge = w.merge;
+        request.value = w.value;
+        request.onceId = w.id;
+        requests.push_back(std::move(request));
+    }
+    c.busy = true;
+    store_.WriteBatch(std::move(requests), [this, id, writes](WriteStatus) {
+        for (const auto& w : *writes)
+            store_.ReleaseOnDisconnect(id, w);
+        metrics_.CountWrite(Now());
+        if (auto e = ending_.find(id); e != ending_.end()) e->second->busy = false;
+        Process(id); // the client is gone once nothing is left
+    });
 }
 
 void Database::DetachAll() {

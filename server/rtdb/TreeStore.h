@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -130,6 +131,14 @@ class TreeStore {
     // later on another thread without the lock; durable may be empty.
     virtual void Write(WriteRequest request, Done applied, std::function<void(bool ok)> durable) = 0;
 
+    // Writes one after the other, each checked as Write does (refused ones
+    // are left out); done once all have been applied. A connection's
+    // on-disconnect writes: a shared store applies those of one room in one
+    // step. This one writes them one by one.
+    virtual void WriteBatch(std::vector<WriteRequest> requests, Done done) {
+        WriteInTurn(std::make_shared<Batch>(Batch{std::move(requests), 0, std::move(done)}));
+    }
+
     using ReadDone = std::function<void(WriteStatus, nlohmann::json value, std::vector<std::string> seats)>;
     // The value at path as stored now, and the members of its room (for the
     // access check, which the caller makes).
@@ -152,6 +161,22 @@ class TreeStore {
     // Returns once a compaction in progress has finished (local store).
     virtual void WaitForCompaction() {}
     virtual std::string Describe() const = 0;
+
+  protected:
+    struct Batch {
+        std::vector<WriteRequest> requests;
+        std::size_t next = 0;
+        Done done;
+    };
+    // Writes the batch's next request, and the one after once it is applied.
+    void WriteInTurn(std::shared_ptr<Batch> batch) {
+        if (batch->next == batch->requests.size()) {
+            auto done = std::move(batch->done);
+            return done(WriteStatus::Ok);
+        }
+        WriteRequest& request = batch->requests[batch->next++];
+        Write(std::move(request), [this, batch](WriteStatus) { WriteInTurn(batch); }, {});
+    }
 };
 
 } // namespace velkoda::rtdb

@@ -140,8 +140,9 @@ TEST_F(SharedRoomsTest, TheOnDisconnectWritesOfAProcessThatDiesRunOnASurvivor) {
         auto dying = Start();
         auto phone = SignedIn(*dying.db, "userB");
         ASSERT_EQ(phone->Status("p", Set("/RoomCode/9", {{"EncString", "n2"}})), "ok");
-        ASSERT_EQ(phone->Status("o", Set("/Status/9/p2", "gone")), "ok");
+        // The room first: whoever sees it go must find the status written too.
         ASSERT_EQ(phone->Status("o", Set("/RoomCode/9", nullptr)), "ok");
+        ASSERT_EQ(phone->Status("o", Set("/Status/9/p2", "gone")), "ok");
         ASSERT_EQ(phone->Status("o", Set("/Status/9/cancelled", 1)), "ok");
         ASSERT_EQ(phone->Status("oc", {{"p", "/Status/9/cancelled"}, {"d", nullptr}}), "ok");
         watcher->WaitForPushes(1);

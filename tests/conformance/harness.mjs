@@ -147,6 +147,7 @@ export async function startCluster({ args = [], dataDir, port: fixedPort = 0, fi
     haproxy?.kill('SIGKILL');
     for (const d of dbs) d.proc.kill('SIGKILL');
     redis.proc.kill('SIGKILL');
+    if (ownDir) rmSync(dataDir, { recursive: true, force: true });
     throw new Error(`${e.message}\n${haproxyErr}`);
   }
   clusterMembers.set(port, dbs.map((d) => d.port));

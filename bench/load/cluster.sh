@@ -15,17 +15,12 @@
 set -euo pipefail
 server=$1 load=$2 processes=$3 rooms=$4 seconds=$5 think=${6:-0}
 threads=${THREADS:-4}
-T=$(mktemp -d "${TMPDIR:-/tmp}/velkoda-cluster-bench.XXXXXX")
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$T"
-}
-trap cleanup EXIT
 support=$(cd "$(dirname "$0")/../../tests/support" && pwd)
 # shellcheck source=../../tests/support/loopback.sh
 source "$support/loopback.sh"
+T=$(mktemp -d "${TMPDIR:-/tmp}/velkoda-cluster-bench.XXXXXX")
+pids=()
+trap stop_started EXIT
 port_of() { # LOG: the port velkoda-server names, or the end of the run
     local p
     p=$(server_port "$1")

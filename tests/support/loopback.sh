@@ -26,3 +26,10 @@ server_port() {
     done
     echo "$p"
 }
+
+# Stops every process in the array pids and removes the run's folder $T.
+stop_started() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$T"
+}

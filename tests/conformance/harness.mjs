@@ -18,13 +18,23 @@ export const cluster = process.env.VELKODA_CLUSTER === '1';
 // A cluster's HAProxy port -> its database processes' ports (for metrics).
 export const clusterMembers = new Map();
 
+// Every program a test starts goes when the test process ends, however it
+// ends (a failed assertion included): nothing is left running.
+const children = new Set();
+function track(proc) {
+  children.add(proc);
+  proc.on('exit', () => children.delete(proc));
+  return proc;
+}
+process.on('exit', () => { for (const c of children) c.kill('SIGKILL'); });
+
 // Starts one program with its output kept; resolves to { port, proc, exited,
 // stderr() } once it prints "listening on ...:PORT" (velkoda-server does).
 function startProgram(argv, { fileLimit } = {}) {
-  const proc = fileLimit
+  const proc = track(fileLimit
     ? spawn('/bin/sh', ['-c', `ulimit -n ${Number(fileLimit)} && exec "$0" "$@"`, serverBinary, ...argv],
       { stdio: ['ignore', 'pipe', 'pipe'] })
-    : spawn(serverBinary, argv, { stdio: ['ignore', 'pipe', 'pipe'] });
+    : spawn(serverBinary, argv, { stdio: ['ignore', 'pipe', 'pipe'] }));
   let stderr = '';
   proc.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => proc.on('exit', resolve));
@@ -112,8 +122,8 @@ export async function startCluster({ args = [], dataDir, port: fixedPort = 0, fi
   mkdirSync(join(dataDir, 'redis'), { recursive: true });
   const redisPort = await freePort();
   const startRedis = () => {
-    const proc = spawn('redis-server', ['--port', String(redisPort), '--bind', '127.0.0.1', '--dir', join(dataDir, 'redis'),
-      '--save', '', '--appendonly', 'yes', '--appendfsync', 'always', '--daemonize', 'no'], { stdio: 'ignore' });
+    const proc = track(spawn('redis-server', ['--port', String(redisPort), '--bind', '127.0.0.1', '--dir', join(dataDir, 'redis'),
+      '--save', '', '--appendonly', 'yes', '--appendfsync', 'always', '--daemonize', 'no'], { stdio: 'ignore' }));
     return { proc, exited: new Promise((resolve) => proc.on('exit', resolve)) };
   };
   let redis = startRedis();
@@ -134,7 +144,7 @@ export async function startCluster({ args = [], dataDir, port: fixedPort = 0, fi
     }
     const cfg = join(dataDir, 'haproxy.cfg');
     writeFileSync(cfg, haproxyConfig(port, dbs.map((d) => d.port)));
-    haproxy = spawn('haproxy', ['-f', haproxyDefaults, '-f', cfg, '-db'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    haproxy = track(spawn('haproxy', ['-f', haproxyDefaults, '-f', cfg, '-db'], { stdio: ['ignore', 'ignore', 'pipe'] }));
     haproxy.stderr.on('data', (d) => { haproxyErr += d; });
     haproxyExited = new Promise((resolve) => haproxy.on('exit', resolve));
     await untilAnswers(port, 'haproxy');

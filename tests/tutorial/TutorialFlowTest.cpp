@@ -87,6 +87,7 @@ TEST_F(TutorialFlow, TheNormalCourseEndsOnTheMenu) {
     View();
     EXPECT_FALSE(h.Active("Tutorial3"));
     EXPECT_EQ(tutorial->Step(), 3);
+    EXPECT_TRUE(h.Active("Tutorial5")) << "the closing panel says so at once";
     h.world->Advance(2.9);
     EXPECT_FALSE(Marker());
     h.world->Advance(0.2);
@@ -98,6 +99,50 @@ TEST_F(TutorialFlow, TheNormalCourseEndsOnTheMenu) {
     EXPECT_EQ(MenuRequests(), 0);
     h.world->Advance(0.3);
     EXPECT_EQ(MenuRequests(), 1);
+}
+
+// Where no motion signal ever came (motion refused, a computer), the tap
+// that throws does what the shake would have; a phone that reports motion
+// is still asked to shake, and a tap inside the throw guard (no throw) or
+// once the step is done changes nothing.
+TEST_F(TutorialFlow, WithoutMotionATapThrowDoesTheShakesStep) {
+    for (bool motion : {false, true}) {
+        SCOPED_TRACE(motion ? "the phone reports motion" : "no motion signal");
+        testing::SceneHarness t;
+        t.device.motionSignal = motion;
+        t.Load("Tutorial");
+        auto* guide = t.world->FindObjectOfType<TutorialGuide>();
+        t.Click("ScreenClickBtn");
+        EXPECT_NE(t.world->Find("Dice 1"), nullptr) << "the tap threw";
+        EXPECT_EQ(t.Active("Tutorial1"), motion);
+        EXPECT_EQ(guide->Step(), motion ? 0 : 1);
+        t.world->Advance(3.1);
+        EXPECT_EQ(t.Active("Tutorial2"), !motion);
+        if (motion) continue;
+        t.device.Jolt({3, 0, 0}); // a later shake goes back to no step
+        t.world->Frame();
+        EXPECT_EQ(guide->Step(), 1);
+        EXPECT_TRUE(t.Active("Tutorial2"));
+    }
+    // Inside the guard: no throw, so no step.
+    testing::SceneHarness t;
+    t.Load("Tutorial");
+    t.world->FindObjectOfType<ThrowController>()->RequestThrow();
+    t.Click("ThrowControl");
+    EXPECT_TRUE(t.Active("Tutorial1"));
+}
+
+// The view switch, the last step, brings the closing panel at once; a tap
+// on it goes to the menu at once (the marker written as on every way out).
+TEST_F(TutorialFlow, TheClosingPanelShowsAtTheLastStepAndATapMovesOn) {
+    View();
+    EXPECT_TRUE(h.Active("Tutorial5"));
+    h.world->Advance(0.5);
+    EXPECT_EQ(MenuRequests(), 0);
+    h.Click("TutorialDoneTap");
+    EXPECT_EQ(MenuRequests(), 1);
+    EXPECT_TRUE(Marker());
+    EXPECT_EQ(h.world->Prefs().GetInt("FirstTime", -1), 0);
 }
 
 // Each waiter reads the step at the end of its 3 s. Actions at the given

@@ -64,6 +64,7 @@ dump-dice ${work}/desktop-dice.txt
 wait-for-file ${work}/browser-passed 90
 wait-active WaitingforOpponentOption 20
 click BackButton
+click LeaveRoom
 wait-scene MainScene 20
 `);
   const proc = spawn(game, ['--script', join(work, 'desktop.vks'), '--realtime', '--data-dir', join(work, 'data'),

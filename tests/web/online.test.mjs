@@ -121,6 +121,7 @@ test('two phones: invitation link, a throw seen alike, pass turn, leave', async 
 
   // Leaving closes the room on both.
   await tap(a, 'BackButton');
+  await tap(a, 'LeaveRoom'); // asked first: a friend is in the room
   await waitFor(b, active('RoomDeletedAnimation'), 'the room gone on the joiner', 15000);
   await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
   await closePhones();

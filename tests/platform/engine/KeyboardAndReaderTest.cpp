@@ -193,12 +193,13 @@ TEST_F(Screen, ReducedMotionShortensFadesAndZooms) {
         auto& o = Control(reduced ? "Reduced" : "Full", 270, 300);
         auto c = std::make_shared<AnimatorController>();
         c->entry = "Fade";
-        c->states["Fade"] = AnimationClip{"Fade",
-                                          1.0f,
-                                          false,
-                                          {{"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {1, {}, {}, 1}}},
-                                           {"", AnimationTrack::Property::Active, {{0, {}, {}, 1}, {1, {}, {}, 1}}}},
-                                          {}};
+        c->states["Fade"] =
+            AnimationClip{"Fade",
+                          1.0f,
+                          false,
+                          {{"", AnimationTrack::Property::UiAlpha, {{0, {}, {}, 0}, {1, {}, {}, 1}}},
+                           {"", AnimationTrack::Property::Active, {{0, {}, {}, 1}, {1, {}, {}, 1}}}},
+                          {}};
         o.AddComponent<Animator>().controller = c;
         world.Frame();
         world.Advance(0.1);

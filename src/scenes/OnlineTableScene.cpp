@@ -38,6 +38,8 @@ namespace {
 constexpr float kBannerRowY = 198, kBannerRowHeight = 52;
 constexpr float kSymbolRowY = -241, kSymbolRowHeight = 132; // centre from the bottom
 constexpr float kTableTop = kBannerRowY + kBannerRowHeight / 2 + 8;
+// The status line between the back and settings controls; a long name takes two lines.
+constexpr float kStatusWidth = 340;
 constexpr float kTableBottom = -kSymbolRowY + kSymbolRowHeight / 2 + 8;
 
 std::string Symbol(int i) {
@@ -164,12 +166,13 @@ OnlineTableController& AddControllers(World& w, const GameContext& ctx, const sc
 void BuildStatusLine(World& w, OnlineTableController& am, ThrowController& bh) {
     // The waiting panel and the opponent-turn indicator with its red screen;
     // the controller puts the other player's name into their texts.
-    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, 0, 130, 492, 60);
+    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, 0, 130, kStatusWidth, 60);
     am.waitingText = &ui::Text(w, "WaitingText", &waiting, "Waiting for a symbol…", ui::kSmallSize);
+    am.waitingText->Object().GetComponent<UiRect>()->Fill(4);
     ui::Announce(waiting, {}, true);
     waiting.SetActive(false);
     bh.waitingForSymbol = &waiting;
-    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, 0, 130, 492, 60);
+    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, 0, 130, kStatusWidth, 60);
     am.opponentTurnText =
         &ui::Text(w, "OpponentTurnText", &opponentTurn, "Your friend throws", ui::kSmallSize);
     ui::Announce(opponentTurn, {}, true);

@@ -160,6 +160,9 @@ TutorialGuide& AddTutorialPanels(World& w, GameObject& owner) {
     th->touchHint = &t2;
     th->viewHint = &t3;
     th->closingPanel = &t5;
+    // Only the first hint shows from the first frame on (the guide says the same at its start).
+    for (GameObject* later : {&t2, &t3, &t5})
+        later->SetActive(false);
     return *th;
 }
 

@@ -35,14 +35,14 @@ void TutorialGuide::OnShake() {
     if (shakeStepByTap_) return;
     Show(shakeHint, false);
     step_ = 1;
-    waiter_ = StartRoutine(NextHintAfter(3));
+    waiter_ = StartRoutine(NextHintAfter(kNextHintSeconds));
 }
 
 void TutorialGuide::OnTouch() {
     Show(touchHint, false);
     step_ = 2;
     if (auto* bh = GetComponent<ThrowController>()) bh->RequestThrow();
-    waiter_ = StartRoutine(NextHintAfter(3));
+    waiter_ = StartRoutine(NextHintAfter(kNextHintSeconds));
 }
 
 void TutorialGuide::OnTapThrow() {
@@ -64,7 +64,7 @@ void TutorialGuide::OnTopView() {
     Show(shakeHint, false);
     Show(touchHint, false);
     Show(closingPanel, true);
-    waiter_ = StartRoutine(NextHintAfter(3));
+    waiter_ = StartRoutine(NextHintAfter(kClosingSeconds));
 }
 
 void TutorialGuide::FinishNow() {

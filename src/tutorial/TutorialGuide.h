@@ -1,9 +1,10 @@
 #pragma once
 // The guided tutorial on the "Tutorial" table: one hint panel at a time
-// (shake, touch the throw control, switch the view), each action moving the
-// hints on 3 s later; the view switch brings the closing panel, and 3 s
-// later the tutorial marker file and "FirstTime", and 4 s after that the
-// main menu; a tap on the closing panel goes there at once. Where no motion
+// (shake, touch the throw control, switch the view), each throw moving the
+// hints on 2 s later, as the table takes a throw again; the view switch
+// brings the closing panel, and 3 s later the tutorial marker file and
+// "FirstTime", and 4 s after that the main menu; a tap on the closing panel
+// goes there at once. Where no motion
 // signal has ever arrived (motion refused, a computer), a throw by a tap
 // does what the shake would have. A skip control ends it at once. Shares
 // its object with the throw controller and the shake detector, which call it.
@@ -30,6 +31,12 @@ class TutorialGuide : public Behaviour<TutorialGuide>, public TableGuide {
         "Qm4Rt8Vz2L kHy7Ds3Nw9 PcUb5Xe1Gj 6FaZo0Ki8T m4SrWq2Lb7 Ec3YnJv9Hd 5Pu1OxMg6F s2Ia8CkT3";
 
   public:
+    // The next hint after a throw: as the throw guard ends, when the table
+    // takes the throw it asks for (and the dice have about landed).
+    static constexpr int kNextHintSeconds = 2;
+    // After the view switch, until the tutorial is marked done.
+    static constexpr int kClosingSeconds = 3;
+
     void Start() override;
 
     void OnShake() override;

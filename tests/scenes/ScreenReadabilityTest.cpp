@@ -63,8 +63,8 @@ Rgb Over(const Color& c, double alpha, const Rgb& under) {
 // of the four themes, the rim, the room around, the ivory dice, and the
 // extremes the light can take them to.
 const std::vector<Rgb> kTableBackdrops = {
-    {0, 0, 0},       {255, 255, 255}, {30, 107, 64}, {35, 84, 143}, {94, 102, 110},
-    {185, 121, 63},  {122, 69, 36},   {62, 38, 24},  {24, 28, 34},  {245, 238, 220},
+    {0, 0, 0},      {255, 255, 255}, {30, 107, 64}, {35, 84, 143}, {94, 102, 110},
+    {185, 121, 63}, {122, 69, 36},   {62, 38, 24},  {24, 28, 34},  {245, 238, 220},
 };
 
 // Plain pictures whose colour is all they show.
@@ -113,7 +113,8 @@ void CheckScreen(World& w, const std::string& what) {
     const bool table = w.FindObjectOfType<MeshRenderer>() != nullptr;
     Camera* camera = Camera::Main(w);
     const std::vector<Rgb> backdrops =
-        table ? kTableBackdrops : std::vector<Rgb>{FromColor(camera ? camera->background : Color{0, 0, 0, 1})};
+        table ? kTableBackdrops
+              : std::vector<Rgb>{FromColor(camera ? camera->background : Color{0, 0, 0, 1})};
     for (std::size_t i = 0; i < order.size(); ++i) {
         auto* label = order[i]->GetComponent<Label>();
         auto* rect = order[i]->GetComponent<UiRect>();
@@ -133,8 +134,10 @@ void CheckScreen(World& w, const std::string& what) {
             Rgb under = backdrop;
             for (std::size_t j = 0; j < i; ++j)
                 if (Image* img = imageAt(j)) {
-                    ASSERT_TRUE(Plain(*img)) << "\"" << label->text << "\" lies on the picture " << img->sprite;
-                    under = Over(img->color, img->color.a * order[j]->GetComponent<UiRect>()->EffectiveAlpha(), under);
+                    ASSERT_TRUE(Plain(*img))
+                        << "\"" << label->text << "\" lies on the picture " << img->sprite;
+                    under = Over(img->color,
+                                 img->color.a * order[j]->GetComponent<UiRect>()->EffectiveAlpha(), under);
                 }
             Rgb text = Over(label->color, label->color.a * alpha, under);
             bool covered = false;
@@ -238,7 +241,8 @@ const ScreenCase kScreens[] = {
          WriteTextFile(p.h.Path(kProfileMarker), "x");
          p.h.Load(scene::kProfile), Settle(p);
      }},
-    {"the profile: pictures", [](PhoneScreen& p) { p.h.Load(scene::kProfile), p.h.Click("Female"), Settle(p); }},
+    {"the profile: pictures",
+     [](PhoneScreen& p) { p.h.Load(scene::kProfile), p.h.Click("Female"), Settle(p); }},
     {"the profile: a refused letter in the name",
      [](PhoneScreen& p) {
          p.h.Load(scene::kProfile), p.h.Click("Male"), p.h.Click("Photo 3");
@@ -246,16 +250,24 @@ const ScreenCase kScreens[] = {
          Settle(p);
      }},
     {"the profile: no name yet",
-     [](PhoneScreen& p) { p.h.Load(scene::kProfile), p.h.Click("Male"), p.h.Click("Photo 3"), p.h.Click("Submit"); }},
+     [](PhoneScreen& p) {
+         p.h.Load(scene::kProfile), p.h.Click("Male"), p.h.Click("Photo 3"), p.h.Click("Submit");
+     }},
     {"the menu", [](PhoneScreen& p) { Menu(p, {}); }},
     {"the menu: play a friend", [](PhoneScreen& p) { Menu(p, {"Online"}); }},
-    {"the menu: a room made", [](PhoneScreen& p) { Menu(p, {"Online", "CreateRoom"}); }},
+    {"the menu: a room made",
+     [](PhoneScreen& p) {
+         Menu(p, {"Online", "CreateRoom"});
+     }},
     {"the menu: no answer from the server",
      [](PhoneScreen& p) {
          p.db.failReads = true;
          Menu(p, {"Online", "CreateRoom"});
      }},
-    {"the menu: joining", [](PhoneScreen& p) { Menu(p, {"Online", "JoinRoom"}); }},
+    {"the menu: joining",
+     [](PhoneScreen& p) {
+         Menu(p, {"Online", "JoinRoom"});
+     }},
     {"the menu: invited",
      [](PhoneScreen& p) {
          p.h.context.invitation = std::make_shared<PendingInvitation>("12345678", "Rure");
@@ -278,11 +290,9 @@ const ScreenCase kScreens[] = {
          p.h.world->Frame();
      }},
     {"the menu: about this version", [](PhoneScreen& p) { Menu(p, {"CheckUpdate"}); }},
-    {"the local table",
-     [](PhoneScreen& p) {
-         p.h.Load(scene::kLocalTable), Settle(p);
-     }},
-    {"the local table's settings", [](PhoneScreen& p) { p.h.Load(scene::kLocalTable), p.h.Click("SettingsButton"); }},
+    {"the local table", [](PhoneScreen& p) { p.h.Load(scene::kLocalTable), Settle(p); }},
+    {"the local table's settings",
+     [](PhoneScreen& p) { p.h.Load(scene::kLocalTable), p.h.Click("SettingsButton"); }},
     {"the tutorial: shake", [](PhoneScreen& p) { p.h.Load(scene::kTutorial), Settle(p); }},
     {"the tutorial: touch",
      [](PhoneScreen& p) {
@@ -315,8 +325,9 @@ const ScreenCase kScreens[] = {
      [](PhoneScreen& p) {
          OnlineTable(p, 1);
          const online::Envelope envelope(p.h.context.settings.envelopePassword);
-         p.db.SetRawJson("RoomCode/12345678",
-                         online::WrapRecord(envelope, "{\"ss\":\"2," + TimeText::Format(TimeText::SystemNow()) + "\"}"));
+         p.db.SetRawJson(
+             "RoomCode/12345678",
+             online::WrapRecord(envelope, "{\"ss\":\"2," + TimeText::Format(TimeText::SystemNow()) + "\"}"));
          Settle(p, 0.3);
      }},
     {"the online table: the friend's turn",
@@ -362,13 +373,12 @@ TEST_P(ScreenReadability, ControlsAreBigEnoughAndTextsStandOut) {
         ADD_FAILURE() << problem;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenReadability, ::testing::ValuesIn(kScreens),
-                         [](const auto& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.what))
-                                 if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenReadability, ::testing::ValuesIn(kScreens), [](const auto& info) {
+    std::string n;
+    for (char ch : std::string(info.param.what))
+        if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+    return n;
+});
 
 } // namespace
 } // namespace velkoda::testing

@@ -167,6 +167,15 @@ TEST_F(LocalTable, TheOldDiceFadeOutWhereTheyLayWhileTheNewOnesAreThrown) {
     }
     t.world.Advance(DiceFadeOut::kSeconds + 0.1);
     EXPECT_TRUE(fading().empty()) << "gone once faded";
+
+    // A player who asked for less motion sees them go almost at once.
+    t.device.reducedMotion = true;
+    t.world.Advance(3.0);
+    Tap();
+    t.Tick();
+    ASSERT_EQ(fading().size(), 6u);
+    t.world.Advance(DiceFadeOut::kReducedSeconds + 0.02);
+    EXPECT_TRUE(fading().empty());
 }
 
 TEST_F(LocalTable, AShakeBurstIsOneThrowAndAStillPhoneNeverThrows) {

@@ -8,19 +8,11 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, liveRegion, looks, openGame, phonePage, probe, screenshot, sleep, smallestControl,
-  startServer, symbolNames, tap, waitFor, waitScene,
+  liveRegion, looks, openGame, phonePage, probe, screenshot, serverAndBrowserFor, sleep, smallestControl,
+  symbolNames, tap, waitFor, waitScene,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const run = serverAndBrowserFor({ before, after });
 
 // A desktop browser's window, portrait like the game; no touch.
 const desktopWindow = { width: 480, height: 860, deviceScaleFactor: 1, isMobile: false, hasTouch: false };
@@ -43,8 +35,8 @@ async function tabTo(page, name) {
 }
 
 test('by keyboard: splash, profile, tutorial and a throw; the ring shows and the list names the controls', async () => {
-  const page = await phonePage(await browser.createBrowserContext(), { viewport: desktopWindow });
-  await openGame(page, server.url);
+  const page = await phonePage(await run.browser.createBrowserContext(), { viewport: desktopWindow });
+  await openGame(page, run.server.url);
   await waitScene(page, 'Splash');
   await sleep(300);
   await key(page, 'Enter'); // the splash goes at once
@@ -55,7 +47,7 @@ test('by keyboard: splash, profile, tutorial and a throw; the ring shows and the
   const male = await tabTo(page, 'Male');
   const c = male.controls.find((k) => k.name === 'Male');
   const png = await screenshot(page, 'web-keyboard-focus');
-  const [ring, inside] = await looks(browser, png, [
+  const [ring, inside] = await looks(run.browser, png, [
     { x: c.x - 2, y: c.y + c.h / 2 - 6, w: 1, h: 12 }, // the ring's light band, just outside
     { x: c.x + 4, y: c.y + c.h / 2 - 6, w: 2, h: 12 },
   ]);
@@ -107,9 +99,9 @@ test('by keyboard: splash, profile, tutorial and a throw; the ring shows and the
 
 test('a phone 360 pixels wide: every control at least 48 pixels; the reduce-motion setting reaches the game', async () => {
   const narrow = { width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-  const page = await phonePage(await browser.createBrowserContext(), { viewport: narrow });
+  const page = await phonePage(await run.browser.createBrowserContext(), { viewport: narrow });
   await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
-  await openGame(page, server.url);
+  await openGame(page, run.server.url);
   await tap(page, 'SplashTap');
   await waitScene(page, 'Account', 3000);
   assert.equal((await probe(page)).reducedMotion, true, 'the game keeps its motion short');

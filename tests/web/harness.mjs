@@ -80,6 +80,22 @@ export async function startServer(root = site, { tls = false } = {}) {
   };
 }
 
+// A server and a browser for a whole test file: started before its first
+// test, stopped after its last (`before` and `after` from node:test). Read
+// them from the returned object inside the tests.
+export function serverAndBrowserFor({ before, after }) {
+  const run = { server: null, browser: null };
+  before(async () => {
+    run.server = await startServer();
+    run.browser = await launchBrowser(run.server.browserArgs);
+  });
+  after(async () => {
+    await run.browser?.close();
+    await run.server?.stop();
+  });
+  return run;
+}
+
 export async function launchBrowser(extraArgs = []) {
   return puppeteer.launch({
     executablePath: chromium,

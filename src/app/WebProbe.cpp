@@ -180,6 +180,8 @@ extern "C" const char* velkoda_probe() {
                    {"controls", velkoda::Controls(w)},
                    {"dice", velkoda::Dice(w)},
                    {"video", velkoda::Video(w)},
+                   {"reducedMotion", velkoda::Bool(w.ReducedMotion())},
+                   {"focus", w.FocusRingShown() ? velkoda::Quote(w.KeyboardFocus()->Name()) : "null"},
                    {"active", velkoda::ActiveNames(w)}});
     return text.c_str();
 }

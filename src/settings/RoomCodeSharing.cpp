@@ -1,5 +1,6 @@
 #include "settings/RoomCodeSharing.h"
 
+#include "common/Invitation.h"
 #include "settings/PopupMessage.h"
 
 namespace velkoda {
@@ -51,8 +52,9 @@ void RoomCodeSharing::SendShareIntent() {
 }
 
 Routine RoomCodeSharing::ShareRoutine() {
-    std::string text =
-        InvitationText(roomCode, storePageLink, inviteLinkStart.empty() ? "" : inviteLinkStart + roomCode);
+    std::string text = InvitationText(
+        roomCode, storePageLink,
+        inviteLinkStart.empty() ? "" : inviteLinkStart + roomCode + InviterParameter(inviterName));
     sharing = true;
     if (Bridge().OnDevice()) {
         share::ShareIntent intent;

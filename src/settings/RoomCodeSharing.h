@@ -21,6 +21,7 @@ class RoomCodeSharing : public Behaviour<RoomCodeSharing> {
     std::string messagingPackage = "com.whatsapp";
     PopupMessage* popup = nullptr;
     std::string roomCode;
+    std::string inviterName; // this phone's player, named in the invitation link
     GameObject* uprightCover = nullptr;
 
     // The platform bridge, shared with the scene set-up; the desktop one when null.

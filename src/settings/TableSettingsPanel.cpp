@@ -13,6 +13,7 @@ constexpr const char* kPanelKey = "SettingAnimationKey";
 
 void TableSettingsPanel::OnCloned(const CloneMap& m) {
     themePreview = m.MapComponent(themePreview);
+    themeName = m.MapComponent(themeName);
     floor = m.Map(floor);
     panelAnimation = m.MapComponent(panelAnimation);
     settingsControl = m.Map(settingsControl);
@@ -31,7 +32,18 @@ void TableSettingsPanel::Start() {
 }
 
 void TableSettingsPanel::Update() {
-    if (GetWorld().GetInput().GetKeyDown(Key::Back)) GetWorld().Quit();
+    if (!GetWorld().GetInput().GetKeyDown(Key::Back)) return;
+    // A room with a friend in it is not closed by one key press: the leave
+    // question comes first, and the key asked again quits as before.
+    if (OnlineRoomControl* room = Room(); room && room->AskBeforeLeaving()) return;
+    GetWorld().Quit();
+}
+
+OnlineRoomControl* TableSettingsPanel::Room() const {
+    if (GetWorld().ActiveSceneName() != scene::kOnlineTable) return nullptr;
+    for (auto& c : Object().Components())
+        if (auto* room = dynamic_cast<OnlineRoomControl*>(c.get())) return room;
+    return nullptr;
 }
 
 int TableSettingsPanel::StepTheme(int position, int direction) const {
@@ -43,6 +55,7 @@ int TableSettingsPanel::StepTheme(int position, int direction) const {
 void TableSettingsPanel::ShowTheme() {
     const auto i = static_cast<std::size_t>(theme_);
     if (themePreview && i < themePreviews.size()) themePreview->sprite = themePreviews[i];
+    if (themeName && i < themeNames.size()) themeName->text = themeNames[i];
     if (floor && i < themeFloors.size())
         if (auto* r = floor->GetComponent<MeshRenderer>()) r->material = themeFloors[i];
 }
@@ -80,16 +93,19 @@ void TableSettingsPanel::TogglePanel() {
 void TableSettingsPanel::OpenPanel() {
     if (onlineTable == 0) GetWorld().SetTimeScale(0);
     if (panelAnimation) panelAnimation->SetInteger(kPanelKey, 1);
+    SetActive(settingsControl, true);
 }
 
 void TableSettingsPanel::ClosePanel() {
     if (onlineTable == 0) GetWorld().SetTimeScale(1);
     if (panelAnimation) panelAnimation->SetInteger(kPanelKey, 0);
+    SetActive(settingsControl, false); // the settings control looks held only while the panel is open
 }
 
 void TableSettingsPanel::Back() {
     if (panelAnimation && panelAnimation->GetInteger(kPanelKey) == 1) {
         panelAnimation->SetInteger(kPanelKey, 0);
+        SetActive(settingsControl, false);
         // A panel that paused the game must not leave the table standing once
         // it is gone: closing by back resumes, as the close control does. On
         // the online table only the toggle pauses, and this undoes that too.
@@ -98,12 +114,9 @@ void TableSettingsPanel::Back() {
     }
     const std::string& current = GetWorld().ActiveSceneName();
     if (current == scene::kOnlineTable) {
-        // The online table's controller ends the room for both phones.
-        for (auto& c : Object().Components())
-            if (auto* room = dynamic_cast<OnlineRoomControl*>(c.get())) {
-                room->CloseRoom();
-                return;
-            }
+        // The online table's controller ends the room for both phones, once
+        // the player has said so.
+        if (OnlineRoomControl* room = Room()) room->CloseRoom();
     } else if (current == scene::kLocalTable) {
         GetWorld().LoadScene(scene::kMenu);
     }

@@ -13,11 +13,15 @@
 
 namespace velkoda {
 
+class OnlineRoomControl;
+
 class TableSettingsPanel : public Behaviour<TableSettingsPanel> {
   public:
     Image* themePreview = nullptr;
     std::vector<std::string> themePreviews; // one preview picture per theme
     std::vector<std::string> themeFloors;   // one floor material per theme, same order
+    std::vector<std::string> themeNames;    // what each theme is called on the panel, same order
+    Label* themeName = nullptr;
     GameObject* floor = nullptr;
     Animator* panelAnimation = nullptr; // "SettingAnimationKey": 1 open, 0 closed
     GameObject* settingsControl = nullptr;
@@ -46,6 +50,7 @@ class TableSettingsPanel : public Behaviour<TableSettingsPanel> {
   private:
     // The theme after `position` in direction 1 = previous, 0 = next.
     int StepTheme(int position, int direction) const;
+    OnlineRoomControl* Room() const; // the online table's, on its own object
     void ShowTheme();
 };
 

@@ -80,6 +80,22 @@ export async function startServer(root = site, { tls = false } = {}) {
   };
 }
 
+// A server and a browser for a whole test file: started before its first
+// test, stopped after its last (`before` and `after` from node:test). Read
+// them from the returned object inside the tests.
+export function serverAndBrowserFor({ before, after }) {
+  const run = { server: null, browser: null };
+  before(async () => {
+    run.server = await startServer();
+    run.browser = await launchBrowser(run.server.browserArgs);
+  });
+  after(async () => {
+    await run.browser?.close();
+    await run.server?.stop();
+  });
+  return run;
+}
+
 export async function launchBrowser(extraArgs = []) {
   return puppeteer.launch({
     executablePath: chromium,
@@ -105,6 +121,18 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export async function probe(page) {
   return page.evaluate(() => window.velkodaProbe());
 }
+
+// What the game has said to a screen reader: the lines of the page's live
+// region, oldest first.
+export async function liveRegion(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('#velkoda-live p'), (p) => p.textContent));
+}
+
+// The six symbols' names, in face order.
+export const symbolNames = ['sun', 'moon', 'star', 'heart', 'leaf', 'anchor'];
+
+// The smallest a control may be, both ways, in CSS pixels.
+export const smallestControl = 48;
 
 // Waits until the game's state satisfies `ok` (polled, bounded).
 export async function waitFor(page, ok, what, timeoutMs = 30000) {
@@ -196,6 +224,9 @@ export async function checkScreen(browser, page, png, names, assert) {
       `the control ${n} lies inside the screen: ${JSON.stringify(c)}`);
     return c;
   });
+  for (const c of state.controls.filter((k) => k.tappable))
+    assert.ok(c.w >= smallestControl - 0.5 && c.h >= smallestControl - 0.5,
+      `the control ${c.name} is at least ${smallestControl} CSS pixels both ways: ${JSON.stringify(c)}`);
   const whole = { x: 0, y: 0, w: state.width, h: state.height };
   const [all, ...parts] = await looks(browser, png, [whole, ...controls], phone.deviceScaleFactor);
   assert.equal(all.width, state.width * phone.deviceScaleFactor, 'the screenshot is at devicePixelRatio 3');
@@ -360,20 +391,4 @@ export async function throttle(page, network) {
     offline: false, latency: network.latency, downloadThroughput: network.download, uploadThroughput: network.upload,
   });
   return cdp;
-}
-
-// One server and one browser for all the tests of a file: started before
-// the first, closed after the last. Returns the object that holds them.
-export async function sharedServerAndBrowser() {
-  const { before, after } = await import('node:test');
-  const shared = {};
-  before(async () => {
-    shared.server = await startServer();
-    shared.browser = await launchBrowser(shared.server.browserArgs);
-  });
-  after(async () => {
-    await shared.browser?.close();
-    await shared.server?.stop();
-  });
-  return shared;
 }

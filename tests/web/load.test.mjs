@@ -4,13 +4,13 @@
 // splash's own pack are in, before the rest of the assets, which come while
 // it shows; each screen after it waits for its packs; the recorded throws
 // are fetched only when online play starts.
-import { test } from 'node:test';
+import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  looks, networks, phone, phonePage, sharedServerAndBrowser, sleep, tap, throttle, waitFor, waitScene,
+  looks, networks, phone, phonePage, serverAndBrowserFor, sleep, tap, throttle, waitFor, waitScene,
 } from './harness.mjs';
 
-const shared = await sharedServerAndBrowser();
+const shared = serverAndBrowserFor({ before, after });
 
 // When each file of the build was asked for and was in (ms after
 // navigation), by its name before the hash ("menu.pack").

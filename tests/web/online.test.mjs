@@ -49,7 +49,8 @@ async function newPhone() {
   return page;
 }
 
-// From the first start to the menu: a profile by taps, the tutorial skipped.
+// From the first start to the menu: a profile by taps, the tutorial
+// skipped; a friend who came by an invitation goes to the menu at once.
 async function firstStart(page, url, photo, name) {
   await openGame(page, url);
   await waitScene(page, 'Account', 20000);
@@ -58,11 +59,16 @@ async function firstStart(page, url, photo, name) {
   await tap(page, 'NameInput');
   await page.keyboard.type(name, { delay: 30 });
   await tap(page, 'Submit');
-  await waitScene(page, 'Tutorial', 20000);
-  await tap(page, 'SkipTutorial');
+  if (!url.includes('?room=')) {
+    await waitScene(page, 'Tutorial', 20000);
+    await tap(page, 'SkipTutorial');
+  }
   await waitScene(page, 'MainScene', 20000);
   await sleep(1500); // the menu's opening animation
 }
+
+// What the page's live region has said (the announcements, newest last).
+const said = (page) => page.evaluate(() => document.getElementById('velkoda-live').textContent);
 
 function samePoses(a, b) {
   assert.equal(a.length, 6, 'six dice on the first phone');
@@ -82,7 +88,7 @@ async function meet(names, joinerSite) {
   const shared = await a.waitForFunction(() => window.velkodaShared.length > 0 && window.velkodaShared[0].text,
     { timeout: 10000 });
   const text = await shared.jsonValue();
-  const link = text.match(/https?:\/\/\S+\/\?room=(\d{8,11})/);
+  const link = text.match(/https?:\/\/\S+\/\?room=(\d{8,11})\S*/);
   assert.ok(link, 'the invitation carries the link: ' + text);
   assert.ok(link[0].startsWith(server.url.replace(/\/$/, '')), 'the link leads to the page\'s own server');
 
@@ -90,6 +96,9 @@ async function meet(names, joinerSite) {
   const joinLink = joinerSite ? new URL(link[0].slice(link[0].indexOf('/?')), joinerSite).href : link[0];
   await firstStart(b, joinLink, 'F2', names[1]);
   await waitFor(b, (s) => s.controls.some((c) => c.name === 'Join' && c.tappable), 'the join panel', 10000);
+  // Told who invited them, on the panel and to a screen reader.
+  assert.ok((await probe(b)).active.includes('InvitedText'), 'the join panel says the friend was invited');
+  assert.ok((await said(b)).includes(`${names[0]} invited you: press Join`), 'and who invited them: ' + await said(b));
   await tap(b, 'Join');
   await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);
   return { a, b, code: link[1] };
@@ -121,6 +130,7 @@ test('two phones: invitation link, a throw seen alike, pass turn, leave', async 
 
   // Leaving closes the room on both.
   await tap(a, 'BackButton');
+  await tap(a, 'LeaveRoom'); // asked first: a friend is in the room
   await waitFor(b, active('RoomDeletedAnimation'), 'the room gone on the joiner', 15000);
   await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
   await closePhones();

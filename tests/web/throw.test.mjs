@@ -6,8 +6,8 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkThrowResult, launchBrowser, openGame, phoneAtRest, phonePage, probe, shakePhone, sleep, startServer, tap,
-  waitFor,
+  checkThrowResult, launchBrowser, liveRegion, openGame, phoneAtRest, phonePage, probe, shakePhone, sleep,
+  startServer, symbolNames, tap, waitFor,
 } from './harness.mjs';
 
 let server, browser;
@@ -28,6 +28,13 @@ test('a throw by tap, then one by a shake', async () => {
   await tap(page, 'ScreenClickBtn');
   await waitFor(page, (s) => s.dice.length === 6, 'six dice thrown by the tap', 5000);
   const first = await checkThrowResult(browser, page, assert, 'web-throw-tap');
+  // A player who cannot see the table hears the six faces it shows, once the dice rest.
+  const faces = first.dice.map((d) => symbolNames[d.face - 1]).join(', ');
+  await page.waitForFunction((f) => document.getElementById('velkoda-live').textContent.includes(f), { timeout: 5000 },
+    faces).catch(() => {});
+  const lines = await liveRegion(page);
+  assert.equal(lines.filter((l) => /^(\w+, ){5}\w+$/.test(l)).pop(), faces,
+    'the live region\'s last faces are the six the table shows: ' + JSON.stringify(lines));
 
   await sleep(2200); // past the guard that keeps a second throw from the first
   await shakePhone(page);

@@ -55,6 +55,7 @@ class Renderer : private UiMetrics {
     // The 3D scene's pixels per CSS pixel now (see SceneScale).
     float SceneScaleNow() const { return scale_.Scale(); }
     static constexpr double kSceneFadeSeconds = 0.25;
+    static constexpr double kReducedSceneFadeSeconds = 0.05;
 
   private:
     bool SpriteSize(const std::string& sprite, int& width, int& height) override;

@@ -21,13 +21,30 @@ inline bool IsPortrait(ScreenOrientation o) {
     return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
 }
 
-enum class Key { Back, Shake, Enter, Backspace, Left, Right, Home, End };
+// Back is Escape (and a phone's back key); BackTab is Shift+Tab.
+enum class Key { Back, Shake, Enter, Backspace, Left, Right, Home, End, Tab, BackTab, Space };
 
 struct PointerEvent {
     enum class Type { Down, Up, Move };
     Type type = Type::Down;
     float x = 0, y = 0; // window pixels, origin top-left
     int id = 0;
+};
+
+// One control of the screen as a player who cannot see it meets it: what
+// it is called, what kind it is, its state and where it lies (window
+// pixels). The world hands the device the screen's list whenever it changes.
+struct AccessibleControl {
+    enum class Role { Button, Toggle, TextField, Slider };
+    std::uint64_t id = 0; // the control's object
+    std::string label;    // "Let's play", "Settings", "sun"
+    Role role = Role::Button;
+    bool enabled = true;
+    bool on = false;   // a toggle that is on
+    std::string value; // a text field's text, a slider's percent
+    float x = 0, y = 0, w = 0, h = 0;
+    bool focused = false; // the keyboard focus is on it
+    bool operator==(const AccessibleControl&) const = default;
 };
 
 // Everything that happened on the device since the last poll.
@@ -37,6 +54,9 @@ struct DeviceEvents {
     std::string text;          // typed text (UTF-8)
     std::optional<bool> focus; // focus gained / lost
     bool quit = false;         // the window was closed
+    // Controls pressed through the device's own list of them (a screen
+    // reader's "activate"), by AccessibleControl::id.
+    std::vector<std::uint64_t> pressed;
 };
 
 // A decoded video clip the video player scene shows.
@@ -74,6 +94,18 @@ class Device {
     virtual bool HasWindow() const { return false; }
     // Frames really drawn (a window draws only frames that changed).
     virtual std::uint64_t FramesDrawn() const { return 0; }
+
+    // Says a text to a player who cannot see the screen (a screen reader's
+    // live region; on the desktop stderr, when asked for, or nothing).
+    virtual void Announce(const std::string& /*text*/) {}
+    // Whether the device keeps a list of the screen's controls for a screen
+    // reader; when it does, the world gives it the list as it changes.
+    virtual bool ListsControls() const { return false; }
+    virtual void ShowControls(const std::vector<AccessibleControl>& /*controls*/) {}
+    // The player asked the system for less motion (shorter glides and fades).
+    virtual bool PrefersReducedMotion() const { return false; }
+    // A motion sensor has reported at least once: shaking can work here.
+    virtual bool HasMotionSignal() const { return false; }
 };
 
 // No window, no sound: events come from a script or a test. It remembers
@@ -104,12 +136,18 @@ class HeadlessDevice : public Device {
     }
     void OpenUrl(const std::string& url) override { openedUrls.push_back(url); }
     void SetTextInput(bool on) override { textInput = on; }
+    void Announce(const std::string& text) override { announcements.push_back(text); }
+    bool ListsControls() const override { return true; }
+    void ShowControls(const std::vector<AccessibleControl>& list) override { controls = list; }
+    bool PrefersReducedMotion() const override { return reducedMotion; }
+    bool HasMotionSignal() const override { return motionSignal; }
 
     // Injection, for scripts and tests.
     void Push(const PointerEvent& e) { pending_.pointers.push_back(e); }
     void PushKey(Key k) { pending_.keysDown.push_back(k); }
     void PushText(std::string t) { pending_.text += t; }
     void PushFocus(bool f) { pending_.focus = f; }
+    void PushPress(std::uint64_t controlId) { pending_.pressed.push_back(controlId); }
     void SetAcceleration(Vec3 a) { acceleration_ = a; }
     // A one-frame jolt added to the steady acceleration.
     void Jolt(Vec3 j) { jolt_ = j; }
@@ -125,6 +163,10 @@ class HeadlessDevice : public Device {
     std::vector<Sound> sounds;
     std::vector<std::string> openedUrls;
     bool textInput = false;
+    std::vector<std::string> announcements;  // everything said, in order
+    std::vector<AccessibleControl> controls; // the last list of the screen's controls
+    bool reducedMotion = false;
+    bool motionSignal = false;
     std::optional<ScreenOrientation> requested_;
 
   private:

@@ -8,25 +8,34 @@ set(VELKODA_WEB_PREFIXES "" CACHE STRING "Install prefixes of the wasm libraries
 if(NOT VELKODA_WEB_PREFIXES)
     message(FATAL_ERROR "The web build needs VELKODA_WEB_PREFIXES: build it with scripts/build-web")
 endif()
-# Libraries rebuilt another way land in new prefixes: what an earlier
-# configure found in the old ones is forgotten, or the build would go on
-# linking the old libraries.
-if(DEFINED CACHE{VELKODA_WEB_PREFIXES_USED} AND NOT VELKODA_WEB_PREFIXES_USED STREQUAL VELKODA_WEB_PREFIXES)
-    get_property(cached DIRECTORY PROPERTY CACHE_VARIABLES)
-    foreach(var IN LISTS cached)
-        get_property(type CACHE ${var} PROPERTY TYPE)
-        if(NOT type MATCHES "^(FILEPATH|PATH)$")
-            continue()
+# Libraries rebuilt another way land in new prefixes beside the old ones
+# (the same cache folder): a library path an earlier configure found in a
+# prefix of that folder that is no longer listed is forgotten, or the build
+# would go on linking the old library. This holds for a tree configured
+# before the prefixes were keyed by their recipe, too.
+list(GET VELKODA_WEB_PREFIXES 0 first_prefix)
+get_filename_component(prefix_folder "${first_prefix}" DIRECTORY)
+get_property(cached DIRECTORY PROPERTY CACHE_VARIABLES)
+foreach(var IN LISTS cached)
+    get_property(type CACHE ${var} PROPERTY TYPE)
+    if(NOT type MATCHES "^(FILEPATH|PATH)$")
+        continue()
+    endif()
+    string(FIND "${${var}}" "${prefix_folder}/" in_folder)
+    if(NOT in_folder EQUAL 0)
+        continue()
+    endif()
+    set(listed FALSE)
+    foreach(prefix IN LISTS VELKODA_WEB_PREFIXES)
+        string(FIND "${${var}}/" "${prefix}/" at)
+        if(at EQUAL 0)
+            set(listed TRUE)
         endif()
-        foreach(old IN LISTS VELKODA_WEB_PREFIXES_USED)
-            string(FIND "${${var}}" "${old}/" at)
-            if(at EQUAL 0)
-                unset(${var} CACHE)
-            endif()
-        endforeach()
     endforeach()
-endif()
-set(VELKODA_WEB_PREFIXES_USED "${VELKODA_WEB_PREFIXES}" CACHE INTERNAL "The prefixes the cached library paths were found in")
+    if(NOT listed)
+        unset(${var} CACHE)
+    endif()
+endforeach()
 list(APPEND CMAKE_PREFIX_PATH ${VELKODA_WEB_PREFIXES})
 list(APPEND CMAKE_FIND_ROOT_PATH ${VELKODA_WEB_PREFIXES})
 

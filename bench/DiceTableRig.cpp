@@ -63,10 +63,13 @@ DiceTableRig::DiceTableRig(unsigned seed, RigTuning tuning)
       rightTorqueRange_{-40,  -20, -122, -120, 55,  0,   -40, 90, 50, 150, 75, -190, 130,
                         -144, 30,  -140, 65,   110, 200, 63,  56, 80, 90,  77, -70} {
     world_.SetDeactivationTime(tuning_.deactivationTime);
-    BuildTable();
+    zoneNames_ = {"Top", "Left", "Right", "Center"};
+    for (const BodyDesc& d : TableBodies())
+        world_.CreateBody(d);
 }
 
-void DiceTableRig::BuildTable() {
+std::vector<BodyDesc> DiceTableRig::TableBodies() const {
+    std::vector<BodyDesc> bodies;
     auto add = [&](BodyKind kind, Vec3 half, Vec3 at, physics::Material m, std::uint64_t user = 0) {
         BodyDesc d;
         d.kind = kind;
@@ -74,7 +77,7 @@ void DiceTableRig::BuildTable() {
         d.position = at;
         d.material = m;
         d.userData = user;
-        return world_.CreateBody(d);
+        bodies.push_back(d);
     };
     add(BodyKind::Static, {8, 0.5f, 6}, {0, -0.5f, 0}, tuning_.cloth);             // Floor
     add(BodyKind::Static, {kHalfX, 0.05f, kHalfZ}, {0, -0.05f, 0}, tuning_.cloth); // Sheet
@@ -85,13 +88,14 @@ void DiceTableRig::BuildTable() {
     add(BodyKind::Static, {5, wallHalfY, 0.5f}, {0, kWallY, kHalfZ + 0.5f}, tuning_.wall);  // Left
     add(BodyKind::Static, {5, 0.5f, 3.5f}, {0, kLidY + 0.5f, 0}, tuning_.wall);             // lid
 
-    // Zones along the walls and one in the middle, from the cloth up to 1.5.
-    zoneNames_ = {"Top", "Left", "Right", "Center"};
+    // Zones along the walls and one in the middle, from the cloth up to 1.5
+    // (user data kZoneBase + the index of their name).
     add(BodyKind::Trigger, {0.6f, 0.75f, kHalfZ}, {kHalfX - 0.6f, 0.75f, 0}, {}, kZoneBase + 0);
     // Left along +Z, Right along -Z (screen-right is -Z), as on the table scene.
     add(BodyKind::Trigger, {kHalfX - 1.2f, 0.75f, 0.45f}, {-1.2f, 0.75f, kHalfZ - 0.45f}, {}, kZoneBase + 1);
     add(BodyKind::Trigger, {kHalfX - 1.2f, 0.75f, 0.45f}, {-1.2f, 0.75f, -kHalfZ + 0.45f}, {}, kZoneBase + 2);
     add(BodyKind::Trigger, {kHalfX - 1.2f, 0.75f, kHalfZ - 0.9f}, {-1.2f, 0.75f, 0}, {}, kZoneBase + 3);
+    return bodies;
 }
 
 void DiceTableRig::Shuffle(std::vector<int>& values) {
@@ -100,14 +104,14 @@ void DiceTableRig::Shuffle(std::vector<int>& values) {
         std::swap(values[static_cast<size_t>(pick(rng_))], values[i]);
 }
 
-void DiceTableRig::Throw() {
-    for (auto& id : dice_)
-        world_.DestroyBody(id);
+std::array<DieLaunch, 6> DiceTableRig::NextLaunch() {
+    std::array<DieLaunch, 6> dice;
     for (int i = 0; i < 6; ++i) {
         Shuffle(forceRange_);
         Shuffle(upTorqueRange_);
         Shuffle(rightTorqueRange_);
-        BodyDesc d;
+        const auto k = static_cast<size_t>(i);
+        BodyDesc& d = dice[k].body;
         d.halfExtents = TablePhysics::kDieHalfExtents;
         d.mass = TablePhysics::kDieMass;
         d.material = tuning_.die;
@@ -117,12 +121,23 @@ void DiceTableRig::Throw() {
         d.rotation = Quat::Euler(kLaunch[i].euler.x, kLaunch[i].euler.y, kLaunch[i].euler.z) *
                      table::CubeTurn(turn(rng_));
         d.userData = kDieBase + static_cast<std::uint64_t>(i);
-        const auto id = world_.CreateBody(d);
-        const auto k = static_cast<size_t>(i);
-        world_.AddForce(id, Vec3::Right() * (static_cast<float>(forceRange_[k]) * kSpeed));
-        world_.AddForce(id, Vec3::Down() * (50 * kSpeed));
-        world_.AddTorque(id, Vec3::Up() * (kSpeed * static_cast<float>(upTorqueRange_[k]) / 3));
-        world_.AddTorque(id, Vec3::Right() * (kSpeed * static_cast<float>(rightTorqueRange_[k]) / 5));
+        // Each push has one axis, so the sums are exactly the pushes one by one.
+        dice[k].force =
+            Vec3::Right() * (static_cast<float>(forceRange_[k]) * kSpeed) + Vec3::Down() * (50 * kSpeed);
+        dice[k].torque = Vec3::Up() * (kSpeed * static_cast<float>(upTorqueRange_[k]) / 3) +
+                         Vec3::Right() * (kSpeed * static_cast<float>(rightTorqueRange_[k]) / 5);
+    }
+    return dice;
+}
+
+void DiceTableRig::Throw() {
+    for (auto& id : dice_)
+        world_.DestroyBody(id);
+    const auto launch = NextLaunch();
+    for (size_t k = 0; k < 6; ++k) {
+        const auto id = world_.CreateBody(launch[k].body);
+        world_.AddForce(id, launch[k].force);
+        world_.AddTorque(id, launch[k].torque);
         dice_[k] = id;
         direction_[k] = "Null";
         relaunches_[k] = 0;

@@ -43,10 +43,22 @@ struct RigTuning {
     bool Set(const std::string& assignment);
 };
 
+// One die of a throw: the body to make and the push it gets.
+struct DieLaunch {
+    physics::BodyDesc body;
+    Vec3 force, torque;
+};
+
 class DiceTableRig {
   public:
     explicit DiceTableRig(unsigned seed, RigTuning tuning = {});
 
+    // The table's bodies in the order they are made: floor, sheet, walls,
+    // lid, then the zones.
+    std::vector<physics::BodyDesc> TableBodies() const;
+    // The six dice of the next throw, drawn from the rig's random numbers
+    // (as Throw() draws them).
+    std::array<DieLaunch, 6> NextLaunch();
     // Throws six new dice (removing the old ones) like the local table does.
     void Throw();
     // Steps until all six dice are asleep and flat, or maxSeconds pass.
@@ -69,10 +81,10 @@ class DiceTableRig {
     const std::string& Direction(int die) const { return direction_[static_cast<size_t>(die)]; }
 
     physics::PhysicsWorld& World() { return world_; }
+    const RigTuning& Tuning() const { return tuning_; }
     const std::array<physics::BodyId, 6>& Dice() const { return dice_; }
 
   private:
-    void BuildTable();
     void Shuffle(std::vector<int>& values);
     void RestCheck(int die);
 

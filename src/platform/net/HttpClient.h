@@ -50,7 +50,7 @@ class HttpClient {
     // "a=1&b=x%2By"
     static std::string EncodeForm(const FormFields& fields);
 
-    struct Impl; // Beast and OpenSSL inside, in HttpClient.cpp
+    struct Impl; // Beast and OpenSSL inside, in desktop/HttpClient.cpp
 
   private:
     std::shared_ptr<Impl> impl_;

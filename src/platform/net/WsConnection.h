@@ -1,7 +1,7 @@
 #pragma once
 // One WebSocket (ws:// or wss://) on the NetService's I/O thread, text frames
-// only. Beast and OpenSSL stay in WsConnection.cpp, the one slow file of the
-// database client.
+// only. Beast and OpenSSL stay in desktop/WsConnection.cpp, the one slow file
+// of the database client.
 //
 // Every member and every handler runs on the I/O thread: the database client
 // that owns a connection lives there too, so nothing here needs a lock.

@@ -1,5 +1,6 @@
-// Bullet behind PhysicsWorld. This is the only file that sees Bullet: the
-// conversions between our Vec3/Quat and Bullet's types live at its top.
+// Bullet behind PhysicsWorld. This file and its detail/BulletWorld.h are the
+// only ones that see Bullet: the conversions between our Vec3/Quat and
+// Bullet's types live at the header's top.
 //
 // Implements: dynamic and static boxes, box trigger volumes (ghost objects),
 // forces integrated for exactly one 0.02 s step, sleeping, teleporting,
@@ -12,36 +13,92 @@
 // contact callbacks, so several worlds in one process never see each other.
 #include "platform/physics/PhysicsWorld.h"
 
-#include <BulletCollision/CollisionDispatch/btGhostObject.h>
-#include <btBulletDynamicsCommon.h>
+#include "platform/physics/detail/BulletWorld.h"
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <utility>
 
 namespace velkoda::physics {
 
+using detail::FromBt;
+using detail::ToBt;
+
+namespace detail {
+
+BulletWorld::BulletWorld(Vec3 gravity) {
+    world.setGravity(ToBt(gravity));
+    broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs);
+}
+
+void BulletWorld::Step(float deactivationTime) {
+    gDeactivationTime = deactivationTime;
+    world.stepSimulation(PhysicsWorld::kFixedStep, 1, PhysicsWorld::kFixedStep);
+}
+
+BulletBox AddBox(BulletWorld& bullet, const BodyDesc& desc, int userIndex) {
+    BulletBox box;
+    box.shape = std::make_unique<btBoxShape>(ToBt(desc.halfExtents));
+    const btTransform start = ToBt(desc.position, desc.rotation);
+    const Material& m = desc.material;
+
+    if (desc.kind == BodyKind::Trigger) {
+        auto ghost = std::make_unique<btGhostObject>();
+        ghost->setCollisionShape(box.shape.get());
+        ghost->setWorldTransform(start);
+        ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                 btCollisionObject::CF_STATIC_OBJECT);
+        ghost->setUserIndex(userIndex);
+        bullet.world.addCollisionObject(ghost.get(), btBroadphaseProxy::SensorTrigger,
+                                        btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger &
+                                            ~btBroadphaseProxy::StaticFilter);
+        box.object = std::move(ghost);
+        return box;
+    }
+    const bool dynamic = desc.kind == BodyKind::Dynamic;
+    const btScalar mass = dynamic ? std::max(desc.mass, 1e-4f) : 0.0f;
+    btVector3 inertia(0, 0, 0);
+    if (dynamic) box.shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, box.shape.get(), inertia);
+    info.m_startWorldTransform = start;
+    info.m_friction = m.friction;
+    info.m_restitution = m.restitution;
+    info.m_linearDamping = m.linearDamping;
+    info.m_angularDamping = m.angularDamping;
+    info.m_linearSleepingThreshold = m.sleepLinearThreshold;
+    info.m_angularSleepingThreshold = m.sleepAngularThreshold;
+    auto rb = std::make_unique<btRigidBody>(info);
+    rb->setUserIndex(userIndex);
+    if (dynamic) {
+        // A fast die must not step through a floor or wall: sweep it when
+        // it moves more than a quarter of its smallest half extent in one step,
+        // with the sphere inside the box so the sweep never stops it early.
+        const float smallest = std::min({desc.halfExtents.x, desc.halfExtents.y, desc.halfExtents.z});
+        rb->setCcdMotionThreshold(0.25f * smallest);
+        rb->setCcdSweptSphereRadius(0.95f * smallest);
+    }
+    bullet.world.addRigidBody(rb.get());
+    box.object = std::move(rb);
+    return box;
+}
+
+void RemoveBox(BulletWorld& bullet, const BulletBox& box) {
+    if (auto* rb = box.Rigid())
+        bullet.world.removeRigidBody(rb);
+    else
+        bullet.world.removeCollisionObject(box.object.get());
+}
+
+} // namespace detail
+
 namespace {
 
-// ---- conversions: the one place where our types meet Bullet's ----
-btVector3 ToBt(Vec3 v) {
-    return {v.x, v.y, v.z};
+// Two handles in one number, the first in the high half: ordered as the
+// pair (first, second) is.
+using PairKey = std::uint64_t;
+PairKey Pair(BodyId first, BodyId second) {
+    return (PairKey{first.value} << 32) | second.value;
 }
-Vec3 FromBt(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-btQuaternion ToBt(Quat q) {
-    return btQuaternion(q.x, q.y, q.z, q.w);
-}
-Quat FromBt(const btQuaternion& q) {
-    return {q.x(), q.y(), q.z(), q.w()};
-}
-btTransform ToBt(Vec3 p, Quat q) {
-    return btTransform(ToBt(q.Normalized()), ToBt(p));
-}
-
-using PairKey = std::pair<std::uint32_t, std::uint32_t>;
 
 } // namespace
 
@@ -51,41 +108,43 @@ struct PhysicsWorld::Impl {
         BodyKind kind = BodyKind::Dynamic;
         std::uint64_t user = 0;
         bool dead = false;
-        std::unique_ptr<btBoxShape> shape;
-        std::unique_ptr<btCollisionObject> object; // btRigidBody or btGhostObject
+        detail::BulletBox box;
         // State just before the running step, for pre-impact velocities.
         btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0}, preCentre{0, 0, 0};
 
-        btRigidBody* Rigid() const {
-            return kind == BodyKind::Trigger ? nullptr : static_cast<btRigidBody*>(object.get());
-        }
+        btRigidBody* Rigid() const { return box.Rigid(); }
+        btCollisionObject* Object() const { return box.object.get(); }
     };
 
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btGhostPairCallback ghostPairs;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    detail::BulletWorld bullet;
 
-    std::map<std::uint32_t, std::unique_ptr<Body>> bodies; // ordered: removal and snapshots repeat exactly
+    std::map<std::uint32_t, std::unique_ptr<Body>> bodies; // ordered: removal repeats exactly
+    std::vector<Body*> moving;                             // the dynamic ones, for the snapshot
     std::uint32_t nextId = 1;
+    bool anyDead = false; // a body waits for removal at the next step
     float deactivationTime = 2.0f;
     std::uint64_t steps = 0;
 
-    std::set<PairKey> touching;   // contact pairs with manifold points after the last step
-    std::set<PairKey> insideZone; // (trigger, other) pairs inside after the last step
+    // The pairs of the last step and of this one. Kept from step to step and
+    // cleared, never freed: once they have grown to the most pairs a step has
+    // had, a step allocates nothing.
+    struct Touch {
+        PairKey key; // lower handle first
+        int manifold;
+        Body *a, *b;
+    };
+    std::vector<PairKey> touching;   // sorted: contact pairs with manifold points after the last step
+    std::vector<PairKey> insideZone; // sorted: (trigger, other) pairs inside after the last step
+    std::vector<Touch> nowTouching;
+    std::vector<PairKey> nowInside;
     std::vector<ContactEvent> contacts;
     std::vector<TriggerEvent> triggers;
 
-    Impl(Vec3 gravity) {
-        world.setGravity(ToBt(gravity));
-        broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs);
-    }
+    explicit Impl(Vec3 gravity) : bullet(gravity) {}
 
     ~Impl() {
         for (auto& [id, body] : bodies)
-            RemoveFromWorld(*body);
+            detail::RemoveBox(bullet, body->box);
     }
 
     Body* Find(BodyId id) const {
@@ -93,16 +152,8 @@ struct PhysicsWorld::Impl {
         return it == bodies.end() || it->second->dead ? nullptr : it->second.get();
     }
 
-    void RemoveFromWorld(Body& body) {
-        if (auto* rb = body.Rigid())
-            world.removeRigidBody(rb);
-        else
-            world.removeCollisionObject(body.object.get());
-    }
-
     void Snapshot() {
-        for (auto& [id, body] : bodies) {
-            if (body->kind != BodyKind::Dynamic) continue;
+        for (Body* body : moving) {
             auto* rb = body->Rigid();
             body->preLinear = rb->getLinearVelocity();
             body->preAngular = rb->getAngularVelocity();
@@ -126,48 +177,10 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     body->id = BodyId{impl_->nextId++};
     body->kind = desc.kind;
     body->user = desc.userData;
-    body->shape = std::make_unique<btBoxShape>(ToBt(desc.halfExtents));
-    const btTransform start = ToBt(desc.position, desc.rotation);
-    const Material& m = desc.material;
-
-    if (desc.kind == BodyKind::Trigger) {
-        auto ghost = std::make_unique<btGhostObject>();
-        ghost->setCollisionShape(body->shape.get());
-        ghost->setWorldTransform(start);
-        ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
-                                 btCollisionObject::CF_STATIC_OBJECT);
-        ghost->setUserIndex(static_cast<int>(body->id.value));
-        impl_->world.addCollisionObject(ghost.get(), btBroadphaseProxy::SensorTrigger,
-                                        btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger &
-                                            ~btBroadphaseProxy::StaticFilter);
-        body->object = std::move(ghost);
-    } else {
-        const bool dynamic = desc.kind == BodyKind::Dynamic;
-        const btScalar mass = dynamic ? std::max(desc.mass, 1e-4f) : 0.0f;
-        btVector3 inertia(0, 0, 0);
-        if (dynamic) body->shape->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body->shape.get(), inertia);
-        info.m_startWorldTransform = start;
-        info.m_friction = m.friction;
-        info.m_restitution = m.restitution;
-        info.m_linearDamping = m.linearDamping;
-        info.m_angularDamping = m.angularDamping;
-        info.m_linearSleepingThreshold = m.sleepLinearThreshold;
-        info.m_angularSleepingThreshold = m.sleepAngularThreshold;
-        auto rb = std::make_unique<btRigidBody>(info);
-        rb->setUserIndex(static_cast<int>(body->id.value));
-        if (dynamic) {
-            // A fast die must not step through a floor or wall: sweep it when
-            // it moves more than a quarter of its smallest half extent in one step,
-            // with the sphere inside the box so the sweep never stops it early.
-            const float smallest = std::min({desc.halfExtents.x, desc.halfExtents.y, desc.halfExtents.z});
-            rb->setCcdMotionThreshold(0.25f * smallest);
-            rb->setCcdSweptSphereRadius(0.95f * smallest);
-        }
-        impl_->world.addRigidBody(rb.get());
-        body->object = std::move(rb);
-    }
+    body->box = detail::AddBox(impl_->bullet, desc, static_cast<int>(body->id.value));
+    body->Object()->setUserPointer(body.get()); // what the step's manifolds lead back to
     const BodyId id = body->id;
+    if (desc.kind == BodyKind::Dynamic) impl_->moving.push_back(body.get());
     impl_->bodies.emplace(id.value, std::move(body));
     return id;
 }
@@ -175,7 +188,10 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
 void PhysicsWorld::DestroyBody(BodyId id) {
     // Only marked here: the events being dispatched may still name it, and
     // Bullet is left alone until the next step.
-    if (auto* body = impl_->Find(id)) body->dead = true;
+    if (auto* body = impl_->Find(id)) {
+        body->dead = true;
+        impl_->anyDead = true;
+    }
 }
 
 bool PhysicsWorld::Exists(BodyId id) const {
@@ -199,7 +215,7 @@ void PhysicsWorld::AddTorque(BodyId id, Vec3 torque) {
 Pose PhysicsWorld::GetPose(BodyId id) const {
     auto* body = impl_->Find(id);
     if (!body) return {};
-    const btTransform& t = body->object->getWorldTransform();
+    const btTransform& t = body->Object()->getWorldTransform();
     return {FromBt(t.getOrigin()), FromBt(t.getRotation())};
 }
 
@@ -227,36 +243,34 @@ void PhysicsWorld::Teleport(BodyId id, Vec3 position, Quat rotation, bool keepVe
         }
         if (body->kind == BodyKind::Dynamic) rb->activate(true);
     } else {
-        body->object->setWorldTransform(t);
-        body->object->setInterpolationWorldTransform(t);
+        body->Object()->setWorldTransform(t);
+        body->Object()->setInterpolationWorldTransform(t);
     }
-    impl_->world.updateSingleAabb(body->object.get());
+    impl_->bullet.world.updateSingleAabb(body->Object());
 }
 
 bool PhysicsWorld::IsAsleep(BodyId id) const {
     auto* body = impl_->Find(id);
     if (!body) return false;
     // Static boxes and zones never move: they count as resting.
-    return body->kind != BodyKind::Dynamic || body->object->getActivationState() == ISLAND_SLEEPING;
+    return body->kind != BodyKind::Dynamic || body->Object()->getActivationState() == ISLAND_SLEEPING;
 }
 
 void PhysicsWorld::Step() {
     Impl& w = *impl_;
-    for (auto it = w.bodies.begin(); it != w.bodies.end();) {
+    for (auto it = w.bodies.begin(); w.anyDead && it != w.bodies.end();) {
         if (it->second->dead) {
-            w.RemoveFromWorld(*it->second);
+            detail::RemoveBox(w.bullet, it->second->box);
+            std::erase(w.moving, it->second.get());
             it = w.bodies.erase(it);
         } else {
             ++it;
         }
     }
+    w.anyDead = false;
     w.Snapshot();
-    // Bullet reads the deactivation time from a global; every world sets its
-    // own value right before its step, and steps run on one thread.
-    gDeactivationTime = w.deactivationTime;
-    // One internal step of exactly kFixedStep, so a force added since the
-    // last Step() acts for 0.02 s; Bullet clears the forces afterwards.
-    w.world.stepSimulation(kFixedStep, 1, kFixedStep);
+    // A force added since the last Step() acts for exactly this one step.
+    w.bullet.Step(w.deactivationTime);
     ++w.steps;
     w.CollectEvents();
 }
@@ -264,57 +278,73 @@ void PhysicsWorld::Step() {
 void PhysicsWorld::Impl::CollectEvents() {
     contacts.clear();
     triggers.clear();
-    std::set<PairKey> nowTouching, nowInside;
+    nowTouching.clear();
+    nowInside.clear();
+    const auto had = [](const std::vector<PairKey>& sorted, const PairKey& key) {
+        return std::binary_search(sorted.begin(), sorted.end(), key);
+    };
 
-    const int count = dispatcher.getNumManifolds();
+    btPersistentManifold* const* manifolds = bullet.dispatcher.getInternalManifoldPointer();
+    const int count = bullet.dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
-        const btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(i);
+        const btPersistentManifold* man = manifolds[i];
         if (man->getNumContacts() == 0) continue;
-        auto ia = static_cast<std::uint32_t>(man->getBody0()->getUserIndex());
-        auto ib = static_cast<std::uint32_t>(man->getBody1()->getUserIndex());
-        auto fa = bodies.find(ia), fb = bodies.find(ib);
-        if (fa == bodies.end() || fb == bodies.end()) continue;
-        Body* a = fa->second.get();
-        Body* b = fb->second.get();
+        auto* a = static_cast<Body*>(man->getBody0()->getUserPointer());
+        auto* b = static_cast<Body*>(man->getBody1()->getUserPointer());
+        if (!a || !b) continue;
 
         if (a->kind == BodyKind::Trigger || b->kind == BodyKind::Trigger) {
             if (a->kind == BodyKind::Trigger && b->kind == BodyKind::Trigger) continue;
             if (b->kind == BodyKind::Trigger) std::swap(a, b);
-            const PairKey key{a->id.value, b->id.value};
+            const PairKey key = Pair(a->id, b->id);
             // Entering needs real overlap; staying only needs the manifold to
             // keep its points, so a die resting on a zone edge does not
             // enter again and again.
+            if (had(insideZone, key)) {
+                nowInside.push_back(key);
+                continue;
+            }
             bool overlapping = false;
             for (int p = 0; p < man->getNumContacts(); ++p)
                 overlapping = overlapping || man->getContactPoint(p).getDistance() <= 0;
-            if (insideZone.count(key)) {
-                nowInside.insert(key);
-            } else if (overlapping) {
-                nowInside.insert(key);
+            if (overlapping) {
+                nowInside.push_back(key);
                 triggers.push_back({a->id, b->id, a->user, b->user});
             }
             continue;
         }
 
         if (a->id.value > b->id.value) std::swap(a, b);
-        const PairKey key{a->id.value, b->id.value};
-        if (!nowTouching.insert(key).second || touching.count(key)) continue;
+        nowTouching.push_back({Pair(a->id, b->id), i, a, b});
+    }
+
+    // A contact begins for a pair that touches now and did not after the last
+    // step; where a pair has several manifolds, the first in the dispatcher's
+    // order gives the point. In pair order, whatever order the dispatcher
+    // keeps its manifolds in.
+    std::sort(nowTouching.begin(), nowTouching.end(), [](const Touch& l, const Touch& r) {
+        return l.key != r.key ? l.key < r.key : l.manifold < r.manifold;
+    });
+    for (std::size_t k = 0; k < nowTouching.size(); ++k) {
+        const Touch& t = nowTouching[k];
+        if ((k > 0 && nowTouching[k - 1].key == t.key) || had(touching, t.key)) continue;
+        const btPersistentManifold* man = manifolds[t.manifold];
         btVector3 point(0, 0, 0);
         for (int p = 0; p < man->getNumContacts(); ++p)
             point += man->getContactPoint(p).getPositionWorldOnB();
         point /= btScalar(man->getNumContacts());
-        const btVector3 rel = PreVelocityAt(*a, point) - PreVelocityAt(*b, point);
-        contacts.push_back({a->id, b->id, a->user, b->user, FromBt(rel)});
+        const btVector3 rel = PreVelocityAt(*t.a, point) - PreVelocityAt(*t.b, point);
+        contacts.push_back({t.a->id, t.b->id, t.a->user, t.b->user, FromBt(rel)});
     }
-    touching.swap(nowTouching);
-    insideZone.swap(nowInside);
+    touching.clear();
+    for (const Touch& t : nowTouching)
+        if (touching.empty() || touching.back() != t.key) touching.push_back(t.key);
 
-    // A stable order, whatever order the dispatcher keeps its manifolds in.
-    std::sort(contacts.begin(), contacts.end(), [](const ContactEvent& l, const ContactEvent& r) {
-        return std::pair(l.a.value, l.b.value) < std::pair(r.a.value, r.b.value);
-    });
+    std::sort(nowInside.begin(), nowInside.end());
+    nowInside.erase(std::unique(nowInside.begin(), nowInside.end()), nowInside.end());
+    insideZone.swap(nowInside);
     std::sort(triggers.begin(), triggers.end(), [](const TriggerEvent& l, const TriggerEvent& r) {
-        return std::pair(l.trigger.value, l.other.value) < std::pair(r.trigger.value, r.other.value);
+        return Pair(l.trigger, l.other) < Pair(r.trigger, r.other);
     });
 }
 

@@ -2,7 +2,7 @@
 // The bridge to the phone's platform classes that sharing needs: the list of
 // installed packages and the share intent. On Android it calls the package
 // manager and starts a chooser from the current activity
-// (AndroidShareBridge.cpp, built into Android builds only); the desktop
+// (android/AndroidShareBridge.cpp, built into Android builds only); the desktop
 // bridge reports no packages, so the game says the messaging app is missing.
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
+// The share bridge of the desktop: no phone's package list, so the game says
+// the messaging app is missing, and nothing is sent.
 #include "platform/share/ShareBridge.h"
 
 namespace velkoda::share {
 
-#if !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
 std::unique_ptr<ShareBridge> CreatePlatformShareBridge() {
     return std::make_unique<DesktopShareBridge>();
 }
-#endif
 
 } // namespace velkoda::share

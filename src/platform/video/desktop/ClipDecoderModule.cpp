@@ -1,4 +1,4 @@
-#include "platform/video/ClipDecoderModule.h"
+#include "platform/video/desktop/ClipDecoderModule.h"
 
 #include "platform/video/FfmpegVideoClip.h"
 

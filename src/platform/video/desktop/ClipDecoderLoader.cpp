@@ -1,6 +1,6 @@
 #include "platform/engine/Log.h"
-#include "platform/video/ClipDecoderModule.h"
 #include "platform/video/VideoClipFactory.h"
+#include "platform/video/desktop/ClipDecoderModule.h"
 
 #include <dlfcn.h>
 

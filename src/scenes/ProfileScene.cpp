@@ -89,6 +89,7 @@ void BuildProfileScene(World& w, const GameContext&) {
     ac.nameEntry = name.textLabel;
     ac.backControl = &back.Object();
     ac.clickSound = &ui::ClickSound(w, "BubbleSound");
+    ui::UprightCover(w);
 }
 
 } // namespace velkoda

@@ -61,6 +61,7 @@ void BuildSplashScene(World& w, const GameContext& ctx) {
     auto& splash = w.CreateObject("Splash").AddComponent<SplashScreen>();
     splash.logoAnimation = &anim;
     splash.keptObject = &services;
+    ui::UprightCover(w);
 }
 
 } // namespace velkoda

@@ -5,6 +5,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/TablePanels.h"
 #include "scenes/TableSetup.h"
+#include "scenes/UiKit.h"
 
 #include "common/CrossSceneRecord.h"
 #include "table/ThrowController.h"
@@ -28,6 +29,7 @@ void BuildTutorialScene(World& w, const GameContext&) {
     AddTableController(w, controller, parts);
     AddTutorialPanels(w, controller);
     AddSettingsPanel(w, controller, false);
+    ui::UprightCover(w);
 }
 
 } // namespace velkoda

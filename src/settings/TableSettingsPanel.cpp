@@ -28,10 +28,26 @@ void TableSettingsPanel::Start() {
     // edited store) would index past the lists: start from the first theme.
     if (theme_ < 0 || theme_ >= static_cast<int>(themePreviews.size())) theme_ = 0;
     ShowTheme();
+
+    Device& device = GetWorld().GetDevice();
+    // The tables opened from the menu are one step from it; the tutorial's
+    // table belongs to the first start, which has no way back.
+    const std::string& scene = GetWorld().ActiveSceneName();
+    const bool fromMenu = scene == scene::kLocalTable || scene == scene::kOnlineTable;
+    device.SetNavigationDepth(fromMenu ? 1 : 0, scene);
+    device.KeepScreenOn(true);
 }
 
 void TableSettingsPanel::Update() {
-    if (GetWorld().GetInput().GetKeyDown(Key::Back)) GetWorld().Quit();
+    if (!GetWorld().GetInput().GetKeyDown(Key::Back)) return;
+    if (GetWorld().GetDevice().CanQuit())
+        GetWorld().Quit();
+    else
+        Back();
+}
+
+void TableSettingsPanel::OnDestroy() {
+    GetWorld().GetDevice().KeepScreenOn(false);
 }
 
 int TableSettingsPanel::StepTheme(int position, int direction) const {

@@ -3,7 +3,9 @@
 // ways (preview picture and floor material) and remembers the choice under
 // "mypos"; opens and closes the slide-in settings panel, pausing the game
 // while it is open; the back control closes the panel or leaves the table;
-// the phone's back key on a table quits the app.
+// the phone's back key on a table quits the app (where an app cannot quit,
+// a browser tab, it does what the back control does). The table keeps the
+// screen on while it is shown.
 #include "platform/engine/Animator.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
@@ -32,6 +34,7 @@ class TableSettingsPanel : public Behaviour<TableSettingsPanel> {
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     void PreviousTheme();
     void NextTheme();

@@ -30,6 +30,20 @@ void ProfileSetup::Start() {
     SetActive(backControl, false);
     SetActive(namePanel, false);
     step = 0;
+    changing_ = FileExists(GetWorld().DataPath(kProfileMarker));
+}
+
+void ProfileSetup::Update() {
+    if (GetWorld().GetInput().GetKeyDown(Key::Back)) {
+        if (step > 0)
+            Back();
+        else if (changing_)
+            GetWorld().LoadScene(scene::kMenu);
+    }
+    if (step != reportedStep_) {
+        reportedStep_ = step;
+        GetWorld().GetDevice().SetNavigationDepth((changing_ ? 1 : 0) + step, scene::kProfile);
+    }
 }
 
 void ProfileSetup::ChooseGender(const char* letter, GameObject* panel) {

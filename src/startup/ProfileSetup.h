@@ -1,7 +1,10 @@
 #pragma once
 // The profile screen: gender, then picture, then name; on submit the
 // profile text is stored, the profile marker written and the game moves on
-// to the tutorial (first time) or the menu.
+// to the tutorial (first time) or the menu. The back key steps back as the
+// back control does; on the first step of a profile being changed from the
+// menu it returns there, the profile as it was. Each step is a step of the
+// platform's back navigation.
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 
@@ -32,6 +35,7 @@ class ProfileSetup : public Behaviour<ProfileSetup> {
     ProfileSetup();
 
     void Start() override;
+    void Update() override;
 
     void ChooseMale();
     void ChooseFemale();
@@ -47,6 +51,8 @@ class ProfileSetup : public Behaviour<ProfileSetup> {
     Routine ClickSoundTimer();
     static GameObject* ParentOf(GameObject* o) { return o ? o->Parent() : nullptr; }
     bool clickSoundStarted_ = false;
+    bool changing_ = false; // a stored profile is being changed (opened from the menu)
+    int reportedStep_ = -1;
 };
 
 } // namespace velkoda

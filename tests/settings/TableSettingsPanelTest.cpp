@@ -233,5 +233,55 @@ TEST_F(TableSettingsPanelTest, ThePhonesBackKeyOnATableQuitsTheApp) {
     EXPECT_TRUE(t.world->SceneRequests().empty());
 }
 
+// Where the app cannot quit (a browser tab), the back key on a table is the
+// back control: it closes an open panel first, then leaves the table (the
+// local one for the menu, the online one by ending the room); the tutorial's
+// table, which has no back control, stays.
+TEST_F(TableSettingsPanelTest, InABrowserTheBackKeyDoesWhatTheBackControlDoes) {
+    const struct {
+        const char* scene;
+        bool panelOpen;
+        const char* request; // the scene asked for; "" none
+        int roomClosed;
+        int panelKey;
+    } cases[] = {
+        {"Lawkal", false, "MainScene", 0, 0}, {"Lawkal", true, "", 0, 0},    {"Anline", false, "", 1, 0},
+        {"Anline", true, "", 0, 0},           {"Tutorial", false, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + (c.panelOpen ? " with the panel open" : ""));
+        Table t(dir_.string());
+        t.device.canQuit = false;
+        TableSettingsPanel& tm = t.Load(c.scene);
+        if (c.panelOpen) tm.TogglePanel();
+        t.world->InjectKey(Key::Back);
+        t.world->Frame();
+        EXPECT_FALSE(t.world->QuitRequested());
+        EXPECT_EQ(t.LastRequest(), c.request);
+        if (*c.request) continue; // the table has gone
+        EXPECT_EQ(t.PanelKey(), c.panelKey);
+        if (auto* room = t.world->Find("GameManager")->GetComponent<FakeRoom>()) {
+            EXPECT_EQ(room->calls, c.roomClosed);
+        }
+    }
+}
+
+// The tables opened from the menu are one step of the back navigation away
+// from it, the first start's tutorial table none; every table keeps the
+// screen on while it is shown, and lets it go with the scene.
+TEST_F(TableSettingsPanelTest, ATableIsAStepFromTheMenuAndKeepsTheScreenOn) {
+    for (auto [scene, depth] : {std::pair{"Lawkal", 1}, std::pair{"Anline", 1}, std::pair{"Tutorial", 0}}) {
+        SCOPED_TRACE(scene);
+        Table t(dir_.string());
+        t.Load(scene);
+        ASSERT_FALSE(t.device.navigation.empty());
+        EXPECT_EQ(t.device.navigation.back().depth, depth);
+        EXPECT_EQ(t.device.navigation.back().screen, scene);
+        EXPECT_TRUE(t.device.screenKeptOn);
+        t.Load("MainScene");
+        EXPECT_FALSE(t.device.screenKeptOn);
+    }
+}
+
 } // namespace
 } // namespace velkoda

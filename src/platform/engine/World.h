@@ -145,6 +145,9 @@ class World {
     float CanvasWidth() const;
     float CanvasHeight() const;
     float CanvasScale() const; // window pixels per canvas unit
+    // The device's safe area in canvas units: what a notch, rounded corners
+    // or a home bar cover at each edge. UI laid out on the screen keeps inside.
+    SafeInsets CanvasSafeArea() const;
     // The object a pointer press would reach at a canvas point, if any.
     GameObject* PointerTargetAt(float x, float y);
     // Routes a press and release at a canvas point, as a tap would.

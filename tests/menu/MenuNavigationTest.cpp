@@ -76,10 +76,8 @@ TEST(MenuNavigation, ForwardOpensTheScreenItNamesAgain) {
         const char* request; // the scene the menu asks for; "" none
         bool onlineChoice;
     } cases[] = {
-        {"Lawkal", "Lawkal", false},
-        {"OnlineVideo Tutorial", "OnlineVideo Tutorial", false},
-        {"Account", "Account", false},
-        {"OnlineChoice", "", true},
+        {"Lawkal", "Lawkal", false},   {"OnlineVideo Tutorial", "OnlineVideo Tutorial", false},
+        {"Account", "Account", false}, {"OnlineChoice", "", true},
         {"Anline", "", false}, // a room cannot be walked back into
         {"RoomPanel", "", false},
     };
@@ -141,8 +139,8 @@ TEST(MenuNavigation, WhereTheAppIsAPageTheUpdatePanelReloads) {
         EXPECT_EQ(labels[0]->text, page ? "Load the newest version" : "Open the store");
         p.h.Click("UpdateApp");
         EXPECT_EQ(p.h.device.reloads, page ? 1 : 0);
-        EXPECT_EQ(p.h.device.openedUrls,
-                  page ? std::vector<std::string>{} : std::vector<std::string>{"https://store.example/velkoda"});
+        EXPECT_EQ(p.h.device.openedUrls, page ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"https://store.example/velkoda"});
     }
 }
 

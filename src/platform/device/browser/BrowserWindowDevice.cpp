@@ -1,19 +1,29 @@
 // The browser's window device: the SDL window device on emscripten's SDL (a
 // WebGL 2 canvas that fills the page; touch, mouse and keys), plus what the
-// page's device bridge (device-bridge.js) gathers:
-//   - device motion (DeviceMotionEvent, asked for on the first tap where the
+// page's device bridge (device-bridge.js) gathers and does:
+//   - device motion (DeviceMotionEvent, asked for inside a tap where the
 //     browser wants a permission) as the acceleration signal; without it the
 //     window's own signal stays (taps throw, the S key and a mouse shake jolt);
-//   - the browser's back navigation as the back key (Escape comes as a key);
-//   - orientation from the viewport; a requested one is asked of the screen
-//     (screen.orientation.lock), which only some browsers grant;
-//   - the phone's keyboard, summoned for text fields.
-// Not here: audio (SDL2_mixer on Web Audio; the bridge resumes it on the
-// first gesture, as browsers require) and frame pacing (the browser's).
+//   - the back navigation: the browser's history follows the game's screens
+//     (SetNavigationDepth); its back is the back key, its forward a request
+//     to open a screen again; Escape comes as a key. Nothing quits: a tab has
+//     no quit, so the game's back key does what the screens' back controls do;
+//   - the phone's keyboard for text fields, its text and Backspaces taken
+//     from the hidden input's edits (soft keyboards send no key presses);
+//   - orientation from the viewport; a requested one is asked of the screen,
+//     which only some browsers grant (so it is not promised to the game);
+//   - the safe-area insets, the wake lock, vibration, the focus as the page's
+//     visibility, and a reload for a newer build.
+// Not here: audio (SDL2_mixer on Web Audio; the bridge resumes it on a
+// gesture and suspends it while the page is hidden) and frame pacing (the
+// browser's).
 #include "platform/device/SdlDevice.h"
 #include "platform/device/WindowDevice.h"
 
 #include <emscripten.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace velkoda {
 
@@ -40,6 +50,56 @@ EM_JS(void, velkoda_device_no_webgl2, (), {
 EM_JS(void, velkoda_device_lock_orientation, (int portrait), {
     if (Module.velkodaDevice) Module.velkodaDevice.lockOrientation(!!portrait);
 });
+EM_JS(void, velkoda_device_navigate, (int depth, const char* screen), {
+    if (Module.velkodaDevice) Module.velkodaDevice.navigate(depth, UTF8ToString(screen));
+});
+// The screen a forward navigation asks for, or null; the caller frees it.
+EM_JS(char*, velkoda_device_take_forward, (), {
+    var f = Module.velkodaDevice ? Module.velkodaDevice.takeForward() : "";
+    if (!f) return 0;
+    var size = lengthBytesUTF8(f) + 1;
+    var out = _malloc(size);
+    stringToUTF8(f, out, size);
+    return out;
+});
+EM_JS(char*, velkoda_device_take_text, (), {
+    var t = Module.velkodaDevice ? Module.velkodaDevice.takeText() : "";
+    if (!t) return 0;
+    var size = lengthBytesUTF8(t) + 1;
+    var out = _malloc(size);
+    stringToUTF8(t, out, size);
+    return out;
+});
+EM_JS(int, velkoda_device_take_backspaces, (), {
+    return Module.velkodaDevice ? Module.velkodaDevice.takeBackspaces() : 0;
+});
+EM_JS(void, velkoda_device_frame_done, (), {
+    if (Module.velkodaDevice) Module.velkodaDevice.frameDone();
+});
+EM_JS(int, velkoda_device_visible, (), {
+    return !Module.velkodaDevice || Module.velkodaDevice.visible ? 1 : 0;
+});
+EM_JS(void, velkoda_device_keep_screen_on, (int on), {
+    if (Module.velkodaDevice) Module.velkodaDevice.keepScreenOn(!!on);
+});
+EM_JS(void, velkoda_device_vibrate, (int ms), {
+    if (Module.velkodaDevice) Module.velkodaDevice.vibrate(ms);
+});
+// top, right, bottom, left in CSS pixels
+EM_JS(void, velkoda_device_insets, (float* out), {
+    var i = Module.velkodaDevice ? Module.velkodaDevice.insets : [ 0, 0, 0, 0 ];
+    for (var k = 0; k < 4; k++)
+        HEAPF32[(out >> 2) + k] = i[k];
+});
+EM_JS(void, velkoda_device_reload, (), {
+    if (Module.velkodaDevice) Module.velkodaDevice.reload();
+});
+
+std::string TakeJsText(char* text) {
+    std::string s = text ? text : "";
+    std::free(text);
+    return s;
+}
 // clang-format on
 
 class BrowserDevice final : public Device {
@@ -50,6 +110,19 @@ class BrowserDevice final : public Device {
         window_->PollEvents(out);
         for (int n = velkoda_device_take_back_presses(); n > 0; --n)
             out.keysDown.push_back(Key::Back);
+        // The phone's keyboard: its text, then the Backspaces that followed
+        // it (the world hands text before keys); later edits wait a frame.
+        out.text += TakeJsText(velkoda_device_take_text());
+        for (int n = velkoda_device_take_backspaces(); n > 0; --n)
+            out.keysDown.push_back(Key::Backspace);
+        // The focus is the page being seen: a window's focus comes and goes
+        // with the browser's own panels, and is never reported at start.
+        out.focus.reset();
+        const bool visible = velkoda_device_visible() != 0;
+        if (visible != visible_) {
+            visible_ = visible;
+            out.focus = visible;
+        }
     }
     Vec3 Acceleration() override {
         float ms2[3];
@@ -70,7 +143,10 @@ class BrowserDevice final : public Device {
     }
     int ScreenWidth() const override { return window_->ScreenWidth(); }
     int ScreenHeight() const override { return window_->ScreenHeight(); }
-    void Render(World& world) override { window_->Render(world); }
+    void Render(World& world) override {
+        window_->Render(world);
+        velkoda_device_frame_done();
+    }
     bool Screenshot(const std::string& pngPath) override { return window_->Screenshot(pngPath); }
     void PlaySound(const std::string& clip, float volume, float pitch) override {
         window_->PlaySound(clip, volume, pitch);
@@ -82,7 +158,25 @@ class BrowserDevice final : public Device {
     }
     bool HasWindow() const override { return true; }
 
+    bool CanQuit() const override { return false; }
+    bool HonoursOrientation() const override { return false; }
+    void SetNavigationDepth(int depth, const std::string& screen) override {
+        velkoda_device_navigate(depth, screen.c_str());
+    }
+    std::string TakeForwardRequest() override { return TakeJsText(velkoda_device_take_forward()); }
+    void KeepScreenOn(bool on) override { velkoda_device_keep_screen_on(on ? 1 : 0); }
+    void Vibrate(int milliseconds) override { velkoda_device_vibrate(milliseconds); }
+    SafeInsets SafeArea() const override {
+        float px[4];
+        velkoda_device_insets(px);
+        // The window's pixels are CSS pixels, as SDL sizes the window.
+        return {px[0], px[1], px[2], px[3]};
+    }
+    bool UpdatesByReload() const override { return true; }
+    void Reload() override { velkoda_device_reload(); }
+
   private:
+    bool visible_ = false; // reported as the first focus
     std::unique_ptr<gfx::SdlDevice> window_;
     gfx::DeviceInput motion_;
     ScreenOrientation requested_ = ScreenOrientation::Unknown;

@@ -1,13 +1,16 @@
-// stage-files.mjs OUT PAGE [--file NAME PATH]... [--clip KEY WEBM SOURCE]...
+// stage-files.mjs OUT PAGE [--file NAME PATH]... [--clip KEY WEBM SOURCE [--clip-twin KEY MP4]]...
 // Copies each file into OUT under its content-hashed name and writes OUT/index.html:
 // PAGE with the file list in place of its one marker. The list is built as
 // an object and written by JSON.stringify, so a name or a number is always
 // valid JSON in the page:
 //   {"files": {NAME: {"url", "size", "sha256"}, ...},
-//    "clips": {KEY: {"url", "frames", "fps", "width", "height", "size"}}}
+//    "clips": {KEY: {"url", "frames", "fps", "width", "height", "size",
+//                    "sources": [{"url", "type"}, ...]}}}
 // --file stages PATH as <stem>.<hash>.<ext> of NAME; the clip KEY (the path
 // the game asks for) is WEBM, described by ffprobe's look at SOURCE (the
-// clip it was encoded from: its frame count is the desktop's).
+// clip it was encoded from: its frame count is the desktop's); --clip-twin
+// adds the same clip in H.264 MP4 to its sources, after the WebM (the page
+// plays the first its browser can).
 // <hash> is the first 16 hex digits of the file's SHA-256.
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
@@ -49,12 +52,12 @@ function probe(source) {
 }
 
 const [out, page, ...rest] = process.argv.slice(2);
-const usage = 'usage: stage-files.mjs OUT PAGE [--file NAME PATH]... [--clip KEY WEBM SOURCE]...';
+const usage = 'usage: stage-files.mjs OUT PAGE [--file NAME PATH]... [--clip KEY WEBM SOURCE [--clip-twin KEY MP4]]...';
 if (!out || !page) fail(usage);
 const build = { files: {}, clips: {} };
 for (let i = 0; i < rest.length;) {
   const flag = rest[i];
-  const count = { '--file': 2, '--clip': 3 }[flag];
+  const count = { '--file': 2, '--clip': 3, '--clip-twin': 2 }[flag];
   if (!count) fail(`unknown option ${flag}; ${usage}`);
   const values = rest.slice(i + 1, i + 1 + count);
   if (values.length < count || values.some((v) => !v)) fail(`${flag} wants ${count} values; ${usage}`);
@@ -62,10 +65,15 @@ for (let i = 0; i < rest.length;) {
   if (flag === '--file') {
     const [name, path] = values;
     build.files[name] = put(out, name, path);
-  } else {
+  } else if (flag === '--clip') {
     const [key, webm, source] = values;
     const { url, size } = put(out, basename(key, extname(key)) + extname(webm), webm);
-    build.clips[key] = { url, ...probe(source), size };
+    build.clips[key] = { url, ...probe(source), size, sources: [{ url, type: 'video/webm; codecs="vp9"' }] };
+  } else {
+    const [key, mp4] = values;
+    if (!build.clips[key]) fail(`--clip-twin ${key} comes before its --clip`);
+    const { url } = put(out, basename(key, extname(key)) + extname(mp4), mp4);
+    build.clips[key].sources.push({ url, type: 'video/mp4; codecs="avc1.4d401e"' });
   }
 }
 

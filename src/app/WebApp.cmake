@@ -22,7 +22,7 @@ target_link_options(velkoda PRIVATE
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=67108864
     -sFORCE_FILESYSTEM=1
-    "-sEXPORTED_FUNCTIONS=_main,_velkoda_probe,_velkoda_storage_ready"
+    "-sEXPORTED_FUNCTIONS=_main,_velkoda_probe,_velkoda_storage_ready,_velkoda_net_page_away"
     "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"
     "SHELL:--preload-file ${VELKODA_WEB_ASSETS}@/assets")
 set_property(TARGET velkoda APPEND PROPERTY LINK_DEPENDS ${VELKODA_WEB_ASSETS}/manifest.txt)

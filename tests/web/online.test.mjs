@@ -9,7 +9,8 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, openGame, phone, phonePage, probe, sleep, startRelay, startServer, tap, waitFor, waitScene,
+  firstStart, launchBrowser, phone, phonePage, probe, sleep, startRelay, startServer, tap,
+  waitFor, waitScene,
 } from './harness.mjs';
 import { poses, thrownAndStill } from './dice.mjs';
 
@@ -49,21 +50,6 @@ async function newPhone() {
   return page;
 }
 
-// From the first start to the menu: a profile by taps, the tutorial skipped.
-async function firstStart(page, url, photo, name) {
-  await openGame(page, url);
-  await waitScene(page, 'Account', 20000);
-  await tap(page, photo.startsWith('F') ? 'Female' : 'Male');
-  await tap(page, 'Photo ' + photo.slice(1));
-  await tap(page, 'NameInput');
-  await page.keyboard.type(name, { delay: 30 });
-  await tap(page, 'Submit');
-  await waitScene(page, 'Tutorial', 20000);
-  await tap(page, 'SkipTutorial');
-  await waitScene(page, 'MainScene', 20000);
-  await sleep(1500); // the menu's opening animation
-}
-
 function samePoses(a, b) {
   assert.equal(a.length, 6, 'six dice on the first phone');
   assert.equal(b.length, 6, 'six dice on the second phone');
@@ -75,7 +61,7 @@ function samePoses(a, b) {
 // on joinerSite, the same server by another way, when given).
 async function meet(names, joinerSite) {
   const a = await newPhone();
-  await firstStart(a, server.url, 'M3', names[0]);
+  await firstStart(a, server.url, { photo: 'M3', name: names[0] });
   await tap(a, 'Online');
   await tap(a, 'CreateRoom');
   await tap(a, 'ShareCode');
@@ -88,7 +74,7 @@ async function meet(names, joinerSite) {
 
   const b = await newPhone();
   const joinLink = joinerSite ? new URL(link[0].slice(link[0].indexOf('/?')), joinerSite).href : link[0];
-  await firstStart(b, joinLink, 'F2', names[1]);
+  await firstStart(b, joinLink, { photo: 'F2', name: names[1] });
   await waitFor(b, (s) => s.controls.some((c) => c.name === 'Join' && c.tappable), 'the join panel', 10000);
   await tap(b, 'Join');
   await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);
@@ -123,6 +109,63 @@ test('two phones: invitation link, a throw seen alike, pass turn, leave', async 
   await tap(a, 'BackButton');
   await waitFor(b, active('RoomDeletedAnimation'), 'the room gone on the joiner', 15000);
   await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
+  await closePhones();
+});
+
+// A player switches to another app (the messaging app, to send the code on)
+// for longer than the database's silence limit (8 s), and comes back: the
+// hidden page got no frames, yet its connection lived on, so the room is
+// still there and the game goes on. Then the browser's back on the table
+// leaves the room as the table's back control does, and the other player is
+// told within 2 s.
+test('a player away in another app keeps the room; back on the table leaves it', async (t) => {
+  await closePhones();
+  const { a, b } = await meet(['Tovi', 'Mera']);
+  await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
+  const other = await b.browserContext().newPage();
+  await other.bringToFront();
+  await b.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 5000 });
+  await sleep(12000);
+  await b.bringToFront();
+  await other.close();
+  await b.waitForFunction(() => document.visibilityState === 'visible', { timeout: 5000 });
+  await tap(b, 'Symbol 3');
+  await tap(b, 'Ready');
+  await waitFor(a, active('ChosenSymbol 3'), 'the symbol of the player back from the other app', 20000);
+  assert.ok(!(await probe(a)).active.includes('RoomDeletedAnimation'), 'the room lived on');
+
+  const since = Date.now();
+  await b.evaluate(() => history.back());
+  await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the creator', 5000);
+  const told = Date.now() - since;
+  t.diagnostic(`the creator was told the room closed ${told} ms after the friend's back`);
+  assert.ok(told <= 2000, `told within 2 s (${told} ms)`);
+  await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
+  await closePhones();
+});
+
+// A page the phone freezes (a tab long in the background) answers nothing
+// yet its browser would keep the socket open: the page closes it as it
+// freezes, the server ends the room, and the other phone is told within the
+// presence window (10 s). The frozen page, woken, finds the room gone.
+test('a page frozen by the phone is noticed within the presence window', async (t) => {
+  await closePhones();
+  const { a, b } = await meet(['Ivo', 'Sena']);
+  await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
+  const cdp = await b.createCDPSession();
+  await cdp.send('Page.enable');
+  const since = Date.now();
+  await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+  await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the phone still in play', 15000);
+  const noticed = Date.now() - since;
+  t.diagnostic(`the frozen page was noticed after ${noticed} ms`);
+  assert.ok(noticed <= 10000, `noticed within the presence window (${noticed} ms)`);
+  // Woken, the page is still hidden (DevTools leaves it so, until its focus
+  // is emulated): the phone's owner brings it back.
+  await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+  await b.bringToFront();
+  await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+  await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 40000)]);
   await closePhones();
 });
 

@@ -129,10 +129,20 @@ export async function control(page, name, timeoutMs = 20000) {
   return s.controls.find((c) => c.name === name);
 }
 
+// Where the game's canvas lies on the page (CSS pixels): all of it on a
+// phone; on a computer's window, a column of the game's shape in the middle.
+export async function canvasOffset(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { x: r.left, y: r.top };
+  });
+}
+
 // A real touch at the centre of the control `name`.
 export async function tap(page, name) {
   const c = await control(page, name);
-  await page.touchscreen.tap(c.x + c.w / 2, c.y + c.h / 2);
+  const at = await canvasOffset(page);
+  await page.touchscreen.tap(at.x + c.x + c.w / 2, at.y + c.y + c.h / 2);
   await sleep(150);
   return c;
 }

@@ -11,8 +11,8 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from './png.mjs';
 import {
-  checkScreen, copySite, firstStart, launchBrowser, openGame, phonePage, probe, screenshot, site, sleep,
-  startServer, tap, waitFor, waitScene,
+  checkScreen, copySite, firstStart, hide, launchBrowser, openGame, phonePage, probe, reloadGame, screenshot,
+  setOffline, site, sleep, startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -75,12 +75,8 @@ test('a second start without a network plays from what the worker kept', async (
     assert.ok(await page.evaluate(() => velkodaShell.offlineReady()), 'the worker keeps the build');
     assert.equal(await page.evaluate(() => velkodaShell.worker), 'registered');
     await server.stop();
-    const cdp = await page.createCDPSession();
-    await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-    await page.reload();
-    await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
-      { timeout: 60000, polling: 100 });
+    await setOffline(page, true);
+    await reloadGame(page);
     await waitScene(page, 'MainScene', 20000);
     await sleep(1500);
     const menu = await checkScreen(page, await screenshot(page, 'web-offline-start'), ['Play', 'HowToPlay'], assert);
@@ -119,16 +115,13 @@ test('a new build is taken whole at the next load', async () => {
     writeFileSync(join(copy.dir, 'index.html'), readFileSync(join(copy.dir, 'index.html'), 'utf8').replaceAll(oldJs, newJs));
     execFileSync(process.execPath, [join(repo, 'scripts/web/stage-app.mjs'), copy.dir, copy.dir, join(repo, 'web')]);
 
-    await page.reload();
-    await page.waitForFunction(() => window.velkodaTiming().firstFrame !== null, { timeout: 60000, polling: 100 });
-    assert.ok((await page.evaluate(() => BUILD.files['velkoda.js'].url)) === newJs, 'the new build runs at once');
+    await reloadGame(page);
+    assert.equal(await page.evaluate(() => BUILD.files['velkoda.js'].url), newJs, 'the new build runs at once');
     await page.waitForFunction((old) => caches.keys().then((k) => k.length === 1 && k[0] !== old[0]),
       { timeout: 30000, polling: 500 }, oldCaches);
 
     await server.stop();
-    await page.reload();
-    await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
-      { timeout: 60000, polling: 100 });
+    await reloadGame(page);
     assert.equal(await page.evaluate(() => BUILD.files['velkoda.js'].url), newJs, 'offline, the new build');
     const kept = await page.evaluate(async () => {
       const cache = await caches.open((await caches.keys())[0]);
@@ -160,17 +153,14 @@ test('the screen stays on at a table, and a hidden page pauses and comes back', 
     await page.waitForFunction(() => Module.velkodaDevice.screenKeptOn(), { timeout: 5000 });
     assert.equal(await sound(), 'running');
 
-    const other = await context.newPage();
-    await other.bringToFront();
-    await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 5000 });
+    const show = await hide(page);
     await page.waitForFunction(() => Module.SDL2.audioContext.state === 'suspended', { timeout: 5000 });
     const hiddenAt = (await probe(page)).frames;
     await sleep(1500);
     assert.equal((await probe(page)).frames, hiddenAt, 'no frames while hidden');
     assert.equal(await keptOn(), false, 'the wake lock goes with the page');
 
-    await page.bringToFront();
-    await other.close();
+    await show();
     await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 5000 });
     await waitFor(page, (s) => s.frames > hiddenAt + 5, 'frames again', 10000);
     await page.waitForFunction(() => Module.velkodaDevice.screenKeptOn(), { timeout: 5000 });

@@ -1,26 +1,18 @@
 // The tutorial clip in a phone's browser, turned to landscape: the
 // browser's own decoder plays it, the game shows its frames on time; the
 // browser's back navigation leaves it as the phone's back key does.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, looks, openGame, phone, phonePage, probe, screenshot, sleep, startServer, waitFor,
+  looks, openGame, phone, phonePage, screenshot, serverAndChromium, waitFor,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = serverAndChromium();
 
 test('the tutorial clip plays', async () => {
   const landscape = { ...phone, width: phone.height, height: phone.width, isLandscape: true };
-  const page = await phonePage(browser, { viewport: landscape });
-  await openGame(page, server.url + '?scene=' + encodeURIComponent('OnlineVideo Tutorial'));
+  const page = await phonePage(env.browser, { viewport: landscape });
+  await openGame(page, env.server.url + '?scene=' + encodeURIComponent('OnlineVideo Tutorial'));
   const start = await waitFor(page, (s) => s.video && s.video.playing && s.video.serial > 1, 'the clip playing', 20000);
   assert.equal(start.video.width, 640);
   assert.equal(start.video.height, 360);

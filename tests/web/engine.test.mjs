@@ -7,7 +7,8 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkScreen, checkThrowResult, firstStart, probe, screenshot, sleep, startServer, tap, waitFor, waitScene,
+  checkScreen, checkThrowResult, firstStart, looks, probe, reloadGame, screenshot, sleep, startServer, tap, waitFor,
+  waitScene,
 } from './harness.mjs';
 import { launchEngine, missing } from './engines.mjs';
 import { decodePng } from './png.mjs';
@@ -76,9 +77,7 @@ test(`${engine}: touch reaches the game`, { skip: why }, async (t) => {
 
 test(`${engine}: a reload keeps the profile`, { skip: why }, async () => {
   await page.waitForFunction(() => window.velkodaTiming().stored !== null, { timeout: 10000 });
-  await page.reload();
-  await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
-    { timeout: 60000, polling: 100 });
+  await reloadGame(page);
   await waitScene(page, 'MainScene', 15000);
 });
 
@@ -93,7 +92,6 @@ test(`${engine}: the clip plays`, { skip: why }, async () => {
     'the clip moving on', 30000);
   assert.ok(later.width > later.height, `the clip is shown in landscape: ${later.width}x${later.height}`);
   const png = await screenshot(page, `web-${engine}-clip`);
-  const { looks } = await import('./harness.mjs');
   const [middle] = looks(png, [{ x: later.width * 0.3, y: later.height * 0.3, w: later.width * 0.4, h: later.height * 0.4 }],
     await scaleOf(png));
   assert.ok(middle.spread > 8 && middle.colours > 20, `the clip's picture is drawn: ${JSON.stringify(middle)}`);
@@ -107,9 +105,7 @@ test(`${engine}: a second start without a network, from the service worker`, { s
   assert.ok(await page.evaluate(() => velkodaShell.offlineReady()), 'the worker keeps the build');
   await server.stop();
   server = null;
-  await page.reload();
-  await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
-    { timeout: 60000, polling: 100 });
+  await reloadGame(page);
   await waitScene(page, 'MainScene', 20000);
   await sleep(1000);
   await screenshot(page, `web-${engine}-offline-start`);

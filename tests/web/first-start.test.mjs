@@ -1,26 +1,17 @@
 // A first start in a phone's browser: the splash, the profile made by taps,
 // the tutorial on the table, the menu; each screen is looked at. Then a
 // reload starts from the stored profile (kept in the browser's storage).
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkScreen, launchBrowser, openGame, phoneAtRest, phonePage, probe, screenshot, shakePhone, sleep, tap,
-  waitFor, waitScene, startServer,
+  checkScreen, openGame, phoneAtRest, phonePage, probe, screenshot, serverAndChromium, shakePhone, sleep, tap, waitFor, waitScene,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = serverAndChromium();
 
 test('first start: splash, profile, tutorial, menu; a reload keeps the profile', async () => {
-  const page = await phonePage(browser);
-  await openGame(page, server.url);
+  const page = await phonePage(env.browser);
+  await openGame(page, env.server.url);
   assert.equal((await probe(page)).scene, 'Splash');
   await sleep(800); // the logo fades in
   await checkScreen(page, await screenshot(page, 'web-splash'), [], assert);

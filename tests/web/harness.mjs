@@ -5,6 +5,7 @@
 //   VELKODA_WEB_SITE the staged folder (build/web/site)
 //   VELKODA_CHROMIUM the browser (default /usr/bin/chromium)
 import { execFileSync, spawn } from 'node:child_process';
+import { after, before } from 'node:test';
 import { createHash, createPublicKey } from 'node:crypto';
 import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -251,6 +252,73 @@ export async function firstStart(page, url, { photo = 'M3', name = 'Zovu' } = {}
 // what the game asked for.
 export async function historyStep(page) {
   return page.evaluate(() => ({ state: history.state, nav: Module.velkodaDevice.navigation() }));
+}
+
+// The usual set-up of a test file: one server (over TLS when asked) and one
+// Chromium for all its tests, in `env.server` and `env.browser`.
+export function serverAndChromium({ tls = false } = {}) {
+  const env = {};
+  before(async () => {
+    env.server = await startServer(undefined, { tls });
+    env.browser = await launchBrowser(env.server.browserArgs);
+  });
+  after(async () => {
+    await env.browser?.close();
+    await env.server?.stop();
+  });
+  return env;
+}
+
+// The page hidden as by another app in front (a page of its own brought
+// forward): no frames, no sound. Resolves to a function that brings it back.
+export async function hide(page) {
+  const other = await page.browserContext().newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 5000 });
+  return async () => {
+    await page.bringToFront();
+    await other.close();
+    await page.waitForFunction(() => document.visibilityState === 'visible', { timeout: 5000 });
+  };
+}
+
+// DevTools' offline mode for the page (navigator.onLine, no new connections).
+export async function setOffline(page, offline) {
+  page.networkSession ??= await page.createCDPSession().then(async (cdp) => {
+    await cdp.send('Network.enable');
+    return cdp;
+  });
+  await page.networkSession.send('Network.emulateNetworkConditions',
+    { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
+// The phone's share sheet, caught: what the page shares is kept in
+// window.velkodaShared.
+export async function catchShare(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.velkodaShared = [];
+    navigator.share = (data) => { window.velkodaShared.push(data); return Promise.resolve(); };
+  });
+}
+
+// On the menu of a page whose share sheet is caught: a room created and
+// its invitation shared; the link it carries and the room's code.
+export async function createAndShare(page, assert) {
+  await tap(page, 'Online');
+  await tap(page, 'CreateRoom');
+  await tap(page, 'ShareCode');
+  const text = await (await page.waitForFunction(() => window.velkodaShared.length > 0 && window.velkodaShared[0].text,
+    { timeout: 10000 })).jsonValue();
+  const link = text.match(/https?:\/\/\S+\/\?room=(\d{8,11})/);
+  assert.ok(link, 'the invitation carries the link: ' + text);
+  return { link: link[0], code: link[1] };
+}
+
+// Loads the page again and waits for the game's first frame.
+export async function reloadGame(page) {
+  await page.reload();
+  await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
+    { timeout: 60000, polling: 100 });
 }
 
 // Opens the game and waits for its first drawn frame.

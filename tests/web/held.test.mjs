@@ -3,22 +3,13 @@
 // is back; the clip, where the browser will not turn the screen, plays
 // upright, letterboxed, with its controls; a notch and a home bar (the
 // safe-area insets) keep every control clear of them.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkScreen, launchBrowser, looks, openGame, phone, phonePage, probe, screenshot, sleep, startServer, tap,
-  waitFor,
+  looks, openGame, phone, phonePage, probe, screenshot, serverAndChromium, sleep, tap, waitFor,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = serverAndChromium();
 
 // Held sideways: 844 × 390 (drawn at 2 device pixels a CSS pixel, to spare the software renderer).
 const sideways = { ...phone, width: phone.height, height: phone.width, deviceScaleFactor: 2, isLandscape: true };
@@ -26,8 +17,8 @@ const upright = { ...phone, deviceScaleFactor: 2 };
 
 for (const scene of ['Splash', 'Account', 'MainScene', 'Tutorial', 'Lawkal']) {
   test(`held sideways, ${scene} is covered by "Turn your phone upright", and is back upright`, async () => {
-    const page = await phonePage(await browser.createBrowserContext(), { viewport: sideways });
-    await openGame(page, server.url + '?scene=' + scene);
+    const page = await phonePage(await env.browser.createBrowserContext(), { viewport: sideways });
+    await openGame(page, env.server.url + '?scene=' + scene);
     const held = await waitFor(page, (s) => s.scene === scene && s.active.includes('OrientationWaitingOverlay'),
       'the upright cover', 15000);
     assert.ok(held.texts.includes('Turn your phone upright'), 'the cover says what to do');
@@ -53,8 +44,8 @@ for (const scene of ['Splash', 'Account', 'MainScene', 'Tutorial', 'Lawkal']) {
 // lock, as iOS Safari does), the clip plays upright, letterboxed, with the
 // way home; never a black screen.
 test('the clip upright plays letterboxed with its controls', async () => {
-  const page = await phonePage(await browser.createBrowserContext(), { viewport: upright });
-  await openGame(page, server.url + '?scene=' + encodeURIComponent('OnlineVideo Tutorial'));
+  const page = await phonePage(await env.browser.createBrowserContext(), { viewport: upright });
+  await openGame(page, env.server.url + '?scene=' + encodeURIComponent('OnlineVideo Tutorial'));
   const start = await waitFor(page, (s) => s.video && s.video.playing && s.video.serial > 1, 'the clip playing', 20000);
   assert.ok(start.height > start.width, 'held upright');
   await waitFor(page, (s) => s.video.serial - start.video.serial >= 12, 'the clip moving on', 20000);
@@ -80,10 +71,10 @@ test('the clip upright plays letterboxed with its controls', async () => {
 // the insets more than on a phone without them.
 test('the safe-area insets keep the controls clear of the notch and the home bar', async () => {
   const where = async (insets) => {
-    const page = await phonePage(await browser.createBrowserContext(), { viewport: upright });
+    const page = await phonePage(await env.browser.createBrowserContext(), { viewport: upright });
     const cdp = await page.createCDPSession();
     if (insets) await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
-    await openGame(page, server.url + '?scene=Lawkal');
+    await openGame(page, env.server.url + '?scene=Lawkal');
     const s = await waitFor(page, (st) => st.scene === 'Lawkal' && st.controls.some((c) => c.name === 'ThrowControl'),
       'the local table', 15000);
     await sleep(500);

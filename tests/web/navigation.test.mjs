@@ -2,22 +2,13 @@
 // screen and panel is one entry, back and forward (and an edge swipe, which
 // is the same to the page) move through them as the on-screen controls do,
 // in the same page, never reloading it; back on the menu leaves the page.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkScreen, firstStart, historyStep, launchBrowser, phonePage, probe, screenshot, sleep, startServer, tap,
-  waitFor, waitScene,
+  checkScreen, firstStart, historyStep, phonePage, probe, screenshot, serverAndChromium, sleep, tap, waitFor, waitScene,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = serverAndChromium();
 
 const back = (page) => page.evaluate(() => history.back());
 const forward = (page) => page.evaluate(() => history.forward());
@@ -35,12 +26,12 @@ async function settledStep(page, depth, what) {
 
 // A phone of its own: storage of its own, so each test makes its profile.
 async function freshPhone() {
-  return phonePage(await browser.createBrowserContext());
+  return phonePage(await env.browser.createBrowserContext());
 }
 
 test('back and forward walk the screens; back on the menu leaves the page', async () => {
   const page = await freshPhone();
-  await firstStart(page, server.url);
+  await firstStart(page, env.server.url);
   await settledStep(page, 0, 'the menu');
   await page.evaluate(() => { window.velkodaSamePage = true; });
 
@@ -89,7 +80,7 @@ test('back and forward walk the screens; back on the menu leaves the page', asyn
 // next back leaves the table.
 test('back with the settings panel open closes it and keeps the table a step above the menu', async () => {
   const page = await freshPhone();
-  await firstStart(page, server.url, { photo: 'F2', name: 'Rure' });
+  await firstStart(page, env.server.url, { photo: 'F2', name: 'Rure' });
   await tap(page, 'Play');
   await waitScene(page, 'Lawkal', 15000);
   await settledStep(page, 1, 'the local table');

@@ -9,8 +9,8 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  firstStart, launchBrowser, phone, phonePage, probe, sleep, startRelay, startServer, tap,
-  waitFor, waitScene,
+  catchShare, createAndShare, firstStart, hide, launchBrowser, phone, phonePage, probe, setOffline, sleep, startRelay,
+  startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
 import { poses, thrownAndStill } from './dice.mjs';
 
@@ -42,10 +42,7 @@ const onlinePhone = { ...phone, deviceScaleFactor: 1 };
 async function newPhone() {
   const context = await browser.createBrowserContext();
   const page = await phonePage(context, { viewport: onlinePhone });
-  await page.evaluateOnNewDocument(() => {
-    window.velkodaShared = [];
-    navigator.share = (data) => { window.velkodaShared.push(data); return Promise.resolve(); };
-  });
+  await catchShare(page);
   phones.push(context);
   return page;
 }
@@ -62,23 +59,16 @@ function samePoses(a, b) {
 async function meet(names, joinerSite) {
   const a = await newPhone();
   await firstStart(a, server.url, { photo: 'M3', name: names[0] });
-  await tap(a, 'Online');
-  await tap(a, 'CreateRoom');
-  await tap(a, 'ShareCode');
-  const shared = await a.waitForFunction(() => window.velkodaShared.length > 0 && window.velkodaShared[0].text,
-    { timeout: 10000 });
-  const text = await shared.jsonValue();
-  const link = text.match(/https?:\/\/\S+\/\?room=(\d{8,11})/);
-  assert.ok(link, 'the invitation carries the link: ' + text);
-  assert.ok(link[0].startsWith(server.url.replace(/\/$/, '')), 'the link leads to the page\'s own server');
+  const { link, code } = await createAndShare(a, assert);
+  assert.ok(link.startsWith(server.url.replace(/\/$/, '')), 'the link leads to the page\'s own server');
 
   const b = await newPhone();
-  const joinLink = joinerSite ? new URL(link[0].slice(link[0].indexOf('/?')), joinerSite).href : link[0];
+  const joinLink = joinerSite ? new URL(link.slice(link.indexOf('/?')), joinerSite).href : link;
   await firstStart(b, joinLink, { photo: 'F2', name: names[1] });
   await waitFor(b, (s) => s.controls.some((c) => c.name === 'Join' && c.tappable), 'the join panel', 10000);
   await tap(b, 'Join');
   await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);
-  return { a, b, code: link[1] };
+  return { a, b, code };
 }
 
 test('two phones: invitation link, a throw seen alike, pass turn, leave', async () => {
@@ -122,13 +112,9 @@ test('a player away in another app keeps the room; back on the table leaves it',
   await closePhones();
   const { a, b } = await meet(['Tovi', 'Mera']);
   await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
-  const other = await b.browserContext().newPage();
-  await other.bringToFront();
-  await b.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 5000 });
+  const show = await hide(b);
   await sleep(12000);
-  await b.bringToFront();
-  await other.close();
-  await b.waitForFunction(() => document.visibilityState === 'visible', { timeout: 5000 });
+  await show();
   await tap(b, 'Symbol 3');
   await tap(b, 'Ready');
   await waitFor(a, active('ChosenSymbol 3'), 'the symbol of the player back from the other app', 20000);
@@ -187,10 +173,7 @@ test('a phone that loses its network mid-game: both show what the desktop shows'
     // to reach the server before the network goes.
     await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
     await sleep(1000);
-    const cdp = await b.createCDPSession();
-    await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions',
-      { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await setOffline(b, true);
     relay.cut();
     const off = Date.now();
     const since = () => `${((Date.now() - off) / 1000).toFixed(1)} s`;

@@ -4,26 +4,17 @@
 // it), knocks felt as vibration (off with the sound), no share sheet (the
 // invitation copied, the code grouped for reading out), a network that comes
 // back, and a clip in the format the browser plays, or a message.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  copySite, firstStart, launchBrowser, openGame, phone, phonePage, probe, screenshot, sleep, startServer, tap,
-  waitFor, waitScene,
+  copySite, firstStart, setOffline, openGame, phone, phonePage, probe, screenshot, serverAndChromium, sleep, startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = serverAndChromium();
 
-const freshPhone = async (options) => phonePage(await browser.createBrowserContext(), options);
+const freshPhone = async (options) => phonePage(await env.browser.createBrowserContext(), options);
 const nameField = async (page) => (await probe(page)).fields.NameInput;
 
 // A soft keyboard's Backspace: key code 229 and the deletion done by the
@@ -36,7 +27,7 @@ async function softBackspace(cdp) {
 
 test('text from a soft keyboard reaches the name field, and no letter is lost after Backspace', async () => {
   const page = await freshPhone();
-  await openGame(page, server.url + '?scene=Account');
+  await openGame(page, env.server.url + '?scene=Account');
   await tap(page, 'Male');
   await tap(page, 'Photo 1');
   await tap(page, 'NameInput');
@@ -73,7 +64,7 @@ test('knocks are felt where the phone vibrates, and not with the sound off', asy
     window.velkodaBuzzes = [];
     navigator.vibrate = (ms) => { window.velkodaBuzzes.push(ms); return true; };
   });
-  await openGame(page, server.url + '?scene=Lawkal');
+  await openGame(page, env.server.url + '?scene=Lawkal');
   await tap(page, 'ScreenClickBtn');
   await waitFor(page, (s) => s.dice.length === 6 && s.dice.every((d) => d.atRest), 'six dice at rest', 30000);
   const felt = await page.evaluate(() => window.velkodaBuzzes.slice());
@@ -94,11 +85,11 @@ test('knocks are felt where the phone vibrates, and not with the sound off', asy
 // webviews): "Share the code" copies the invitation, text and link, and says
 // so; the code is shown in groups for reading out, and a tap on it copies it.
 test('without a share sheet the invitation is copied and the code is grouped', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await env.browser.createBrowserContext();
   // Reading it back is the test's; the page only writes.
-  await context.overridePermissions(new URL(server.url).origin, ['clipboard-read', 'clipboard-sanitized-write']);
+  await context.overridePermissions(new URL(env.server.url).origin, ['clipboard-read', 'clipboard-sanitized-write']);
   const page = await phonePage(context);
-  await firstStart(page, server.url);
+  await firstStart(page, env.server.url);
   assert.equal(await page.evaluate(() => typeof navigator.share), 'undefined', 'no share sheet in this browser');
   await tap(page, 'Online');
   await tap(page, 'CreateRoom');
@@ -125,15 +116,11 @@ test('without a share sheet the invitation is copied and the code is grouped', a
 
 test('"Play online" comes back to the menu with the network', async () => {
   const page = await freshPhone();
-  await firstStart(page, server.url);
-  const cdp = await page.createCDPSession();
-  await cdp.send('Network.enable');
-  const network = (offline) => cdp.send('Network.emulateNetworkConditions',
-    { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await firstStart(page, env.server.url);
   const offered = (s) => s.controls.some((c) => c.name === 'Online' && c.tappable);
-  await network(true);
+  await setOffline(page, true);
   await waitFor(page, (s) => !offered(s), 'online play gone with the network', 10000);
-  await network(false);
+  await setOffline(page, false);
   await waitFor(page, offered, 'online play back with the network, without a reload', 10000);
   await page.close();
 });
@@ -148,7 +135,7 @@ test('the clip plays its H.264 twin where VP9 does not play, and says so when no
     const can = HTMLMediaElement.prototype.canPlayType;
     HTMLMediaElement.prototype.canPlayType = function (type) { return /webm/.test(type) ? '' : can.call(this, type); };
   });
-  await openGame(page, server.url + '?scene=' + encodeURIComponent('OnlineVideo Tutorial'));
+  await openGame(page, env.server.url + '?scene=' + encodeURIComponent('OnlineVideo Tutorial'));
   const start = await waitFor(page, (s) => s.video && s.video.playing && s.video.serial > 1, 'the clip playing', 20000);
   await waitFor(page, (s) => s.video.serial - start.video.serial >= 12, 'the clip moving on', 20000);
   const files = await page.evaluate(() => Module.velkodaVideo.state().map((c) => c.url));

@@ -4,31 +4,26 @@
 // motion permission, a tap still throws and motion is not listened to; it is
 // asked inside a tap (a user activation), and asked again after a failed ask.
 // Escape, the back key, does what the table's back control does: back to
-// the menu, in the same page.
-import { test, after, before } from 'node:test';
+// the menu, in the same page. The first tap makes the page fullscreen.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkThrowResult, launchBrowser, openGame, phoneAtRest, phonePage, probe, shakePhone, sleep, startServer, tap,
-  waitFor,
+  checkThrowResult, openGame, phoneAtRest, phonePage, probe, serverAndChromium, shakePhone, sleep, tap, waitFor,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = serverAndChromium();
 
 test('a throw by tap, then one by a shake', async () => {
-  const page = await phonePage(browser);
-  await openGame(page, server.url + '?scene=Lawkal');
+  const page = await phonePage(env.browser);
+  await openGame(page, env.server.url + '?scene=Lawkal');
   await waitFor(page, (s) => s.scene === 'Lawkal', 'the local table');
   await phoneAtRest(page);
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null);
   await tap(page, 'ScreenClickBtn');
   await waitFor(page, (s) => s.dice.length === 6, 'six dice thrown by the tap', 5000);
+  // A phone's first tap asks for the whole screen, as games do.
+  assert.equal(await page.evaluate(() => document.fullscreenElement === document.documentElement), true,
+    'fullscreen after the first tap');
   const first = await checkThrowResult(page, assert, 'web-throw-tap');
 
   await sleep(2200); // past the guard that keeps a second throw from the first
@@ -50,11 +45,11 @@ test('a throw by tap, then one by a shake', async () => {
 });
 
 test('motion refused: a tap throws, a shake does nothing', async () => {
-  const page = await phonePage(browser);
+  const page = await phonePage(env.browser);
   await page.evaluateOnNewDocument(() => {
     DeviceMotionEvent.requestPermission = () => Promise.resolve('denied');
   });
-  await openGame(page, server.url + '?scene=Lawkal');
+  await openGame(page, env.server.url + '?scene=Lawkal');
   await waitFor(page, (s) => s.scene === 'Lawkal', 'the local table');
   await tap(page, 'ScreenClickBtn'); // also the first gesture: the permission is asked and refused
   await waitFor(page, (s) => s.dice.length === 6, 'six dice thrown by the tap', 5000);
@@ -71,7 +66,7 @@ test('motion refused: a tap throws, a shake does nothing', async () => {
 // whatever happens and then grants every ask made within an activation, as
 // iOS does: the game asks again on the next tap, and a shake throws after it.
 test('motion is asked inside a tap, and again after an ask that failed', async () => {
-  const page = await phonePage(browser);
+  const page = await phonePage(env.browser);
   await page.evaluateOnNewDocument(() => {
     window.velkodaAsks = [];
     DeviceMotionEvent.requestPermission = () => {
@@ -83,7 +78,7 @@ test('motion is asked inside a tap, and again after an ask that failed', async (
       return Promise.resolve('granted');
     };
   });
-  await openGame(page, server.url + '?scene=Lawkal');
+  await openGame(page, env.server.url + '?scene=Lawkal');
   await waitFor(page, (s) => s.scene === 'Lawkal', 'the local table');
   await tap(page, 'ScreenClickBtn'); // the first ask fails
   await waitFor(page, (s) => s.dice.length === 6 && s.dice.every((d) => d.atRest), 'six dice at rest', 30000);

@@ -4,7 +4,9 @@
 // alike on both; then the WebKit phone's back on the table leaves the room.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { firstStart, launchBrowser, phone, phonePage, probe, startServer, tap, waitFor, waitScene } from './harness.mjs';
+import {
+  catchShare, createAndShare, firstStart, launchBrowser, phone, phonePage, probe, startServer, tap, waitFor, waitScene,
+} from './harness.mjs';
 import { poses, thrownAndStill } from './dice.mjs';
 import { launchEngine, missing } from './engines.mjs';
 
@@ -26,21 +28,12 @@ const active = (name) => (s) => s.active.includes(name);
 
 test('a Chromium phone and a WebKit phone play one game', { skip: why }, async () => {
   const a = await phonePage(chromium, { viewport: { ...phone, deviceScaleFactor: 1 } });
-  await a.evaluateOnNewDocument(() => {
-    window.velkodaShared = [];
-    navigator.share = (data) => { window.velkodaShared.push(data); return Promise.resolve(); };
-  });
+  await catchShare(a);
   await firstStart(a, server.url, { photo: 'M2', name: 'Oren' });
-  await tap(a, 'Online');
-  await tap(a, 'CreateRoom');
-  await tap(a, 'ShareCode');
-  const text = await (await a.waitForFunction(() => window.velkodaShared.length > 0 && window.velkodaShared[0].text,
-    { timeout: 10000 })).jsonValue();
-  const link = text.match(/https?:\/\/\S+\/\?room=\d{8,11}/);
-  assert.ok(link, 'the invitation carries the link: ' + text);
+  const { link } = await createAndShare(a, assert);
 
   const b = await webkit.newPage({ width: 390, height: 844 });
-  await firstStart(b, link[0], { photo: 'F5', name: 'Ilsa' });
+  await firstStart(b, link, { photo: 'F5', name: 'Ilsa' });
   await waitFor(b, (s) => s.controls.some((c) => c.name === 'Join' && c.tappable), 'the join panel', 15000);
   await tap(b, 'Join');
   await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);

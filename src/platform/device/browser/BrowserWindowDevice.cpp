@@ -53,17 +53,12 @@ EM_JS(void, velkoda_device_lock_orientation, (int portrait), {
 EM_JS(void, velkoda_device_navigate, (int depth, const char* screen), {
     if (Module.velkodaDevice) Module.velkodaDevice.navigate(depth, UTF8ToString(screen));
 });
-// The screen a forward navigation asks for, or null; the caller frees it.
-EM_JS(char*, velkoda_device_take_forward, (), {
-    var f = Module.velkodaDevice ? Module.velkodaDevice.takeForward() : "";
-    if (!f) return 0;
-    var size = lengthBytesUTF8(f) + 1;
-    var out = _malloc(size);
-    stringToUTF8(f, out, size);
-    return out;
-});
-EM_JS(char*, velkoda_device_take_text, (), {
-    var t = Module.velkodaDevice ? Module.velkodaDevice.takeText() : "";
+// What the page has for the game, taken once: 0 the screen a forward
+// navigation asks for, 1 the phone keyboard's text. Null when nothing; the
+// caller frees it.
+EM_JS(char*, velkoda_device_take, (int what), {
+    var dev = Module.velkodaDevice;
+    var t = !dev ? "" : what == 0 ? dev.takeForward() : dev.takeText();
     if (!t) return 0;
     var size = lengthBytesUTF8(t) + 1;
     var out = _malloc(size);
@@ -112,7 +107,7 @@ class BrowserDevice final : public Device {
             out.keysDown.push_back(Key::Back);
         // The phone's keyboard: its text, then the Backspaces that followed
         // it (the world hands text before keys); later edits wait a frame.
-        out.text += TakeJsText(velkoda_device_take_text());
+        out.text += TakeJsText(velkoda_device_take(1));
         for (int n = velkoda_device_take_backspaces(); n > 0; --n)
             out.keysDown.push_back(Key::Backspace);
         // The focus is the page being seen: a window's focus comes and goes
@@ -163,7 +158,7 @@ class BrowserDevice final : public Device {
     void SetNavigationDepth(int depth, const std::string& screen) override {
         velkoda_device_navigate(depth, screen.c_str());
     }
-    std::string TakeForwardRequest() override { return TakeJsText(velkoda_device_take_forward()); }
+    std::string TakeForwardRequest() override { return TakeJsText(velkoda_device_take(0)); }
     void KeepScreenOn(bool on) override { velkoda_device_keep_screen_on(on ? 1 : 0); }
     void Vibrate(int milliseconds) override { velkoda_device_vibrate(milliseconds); }
     SafeInsets SafeArea() const override {

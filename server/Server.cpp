@@ -22,6 +22,7 @@ struct Server::Impl {
     std::unique_ptr<HttpService> http;
     std::uint16_t port = 0;
     bool builtinsAdded = false;
+    std::vector<std::function<std::string()>> readiness;
 };
 
 Server::Server() : impl_(std::make_unique<Impl>()) {}
@@ -42,12 +43,23 @@ void Server::SetPlayerCheck(const game::PlayerCheck& check) {
     impl_->check = check;
 }
 
+void Server::AddReadinessCheck(std::function<std::string()> notReadyBecause) {
+    impl_->readiness.push_back(std::move(notReadyBecause));
+}
+
 std::uint16_t Server::Start(const ServerConfig& config) {
     if (impl_->http) throw std::runtime_error("server already started");
     if (!impl_->builtinsAdded) {
         impl_->router.AddRoute("GET", "/healthz",
                                [](const HttpRequest&) { return HttpResponse::Text(200, "ok\n"); });
         Impl* impl = impl_.get();
+        impl_->router.AddRoute("GET", "/readyz", [impl](const HttpRequest&) {
+            std::string why;
+            for (const auto& check : impl->readiness)
+                if (auto reason = check(); !reason.empty()) why += (why.empty() ? "" : "; ") + reason;
+            if (why.empty()) return HttpResponse::Text(200, "ready\n");
+            return HttpResponse::Text(503, "not ready: " + why + "\n");
+        });
         impl_->router.AddRoute("GET", "/metrics", [impl](const HttpRequest&) {
             HttpResponse res;
             res.contentType = "text/plain; version=0.0.4; charset=utf-8";
@@ -56,17 +68,18 @@ std::uint16_t Server::Start(const ServerConfig& config) {
         });
         if (config.serveGame) impl_->router.AddMetrics([impl] { return impl->gameRefusals->Text(); });
         if (config.serveGame)
-            impl_->router.AddRoute("POST", std::string(online::kGameServerPath),
-                                   [impl](const HttpRequest& request) {
-                                       std::shared_ptr<game::GameEndpoint> endpoint;
-                                       {
-                                           std::lock_guard lock(impl->gameMutex);
-                                           endpoint = impl->game;
-                                       }
-                                       if (!endpoint)
-                                           return HttpResponse::Text(503, "game endpoint not running\n");
-                                       return endpoint->Handle(request);
-                                   });
+            impl_->router.AddRoute(
+                "POST", std::string(online::kGameServerPath),
+                [impl](const HttpRequest& request) {
+                    std::shared_ptr<game::GameEndpoint> endpoint;
+                    {
+                        std::lock_guard lock(impl->gameMutex);
+                        endpoint = impl->game;
+                    }
+                    if (!endpoint) return HttpResponse::Text(503, "game endpoint not running\n");
+                    return endpoint->Handle(request);
+                },
+                impl_->store && impl_->store->MayWait() ? HandlerWaits::MayWait : HandlerWaits::No);
         impl_->builtinsAdded = true;
     }
     if (config.serveGame) {

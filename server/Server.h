@@ -8,13 +8,17 @@
 //   ...
 //   server.Stop();
 //
-// Built-in routes: GET /healthz, POST /Velkoda/default.php (the game endpoint,
-// unless config.serveGame is off).
+// Built-in routes: GET /healthz (the process answers), GET /readyz (it can
+// serve: every readiness check passes), GET /metrics, POST
+// /Velkoda/default.php (the game endpoint, unless config.serveGame is off).
 #include "server/ServerConfig.h"
 #include "server/core/Router.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace velkoda::server {
 
@@ -40,6 +44,11 @@ class Server {
     // How the game endpoint tells who asks (ID tokens, seats). Without it only
     // unsigned requests can be served, and only with [game] allow_unsigned.
     void SetPlayerCheck(const game::PlayerCheck& check);
+
+    // Something the process needs to serve (a shared store): the check
+    // returns why it cannot serve now, or "" when it can. It must answer at
+    // once, from what is already known, never by asking over the network.
+    void AddReadinessCheck(std::function<std::string()> notReadyBecause);
 
     // Binds, starts serving and returns the bound port. Throws
     // std::runtime_error (cannot bind, already started).

@@ -190,7 +190,7 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         CheckKeys(*t, "server",
                   {"listen", "data_dir", "threads", "max_body_bytes", "header_timeout_seconds",
                    "read_timeout_seconds", "max_connections", "max_connections_per_peer", "tls_cert",
-                   "tls_key"},
+                   "tls_key", "client_memory_mib"},
                   source);
         const std::string listen = GetString(*t, "server", "listen", source, "");
         if (!listen.empty()) {
@@ -217,14 +217,16 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
             static_cast<std::size_t>(GetInteger(*t, "server", "max_connections", source, 0, 0, 10000000));
         config.http.maxPerPeer = static_cast<std::size_t>(
             GetInteger(*t, "server", "max_connections_per_peer", source, 256, 1, 10000000));
+        config.clientMemoryMiB =
+            static_cast<std::size_t>(GetInteger(*t, "server", "client_memory_mib", source, 256, 16, 1 << 20));
     }
     if (const toml::node* node = root.get("game")) {
         const auto* t = node->as_table();
         if (!t) Fail(source, "[game] must be a table");
-        CheckKeys(
-            *t, "game",
-            {"password", "latest_version", "max_rooms", "turn_store", "room_idle_seconds", "allow_unsigned"},
-            source);
+        CheckKeys(*t, "game",
+                  {"password", "latest_version", "max_rooms", "turn_store", "room_idle_seconds",
+                   "allow_unsigned", "take_turn_after_seconds"},
+                  source);
         config.game.password = GetString(*t, "game", "password", source, config.game.password);
         if (config.game.password.empty()) Fail(source, "[game] password must not be empty");
         for (char c : config.game.password)
@@ -248,6 +250,8 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         config.game.roomIdle =
             std::chrono::seconds(GetInteger(*t, "game", "room_idle_seconds", source, 86400, 60, 30 * 86400));
         config.game.allowUnsigned = GetBool(*t, "game", "allow_unsigned", source, false);
+        config.game.takeTurnAfter =
+            std::chrono::seconds(GetInteger(*t, "game", "take_turn_after_seconds", source, 10, 1, 3600));
     }
     if (const toml::node* node = root.get("web")) {
         const auto* t = node->as_table();

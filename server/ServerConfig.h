@@ -10,6 +10,7 @@
 //   read_timeout_seconds = 30      # then the body has this long
 //   max_connections = 0            # open sockets; 0 = from the open-file limit
 //   max_connections_per_peer = 256 # open sockets from one address
+//   client_memory_mib = 256        # what database clients may make the server hold, in all
 //   tls_cert = "cert.pem"          # with tls_key: the port speaks TLS only
 //   tls_key = "key.pem"            #   (https://, wss://)
 //
@@ -20,6 +21,7 @@
 //   turn_store = "memory"          # or "redis://HOST:PORT/DB": shared by several servers
 //   room_idle_seconds = 86400      # a shared store forgets a room idle this long
 //   allow_unsigned = false         # serve throws and turn changes without an ID token
+//   take_turn_after_seconds = 10   # the other seat may take a turn left sitting this long
 //
 //   [web]
 //   root = "/srv/velkoda/web"      # the browser build served at "/" (default:
@@ -58,6 +60,9 @@ struct GameSettings {
     std::optional<RedisAddress> redis; // turn_store; empty: "memory"
     std::chrono::seconds roomIdle{86400};
     bool allowUnsigned = false;
+    // A turn left sitting this long (no throw, no pass) may be taken by a
+    // forced change of the other seat: the game's presence threshold.
+    std::chrono::seconds takeTurnAfter{10};
 };
 
 struct ServerConfig {
@@ -69,6 +74,9 @@ struct ServerConfig {
     GameSettings game;
     bool serveGame = true; // the game endpoint's route (off for a database-only role)
     std::string webRoot;   // empty: the installed web build, when there is one
+    // What the database's clients together may make the process hold (frames
+    // being joined, output queued), in MiB.
+    std::size_t clientMemoryMiB = 256;
 };
 
 class ConfigError : public std::runtime_error {

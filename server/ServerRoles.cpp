@@ -10,6 +10,7 @@
 #include "server/redis/RedisSeatPublisher.h"
 #include "server/redis/RedisTurnStore.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -34,8 +35,15 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
     : role_(role), config_(config) {
     const auto& redisAt = config_.game.redis;
     std::shared_ptr<redis::RedisClient> turns;
-    if (redisAt && role_ != Role::Database)
-        turns = std::make_shared<redis::RedisClient>(*redisAt, config_.http.threads + 1);
+    if (redisAt && role_ != Role::Database) {
+        // One connection for each worker thread that answers game requests.
+        turns = std::make_shared<redis::RedisClient>(*redisAt, std::max(config_.http.waitThreads, 1u));
+        // A game request needs Redis: a balancer should send it elsewhere while Redis is away.
+        server_.AddReadinessCheck([turns] {
+            return turns->Available() ? std::string()
+                                      : "redis " + turns->Address().ToString() + " does not answer";
+        });
+    }
 
     if (role_ == Role::Game) {
         if (!redisAt)
@@ -71,7 +79,9 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
         return;
     }
 
-    rtdb_ = std::make_unique<rtdb::RtdbService>(options, config_.dataDir);
+    rtdb::RtdbOptions withMemory = options;
+    withMemory.limits.clientMemoryBytes = config_.clientMemoryMiB << 20;
+    rtdb_ = std::make_unique<rtdb::RtdbService>(withMemory, config_.dataDir);
     rtdb_->Register(server_.Routes());
     if (role_ == Role::Database) config_.serveGame = false;
     if (!redisAt) {
@@ -99,12 +109,7 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
     // Game processes elsewhere learn of each revocation through Redis.
     revocations_ = std::make_shared<redis::RedisRevocations>(
         std::make_shared<redis::RedisClient>(*redisAt, 1), RevocationLife());
-    rtdb_->OnRevoked([r = revocations_](const std::string& uid) {
-        if (!r->Publish(uid))
-            Log(LogLevel::Warning, "user " + uid +
-                                       " revoked here, but Redis did not take it: game processes elsewhere "
-                                       "refuse the user only when the ID token expires (within an hour)");
-    });
+    rtdb_->OnRevoked([r = revocations_](const std::string& uid) { r->Publish(uid); });
     if (role_ == Role::All) {
         server_.SetPlayerCheck(rtdb_->GameCheck());
         server_.SetTurnStore(std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle));
@@ -127,6 +132,7 @@ void Deployment::Stop() {
     if (rtdb_) rtdb_->Shutdown();
     server_.Stop();
     if (publisher_) publisher_->Flush(std::chrono::seconds(2));
+    if (revocations_ && role_ != Role::Game) revocations_->Flush(std::chrono::seconds(1));
 }
 
 } // namespace velkoda::server

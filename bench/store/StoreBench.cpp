@@ -42,12 +42,15 @@ double CpuMs() {
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-// A connection that counts acknowledgements.
+// A connection that counts acknowledgements, and refusals: a figure made of
+// refused writes measures nothing, so any refusal ends the run with an error.
+std::atomic<long> refusals{0};
+
 class Sink : public rtdb::ClientSink {
   public:
     void Deliver(std::string message) override {
         if (message.find(R"("r":)") == std::string::npos) return;
-        if (message.find(R"("s":"ok")") == std::string::npos)
+        if (message.find(R"("s":"ok")") == std::string::npos && refusals++ < 5)
             std::fprintf(stderr, "refused: %s\n", message.substr(0, 200).c_str());
         std::lock_guard lock(mutex);
         ++answers;
@@ -182,7 +185,7 @@ void RoomSize() {
                 empty, full, full / empty);
 }
 
-void Compaction(const fs::path& dir) {
+bool Compaction(const fs::path& dir) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::atomic<bool> started{false}, finished{false};
@@ -194,7 +197,11 @@ void Compaction(const fs::path& dir) {
     };
     store::JournalStore store(dir, o);
     auth::AuthService auth(std::string(32, 'k'), "bench");
-    rtdb::Database db(store, auth);
+    // Two users hold the seats of all 5,000 rooms: the room quota is lifted,
+    // or nearly every write would be refused.
+    rtdb::DatabaseOptions options;
+    options.quotas.roomsPerUser = 1000000;
+    rtdb::Database db(store, auth, options);
     db.Open();
     while (!finished) // the start's own compaction
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -212,12 +219,21 @@ void Compaction(const fs::path& dir) {
     // has run from start to end.
     Client w(db, auth, "userW");
     std::vector<double> during, before;
+    // The slowest writes while the snapshot is written, and when (ms after its start).
+    std::vector<std::pair<double, double>> slowest;
+    Clock::time_point compactionStart{};
     for (int i = 0; i < 200000 && !(finished && during.size() > 0 && i % 500 == 0); ++i) {
-        bool inside = started && !finished;
+        const bool over = finished;
         auto t0 = Clock::now();
         w.Send("p", {{"p", "/Status/" + RoomOf(i % 5000)}, {"d", Envelope(i)}});
         w.Wait();
-        (inside ? during : before).push_back(Ms(Clock::now() - t0));
+        const double ms = Ms(Clock::now() - t0);
+        // During: the compaction began before the write was acknowledged (the
+        // write that starts it included) and had not ended when it was sent.
+        const bool inside = started && !over;
+        if (inside && compactionStart == Clock::time_point{}) compactionStart = t0;
+        (inside ? during : before).push_back(ms);
+        if (inside) slowest.emplace_back(ms, Ms(t0 - compactionStart));
     }
     auto report = [](const char* what, std::vector<double> v) {
         if (v.empty()) return std::printf("compaction: %s: no writes\n", what), void();
@@ -227,6 +243,19 @@ void Compaction(const fs::path& dir) {
     };
     report("while the snapshot is written", during);
     report("otherwise", before);
+    std::sort(slowest.rbegin(), slowest.rend());
+    for (std::size_t k = 0; k < std::min<std::size_t>(3, slowest.size()); ++k)
+        std::printf("compaction: slowest %zu: %.2f ms, %.0f ms after the compaction began\n", k + 1,
+                    slowest[k].first, slowest[k].second);
+    const auto tree = fs::file_size(dir / store::JournalStore::kSnapshot);
+    std::printf("compaction: snapshot of %.1f MiB\n", tree / 1048576.0);
+    if (during.empty() || tree < (32u << 20)) {
+        std::fprintf(
+            stderr,
+            "compaction: no writes while a large snapshot was written: the figure measures nothing\n");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -253,10 +282,14 @@ int main(int argc, char** argv) {
             Restart(dir, journalMiB << 20, reuse);
         else if (w == "room-size")
             RoomSize();
-        else if (w == "compaction")
-            Compaction(dir);
-        else
+        else if (w == "compaction") {
+            if (!Compaction(dir)) return 1;
+        } else
             return std::fprintf(stderr, "unknown figure %s\n", w.c_str()), 2;
+        if (refusals > 0)
+            return std::fprintf(stderr, "%s: %ld writes were refused: the figures above measure nothing\n",
+                                w.c_str(), refusals.load()),
+                   1;
     }
     if (!reuse) fs::remove_all(dir);
     return 0;

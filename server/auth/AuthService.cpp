@@ -181,6 +181,8 @@ HttpAnswer AuthService::Lookup(std::string_view body, std::int64_t nowMs) const 
     if (!v.ok)
         return Refused("token_invalid", v.error == "expired token" ? "TOKEN_EXPIRED" : "INVALID_ID_TOKEN");
     std::string uid = v.claims["sub"].is_string() ? v.claims["sub"].get<std::string>() : "";
+    // A revoked user's ID tokens are refused here as by the database.
+    if (registry_.IsRevoked(uid)) return Refused("token_invalid", "USER_DISABLED");
     std::int64_t authTime =
         v.claims["auth_time"].is_number_integer() ? v.claims["auth_time"].get<std::int64_t>() : 0;
     nlohmann::json user = {{"localId", uid},
@@ -207,13 +209,22 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) {
     case RefreshRegistry::Check::Revoked:
         refusals_.Add("refresh_revoked");
         return Error("USER_DISABLED");
-    case RefreshRegistry::Check::Superseded:
+    case RefreshRegistry::Check::Superseded: {
+        // The token just replaced, sent again moments later: the answer was
+        // lost on its way, and the phone gets it once more.
+        {
+            std::lock_guard lock(rotationsMutex_);
+            const auto it = rotations_.find(uid);
+            if (it != rotations_.end() && it->second.replaced == generation && nowMs <= it->second.untilMs)
+                return it->second.answer;
+        }
         // Someone else holds this user's newer token (or this one was copied):
         // end the user rather than let two holders share it.
         refusals_.Add("refresh_reused");
         registry_.Revoke(uid);
         if (onReuseRevoked_) onReuseRevoked_(uid);
         return Error("TOKEN_EXPIRED");
+    }
     case RefreshRegistry::Check::Unknown:
         // Only tokens from before rotation (without a generation) may start one.
         if (!generation.empty()) return Refused("refresh_invalid", "INVALID_REFRESH_TOKEN");
@@ -225,13 +236,18 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) {
     std::string next = IssueRefreshToken(uid, authTime, now);
     if (next.empty()) return Json(503, {{"error", {{"code", 503}, {"message", "UNAVAILABLE"}}}});
     std::string idToken = IssueIdToken(uid, now, authTime);
-    return Json(200, {{"access_token", idToken},
-                      {"expires_in", std::to_string(kIdTokenSeconds)},
-                      {"token_type", "Bearer"},
-                      {"refresh_token", next},
-                      {"id_token", idToken},
-                      {"user_id", uid},
-                      {"project_id", projectId_}});
+    HttpAnswer answer = Json(200, {{"access_token", idToken},
+                                   {"expires_in", std::to_string(kIdTokenSeconds)},
+                                   {"token_type", "Bearer"},
+                                   {"refresh_token", next},
+                                   {"id_token", idToken},
+                                   {"user_id", uid},
+                                   {"project_id", projectId_}});
+    std::lock_guard lock(rotationsMutex_);
+    if (rotations_.size() >= 4096) // rotations past their grace are no use: drop them
+        std::erase_if(rotations_, [nowMs](const auto& r) { return r.second.untilMs < nowMs; });
+    rotations_[uid] = {generation, nowMs + kRefreshGraceSeconds * 1000, answer};
+    return answer;
 }
 
 } // namespace velkoda::auth

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,10 @@ struct AuthOptions {
 class AuthService {
   public:
     static constexpr std::int64_t kIdTokenSeconds = 3600;
+    // A phone whose refresh answer was lost sends the same refresh token
+    // again: within this many seconds of its rotation it gets the same answer
+    // (the same new pair) instead of counting as a copied token.
+    static constexpr std::int64_t kRefreshGraceSeconds = 30;
 
     AuthService(const std::string& secret, std::string projectId, AuthOptions options = {});
 
@@ -54,6 +60,12 @@ class AuthService {
     // the database refuses its ID tokens. False when it could not be stored.
     bool Revoke(const std::string& uid);
     bool IsRevoked(const std::string& uid) const { return registry_.IsRevoked(uid); }
+    // Once the start has gone well: the refresh registry's file rewritten
+    // compactly. Returns what reading and rewriting it found for the log.
+    std::vector<std::string> CompactRegistry() {
+        registry_.Compact();
+        return registry_.LoadNotes();
+    }
     // Called (outside any lock of this service) when a reused refresh token
     // revokes its user, so live connections can be signed out too.
     void OnReuseRevoked(std::function<void(const std::string& uid)> fn) { onReuseRevoked_ = std::move(fn); }
@@ -79,6 +91,15 @@ class AuthService {
     RefreshRegistry registry_;
     RateLimiter signUps_;
     std::function<void(const std::string&)> onReuseRevoked_;
+    // The last rotation of each user, for a retried refresh: the generation
+    // it replaced, until when that one is still taken, and the answer given.
+    struct Rotation {
+        std::string replaced;
+        std::int64_t untilMs = 0;
+        HttpAnswer answer;
+    };
+    std::mutex rotationsMutex_;
+    std::map<std::string, Rotation> rotations_;
     mutable server::Counters refusals_{
         "velkoda_auth_refused_total",
         "Sign-ups, token look-ups and refreshes refused, by reason.",

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace velkoda::auth {
@@ -30,20 +32,59 @@ RefreshRegistry::RefreshRegistry(std::filesystem::path file) : file_(std::move(f
     if (!std::filesystem::exists(file_, ec)) return;
     std::ifstream in(file_, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file_.string());
-    std::string line;
-    while (std::getline(in, line)) {
-        // Lines are whole JSON objects; anything else (a torn last append)
-        // was never handed out and is skipped.
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t number = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t nl = text.find('\n', pos);
+        const std::size_t end = nl == std::string::npos ? text.size() : nl;
+        const std::string_view line = std::string_view(text).substr(pos, end - pos);
+        const std::size_t at = pos;
+        pos = end + 1;
+        ++number;
+        ++lines_;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
         const auto j = nlohmann::json::parse(line, nullptr, false);
-        if (!j.is_object() || !j.contains("u") || !j["u"].is_string()) continue;
+        if (!j.is_object() || !j.contains("u") || !j["u"].is_string() ||
+            (!j.contains("revoked") && !(j.contains("g") && j["g"].is_string()))) {
+            const std::string where =
+                file_.string() + ": line " + std::to_string(number) + " at byte " + std::to_string(at);
+            if (nl == std::string::npos) {
+                // The last append never ended: its token was never handed out.
+                notes_.push_back(where + " is torn: dropped, its token was never handed out");
+            } else {
+                notes_.push_back(where +
+                                 " is damaged: dropped (the file is kept as a copy when it is rewritten)");
+                damaged_ = true;
+            }
+            continue;
+        }
         const auto uid = j["u"].get<std::string>();
         if (j.contains("revoked")) {
             revoked_.insert(uid);
             live_.erase(uid);
-        } else if (j.contains("g") && j["g"].is_string() && !revoked_.contains(uid)) {
+        } else if (!revoked_.contains(uid)) {
             live_[uid] = j["g"].get<std::string>();
         }
     }
+}
+
+void RefreshRegistry::Compact() {
+    if (file_.empty()) return;
+    std::lock_guard lock(mutex_);
+    std::error_code ec;
+    if (damaged_) {
+        std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        ::gmtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+        const auto keep = file_.string() + ".damaged-" + stamp;
+        std::filesystem::copy_file(file_, keep, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) throw std::runtime_error("cannot keep a copy of " + file_.string() + ": " + ec.message());
+        notes_.push_back("the damaged " + file_.string() + " is kept as " + keep);
+        damaged_ = false;
+    }
+    if (!std::filesystem::exists(file_, ec)) return;
     Rewrite();
 }
 
@@ -65,7 +106,9 @@ void RefreshRegistry::Rewrite() {
 }
 
 void RefreshRegistry::CompactIfLarge() {
-    if (file_.empty() || lines_ <= std::max<std::size_t>(1024, 2 * (revoked_.size() + live_.size()))) return;
+    if (file_.empty() || damaged_ ||
+        lines_ <= std::max<std::size_t>(1024, 2 * (revoked_.size() + live_.size())))
+        return;
     try {
         Rewrite();
     } catch (const std::exception&) {

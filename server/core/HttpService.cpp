@@ -22,6 +22,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -62,6 +63,14 @@ HttpRequest ToRequest(const http::request<http::string_body>& req, const std::st
     return out;
 }
 
+// A request head that is not HTTP as this server reads it (bad syntax, a
+// framing it cannot trust): answered 400 rather than dropped.
+bool IsUnreadableHead(const beast::error_code& ec) {
+    if (ec.category() != http::make_error_code(http::error::bad_method).category()) return false;
+    const auto e = static_cast<http::error>(ec.value());
+    return e >= http::error::bad_line_ending && e <= http::error::bad_obs_fold;
+}
+
 // The answer to HEAD keeps the headers of GET, Content-Length included, and drops the body.
 http::response<http::string_body> ToBeast(const HttpResponse& r, unsigned version, bool keepAlive,
                                           bool headOnly) {
@@ -93,6 +102,10 @@ struct HttpService::Impl {
     // destroyed give their places back in their destructors.
     std::shared_ptr<ConnectionSlots> slots;
     std::atomic<std::size_t> httpSessions{0}; // not yet handed over: Stop waits for these
+    // Where handlers that may wait run; declared before the I/O context, so
+    // it outlives the sessions waiting for it.
+    asio::thread_pool workers;
+    std::atomic<std::size_t> waiting{0}; // requests given to the workers and not yet answered
     asio::io_context ioc;
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
@@ -105,7 +118,9 @@ struct HttpService::Impl {
 
     Impl(const Router& r, HttpLimits l, TlsFiles t)
         : router(r), limits(l), tlsFiles(std::move(t)), threadCount(ThreadsFor(l.threads)),
-          ioc(static_cast<int>(threadCount)) {}
+          workers(std::max(l.waitThreads, 1u)), ioc(static_cast<int>(threadCount)) {}
+
+    asio::awaitable<HttpResponse> Answer(HttpRequest request);
 
     asio::awaitable<void> Accept();
     asio::awaitable<void> TlsSession(tcp::socket socket, std::string remote, std::string peer,
@@ -113,9 +128,16 @@ struct HttpService::Impl {
     template <class Stream>
     asio::awaitable<void> Session(Stream stream, std::string remote, std::string peer,
                                   ConnectionSlots::Slot slot);
+    // Answers, then closes after letting the client read the answer.
     template <class Stream>
-    asio::awaitable<void> RefuseOversized(Stream& stream, const std::string& remote, const std::string& path,
-                                          unsigned version);
+    asio::awaitable<void> RefuseAndClose(Stream& stream, const std::string& remote,
+                                         const HttpResponse& answer, const std::string& why);
+    template <class Stream>
+    asio::awaitable<void> RefuseOversized(Stream& stream, const std::string& remote,
+                                          const std::string& path) {
+        co_await RefuseAndClose(stream, remote, HttpResponse::Text(413, "request body too large\n"),
+                                path + ": body over " + std::to_string(limits.maxBodyBytes) + " bytes");
+    }
     template <class Stream>
     asio::awaitable<bool> Reply(Stream& stream, const HttpResponse& r, unsigned version, bool keepAlive,
                                 bool headOnly = false);
@@ -132,12 +154,12 @@ asio::awaitable<bool> HttpService::Impl::Reply(Stream& stream, const HttpRespons
 }
 
 template <class Stream>
-asio::awaitable<void> HttpService::Impl::RefuseOversized(Stream& stream, const std::string& remote,
-                                                         const std::string& path, unsigned version) {
-    Log(LogLevel::Warning, "request from " + remote + " to " + path + " refused: body over " +
-                               std::to_string(limits.maxBodyBytes) + " bytes");
-    co_await Reply(stream, HttpResponse::Text(413, "request body too large\n"), version ? version : 11,
-                   false);
+asio::awaitable<void> HttpService::Impl::RefuseAndClose(Stream& stream, const std::string& remote,
+                                                        const HttpResponse& answer, const std::string& why) {
+    Log(LogLevel::Warning,
+        "request from " + remote + " refused (" + std::to_string(answer.status) + "): " + why);
+    router.Refusals().Add("bad_request");
+    co_await Reply(stream, answer, 11, false);
     // Let the client read the answer before the connection goes: stop sending,
     // then drop what it still sends for a short while.
     beast::error_code ec;
@@ -148,6 +170,24 @@ asio::awaitable<void> HttpService::Impl::RefuseOversized(Stream& stream, const s
     while (!ec && drained < 4 * limits.maxBodyBytes + (1 << 20))
         drained += co_await stream.async_read_some(asio::buffer(sink),
                                                    asio::redirect_error(asio::use_awaitable, ec));
+}
+
+asio::awaitable<HttpResponse> HttpService::Impl::Answer(HttpRequest request) {
+    if (!router.MayWait(request)) co_return router.Dispatch(request);
+    // The session's strand waits without holding its I/O thread.
+    const std::size_t limit = std::max(limits.waitThreads, 1u) * HttpLimits::kWaitingPerThread;
+    if (waiting.fetch_add(1) >= limit) {
+        --waiting;
+        Log(LogLevel::Warning, "request from " + request.remote + " to " + request.path +
+                                   " refused: " + std::to_string(limit) + " requests already wait");
+        co_return HttpResponse::Text(503, "busy\n");
+    }
+    HttpResponse response = co_await asio::co_spawn(
+        workers.get_executor(),
+        [this, &request]() -> asio::awaitable<HttpResponse> { co_return router.Dispatch(request); },
+        asio::use_awaitable);
+    --waiting;
+    co_return response;
 }
 
 asio::awaitable<void> HttpService::Impl::TlsSession(tcp::socket socket, std::string remote, std::string peer,
@@ -204,8 +244,22 @@ asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remo
         }
         if (ec == http::error::body_limit) { // a Content-Length over the limit
             const std::string target(parser.get().target());
-            co_await RefuseOversized(stream, remote, target.substr(0, target.find('?')),
-                                     parser.get().version());
+            std::string refusedPath = target.substr(0, target.find('?'));
+            co_await RefuseOversized(stream, remote, std::move(refusedPath));
+            co_return;
+        }
+        if (ec == http::error::header_limit || IsUnreadableHead(ec)) {
+            // The request line alone too long: 414; the head as a whole: 431;
+            // a head that cannot be read as HTTP (its framing included): 400.
+            const auto data = buffer.data();
+            const std::string_view seen(static_cast<const char*>(data.data()), data.size());
+            HttpResponse refusal = HttpResponse::Text(400, "bad request\n");
+            if (ec == http::error::header_limit)
+                refusal = seen.find("\r\n") == std::string_view::npos
+                              ? HttpResponse::Text(414, "request target too long\n")
+                              : HttpResponse::Text(431, "request head too large\n");
+            const std::string why = "head not read: " + ec.message();
+            co_await RefuseAndClose(stream, remote, refusal, why);
             co_return;
         }
         if (ec) break; // closed, timed out or garbage: nothing to answer
@@ -213,6 +267,19 @@ asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remo
         const auto& head = parser.get();
         const std::string target(head.target());
         const std::string path = target.substr(0, target.find('?'));
+
+        // A body is framed by Content-Length or by chunked alone: any other
+        // transfer coding, or both framings at once, would make this server
+        // and a proxy before it see different requests on one connection.
+        if (head.count(http::field::transfer_encoding) &&
+            (!beast::iequals(head[http::field::transfer_encoding], "chunked") ||
+             head.count(http::field::content_length))) {
+            const HttpResponse refusal = HttpResponse::Text(400, "bad request: Transfer-Encoding\n");
+            const std::string why =
+                "Transfer-Encoding \"" + std::string(head[http::field::transfer_encoding]) + "\"";
+            co_await RefuseAndClose(stream, remote, refusal, why);
+            co_return;
+        }
 
         const bool upgrade = beast::websocket::is_upgrade(head);
         if (upgrade) {
@@ -247,7 +314,7 @@ asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remo
 
         co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
         if (ec == http::error::body_limit) {
-            co_await RefuseOversized(stream, remote, path, head.version());
+            co_await RefuseOversized(stream, remote, path);
             co_return;
         }
         if (ec) {
@@ -256,7 +323,7 @@ asio::awaitable<void> HttpService::Impl::Session(Stream stream, std::string remo
         }
 
         auto req = parser.release();
-        const HttpResponse response = router.Dispatch(ToRequest(req, remote, peer));
+        const HttpResponse response = co_await Answer(ToRequest(req, remote, peer));
         // A refused upgrade ends the connection: the client expected another protocol.
         const bool keepAlive = req.keep_alive() && !upgrade;
         const bool headOnly = req.method() == http::verb::head;
@@ -394,6 +461,7 @@ void HttpService::Stop() {
     for (auto& t : impl_->threads)
         if (t.joinable()) t.join();
     impl_->threads.clear();
+    impl_->workers.join(); // a handler still waiting ends within its own time limit
     impl_->acceptor.reset();
 }
 

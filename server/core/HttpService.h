@@ -30,6 +30,11 @@ struct HttpLimits {
     // I/O threads; 0: one per core, at most kMaxAutoThreads.
     unsigned threads = 0;
     static constexpr unsigned kMaxAutoThreads = 8;
+    // Handlers that may wait on something outside the process (Redis) run on
+    // this many worker threads; a request that finds this many times as many
+    // already waiting for them is answered 503 at once.
+    unsigned waitThreads = 16;
+    static constexpr unsigned kWaitingPerThread = 16;
 };
 
 // A certificate (chain) and its private key, both PEM. Both empty: plain HTTP.

@@ -15,9 +15,9 @@ bool PrefixMatches(const std::string& prefix, const std::string& path) {
 }
 } // namespace
 
-void Router::AddRoute(std::string method, std::string pathPrefix, HttpHandler handler) {
+void Router::AddRoute(std::string method, std::string pathPrefix, HttpHandler handler, HandlerWaits waits) {
     std::lock_guard lock(mutex_);
-    routes_.push_back({std::move(method), std::move(pathPrefix), std::move(handler)});
+    routes_.push_back({std::move(method), std::move(pathPrefix), std::move(handler), waits});
 }
 
 void Router::AddWebSocket(std::string path, WebSocketHandler handler) {
@@ -42,23 +42,37 @@ std::string Router::MetricsText() const {
     return text + refusals_.Text();
 }
 
+const Router::Route* Router::Find(const HttpRequest& request, bool& known) const {
+    // The longest matching prefix owns the path; its method decides between
+    // the handler and 405 (a catch-all "/" does not take a GET meant for a
+    // POST-only endpoint). Routes are only added before the server starts.
+    const Route* chosen = nullptr;
+    known = false;
+    std::size_t best = 0;
+    for (const auto& route : routes_) {
+        if (!PrefixMatches(route.prefix, request.path)) continue;
+        if (known && route.prefix.size() < best) continue;
+        if (!known || route.prefix.size() > best) chosen = nullptr;
+        known = true;
+        best = route.prefix.size();
+        if (!chosen && (route.method == "*" || route.method == request.method)) chosen = &route;
+    }
+    return chosen;
+}
+
+bool Router::MayWait(const HttpRequest& request) const {
+    std::lock_guard lock(mutex_);
+    bool known = false;
+    const Route* route = Find(request, known);
+    return route && route->waits == HandlerWaits::MayWait;
+}
+
 HttpResponse Router::Dispatch(const HttpRequest& request) const {
     HttpHandler chosen;
     bool pathKnown = false;
     {
-        // The longest matching prefix owns the path; its method decides
-        // between the handler and 405 (a catch-all "/" does not take a GET
-        // meant for a POST-only endpoint).
         std::lock_guard lock(mutex_);
-        std::size_t best = 0;
-        for (const auto& route : routes_) {
-            if (!PrefixMatches(route.prefix, request.path)) continue;
-            if (pathKnown && route.prefix.size() < best) continue;
-            if (!pathKnown || route.prefix.size() > best) chosen = nullptr;
-            pathKnown = true;
-            best = route.prefix.size();
-            if (!chosen && (route.method == "*" || route.method == request.method)) chosen = route.handler;
-        }
+        if (const Route* route = Find(request, pathKnown)) chosen = route->handler;
     }
     if (!chosen) {
         if (pathKnown) return HttpResponse::Text(405, "method not allowed\n");

@@ -24,16 +24,24 @@ namespace velkoda::server {
 struct WebSocketUpgrade; // Beast types inside; see WebSocketUpgrade.h
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+// Whether a handler may wait on something outside the process (Redis). Those
+// run on the port's worker threads, so a slow answer never holds an I/O
+// thread and the other connections on it.
+enum class HandlerWaits { No, MayWait };
 using WebSocketHandler = std::function<void(std::unique_ptr<WebSocketUpgrade>)>;
 
 class Router {
   public:
-    void AddRoute(std::string method, std::string pathPrefix, HttpHandler handler);
+    void AddRoute(std::string method, std::string pathPrefix, HttpHandler handler,
+                  HandlerWaits waits = HandlerWaits::No);
     void AddWebSocket(std::string path, WebSocketHandler handler);
 
     // The answer to a plain request: the handler's, or 404/405. A handler that
     // throws gets 500 and a log line; the server keeps running.
     HttpResponse Dispatch(const HttpRequest& request) const;
+    // Whether the handler Dispatch would run for request was added as one that may wait.
+    bool MayWait(const HttpRequest& request) const;
 
     // The upgrade handler registered for this path, or an empty function.
     WebSocketHandler FindWebSocket(const std::string& path) const;
@@ -48,10 +56,16 @@ class Router {
     Counters& Refusals() const { return refusals_; }
 
   private:
+    struct Route;
+    // The route that owns the request's path and takes its method; known
+    // tells a path without a route for the method (405) from an unknown one.
+    const Route* Find(const HttpRequest& request, bool& known) const;
+
     struct Route {
         std::string method;
         std::string prefix;
         HttpHandler handler;
+        HandlerWaits waits;
     };
     struct SocketRoute {
         std::string path;
@@ -65,7 +79,7 @@ class Router {
     mutable Counters refusals_{
         "velkoda_http_refused_total",
         "Connections and requests the port turned away.",
-        {"connections", "peer_connections", "header_timeout", "tls_handshake", "evicted"}};
+        {"connections", "peer_connections", "header_timeout", "tls_handshake", "evicted", "bad_request"}};
 };
 
 } // namespace velkoda::server

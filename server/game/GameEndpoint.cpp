@@ -78,9 +78,9 @@ std::shared_ptr<Counters> GameEndpoint::NewRefusalCounters() {
 GameEndpoint::GameEndpoint(const GameSettings& settings, std::shared_ptr<TurnStore> store, PlayerCheck check,
                            ClockSource clock, std::shared_ptr<Counters> refusals)
     : envelope_(settings.password), latestVersion_(settings.latestVersion),
-      allowUnsigned_(settings.allowUnsigned), store_(std::move(store)), check_(std::move(check)),
-      clock_(std::move(clock)), refusals_(refusals ? std::move(refusals) : NewRefusalCounters()),
-      rng_(std::random_device{}()) {}
+      allowUnsigned_(settings.allowUnsigned), takeTurnAfter_(settings.takeTurnAfter),
+      store_(std::move(store)), check_(std::move(check)), clock_(std::move(clock)),
+      refusals_(refusals ? std::move(refusals) : NewRefusalCounters()), rng_(std::random_device{}()) {}
 
 HttpResponse GameEndpoint::Refuse(int status, const std::string& remote, const std::string& why) const {
     refusals_->Add(status == 401   ? "sign_in"
@@ -170,10 +170,14 @@ HttpResponse GameEndpoint::Turn(const GameRequest& request, const std::string& r
                               : request.kind == GameRequestKind::TurnChange ? TurnAction::Change
                                                                             : TurnAction::ForcedChange;
     const int drawn = action == TurnAction::Throw ? Draw() : 0;
+    const TurnTime time{std::chrono::duration_cast<std::chrono::milliseconds>(
+                            (clock_ ? clock_() : TimeText::SystemNow()).time_since_epoch())
+                            .count(),
+                        takeTurnAfter_.count()};
     int player = request.player;
     std::optional<TurnStep> step;
     if (uid && check_.seatedTurns) {
-        const auto outcome = check_.seatedTurns->ApplySeated(room, *uid, action, drawn);
+        const auto outcome = check_.seatedTurns->ApplySeated(room, *uid, action, drawn, time);
         if (!outcome) return Refuse(503, remote, "room " + room + ": the turn store cannot be reached");
         player = outcome->player;
         if (player != 0) step = outcome->step;
@@ -190,7 +194,7 @@ HttpResponse GameEndpoint::Turn(const GameRequest& request, const std::string& r
                                 std::to_string(request.player) + " but sits in seat " +
                                 std::to_string(player) + "; the seat counts");
     if (!step) {
-        step = store_->Apply(room, action, player, drawn);
+        step = store_->Apply(room, action, player, drawn, time);
         if (!step) return Refuse(503, remote, "room " + room + ": the turn store cannot be reached");
     }
 
@@ -213,32 +217,35 @@ HttpResponse GameEndpoint::Turn(const GameRequest& request, const std::string& r
         Log(LogLevel::Info, "room " + room + ": player " + std::to_string(player) +
                                 " asked to throw again this turn; same number");
         break;
+    case Result::Kept:
+        Log(LogLevel::Info, "room " + room + ": player " + std::to_string(player) +
+                                " asked to take the turn by force; player " + std::to_string(now.holder) +
+                                " keeps it (it moved too recently, or the asker drew the last number)");
+        break;
     case Result::Unchanged:
         break;
     }
-    // A throw, a repeated throw, or a change with nothing thrown since: the
-    // holder as it stands and the last number.
+    // A throw, a repeated throw, a change with nothing thrown since or a
+    // forced change that did not take the turn: the holder as it stands and
+    // the last number.
     return Sealed("{\"version\":" + online::JsonQuote(latestVersion_) +
                   ",\"Turn\":" + std::to_string(now.holder) +
                   ",\"number\":" + std::to_string(now.lastNumber) + "}," + Stamp());
 }
 
 HttpResponse GameEndpoint::ForgetRooms(const GameRequest& request, const std::optional<std::string>& uid) {
-    // A room is forgotten when it is over (nobody seated) or the asker sits in
-    // it; an unsigned old game, when let in, forgets what it names.
+    // Only rooms that are over (their room record is gone, so nobody is
+    // seated) are forgotten: a live room's turn, with the number it drew,
+    // stays whoever names it. Without a seat directory nothing tells a room
+    // that is over, and nothing is forgotten.
     std::size_t forgotten = 0;
     for (const auto& room : request.rooms) {
-        bool mayForget = !uid && allowUnsigned_;
-        if (!mayForget) {
-            const auto seats = check_.seats ? check_.seats->Seats(room)
-                                            : std::optional<std::vector<std::string>>(std::in_place);
-            mayForget = seats && (seats->empty() ||
-                                  (uid && std::find(seats->begin(), seats->end(), *uid) != seats->end()));
-        }
-        if (mayForget && store_->Forget(room)) ++forgotten;
+        const auto seats = check_.seats ? check_.seats->Seats(room) : std::nullopt;
+        if (seats && seats->empty() && store_->Forget(room)) ++forgotten;
     }
-    Log(LogLevel::Info, "room list: forgot " + std::to_string(forgotten) + " of " +
-                            std::to_string(request.rooms.size()) + " room(s)");
+    Log(LogLevel::Info, "room list" + std::string(uid ? " from user " + *uid : "") + ": forgot " +
+                            std::to_string(forgotten) + " of " + std::to_string(request.rooms.size()) +
+                            " room(s)");
     return Version();
 }
 

@@ -14,10 +14,14 @@
 //   throw (not the holder) -> refused: a body without "~" (no data for the game)
 //   turn change after a throw     -> {"ChangedTurn":next},HH:mm-dd
 //   turn change, no throw since   -> {"version":V,"Turn":holder,"number":last},HH:mm-dd
-//   forced turn change            -> {"ChangedTurn":next},HH:mm-dd (always passes)
+//   forced turn change, holder    -> {"ChangedTurn":next},HH:mm-dd (passes)
+//   forced turn change, other     -> {"ChangedTurn":asker} once the turn sat still
+//                                    past take_turn_after_seconds (and the asker
+//                                    did not draw the last number), else the
+//                                    unchanged answer of a turn change
 //   version query / room list     -> "version:V" (the room list also forgets
 //                                    the turn state of those rooms that are
-//                                    over or where the asker sits)
+//                                    over: nobody is seated)
 // Answers travel as "~" envelope "~". Every refusal or malformed request gets a
 // plain body without "~" and a log line; none touches any room.
 #include "protocol/Envelope.h"
@@ -29,6 +33,7 @@
 #include "server/game/PlayerCheck.h"
 #include "server/game/TurnStore.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -73,6 +78,7 @@ class GameEndpoint {
     online::Envelope envelope_;
     std::string latestVersion_;
     bool allowUnsigned_;
+    std::chrono::milliseconds takeTurnAfter_;
     std::shared_ptr<TurnStore> store_;
     PlayerCheck check_;
     ClockSource clock_;

@@ -5,7 +5,7 @@ namespace velkoda::server::game {
 InMemoryTurnStore::InMemoryTurnStore(std::size_t maxRooms) : maxRooms_(maxRooms ? maxRooms : 1) {}
 
 std::optional<TurnStep> InMemoryTurnStore::Apply(const std::string& room, TurnAction action, int player,
-                                                 int drawn) {
+                                                 int drawn, TurnTime time) {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find(room);
     if (it == rooms_.end()) {
@@ -18,7 +18,7 @@ std::optional<TurnStep> InMemoryTurnStore::Apply(const std::string& room, TurnAc
     } else {
         recency_.splice(recency_.begin(), recency_, it->second.recency);
     }
-    const TurnStep step = ApplyTurnRule(it->second.state, action, player, drawn);
+    const TurnStep step = ApplyTurnRule(it->second.state, action, player, drawn, time);
     it->second.state = step.state;
     return step;
 }

@@ -14,7 +14,8 @@ class InMemoryTurnStore : public TurnStore {
   public:
     explicit InMemoryTurnStore(std::size_t maxRooms = 100000);
 
-    std::optional<TurnStep> Apply(const std::string& room, TurnAction action, int player, int drawn) override;
+    std::optional<TurnStep> Apply(const std::string& room, TurnAction action, int player, int drawn,
+                                  TurnTime time = {}) override;
     bool Forget(const std::string& room) override;
     std::string Describe() const override;
 

@@ -32,7 +32,7 @@ class SeatedTurns {
     virtual ~SeatedTurns() = default;
     // Empty when the store cannot be reached.
     virtual std::optional<Outcome> ApplySeated(const std::string& room, const std::string& uid,
-                                               TurnAction action, int drawn) = 0;
+                                               TurnAction action, int drawn, TurnTime time) = 0;
 };
 
 struct PlayerCheck {

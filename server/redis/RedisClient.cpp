@@ -2,6 +2,7 @@
 
 #include "server/core/Log.h"
 
+#include <cerrno>
 #include <hiredis/hiredis.h>
 #include <openssl/evp.h>
 
@@ -69,24 +70,44 @@ struct RedisClient::Slot {
     }
 };
 
-RedisClient::RedisClient(RedisAddress address, unsigned connections, std::chrono::milliseconds timeout)
-    : address_(std::move(address)), timeout_(timeout) {
-    for (unsigned i = 0; i < (connections ? connections : 1); ++i)
-        slots_.push_back(std::make_unique<Slot>());
+namespace {
+
+// The socket gave up waiting (hiredis 0.14 reports a timeout as this I/O error).
+bool TimedOut(const redisContext* c) {
+    return c->err == REDIS_ERR_IO && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS);
 }
 
-RedisClient::~RedisClient() = default;
+} // namespace
 
-RedisClient::Slot& RedisClient::Acquire() {
+RedisClient::RedisClient(RedisAddress address, unsigned connections, std::chrono::milliseconds timeout)
+    : address_(std::move(address)), timeout_(timeout), watchSlot_(std::make_unique<Slot>()) {
+    for (unsigned i = 0; i < (connections ? connections : 1); ++i)
+        slots_.push_back(std::make_unique<Slot>());
+    watch_ = std::thread([this] { Watch(); });
+}
+
+RedisClient::~RedisClient() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    watch_.join();
+}
+
+RedisClient::Slot* RedisClient::Acquire() {
     std::unique_lock lock(mutex_);
-    for (;;) {
+    Slot* free = nullptr;
+    freed_.wait_for(lock, timeout_, [&] {
         for (auto& slot : slots_)
             if (!slot->busy) {
-                slot->busy = true;
-                return *slot;
+                free = slot.get();
+                return true;
             }
-        freed_.wait(lock);
-    }
+        return false;
+    });
+    if (free) free->busy = true;
+    return free;
 }
 
 void RedisClient::ReleaseSlot(Slot& slot) {
@@ -97,34 +118,24 @@ void RedisClient::ReleaseSlot(Slot& slot) {
     freed_.notify_one();
 }
 
-void RedisClient::NoteDown(const std::string& why, bool connectFailed) {
+void RedisClient::NoteDown(const std::string& why) {
     std::lock_guard lock(stateMutex_);
-    if (connectFailed) {
-        connectFailing_ = true;
-        nextAttempt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    }
-    if (down_) return;
-    down_ = true;
+    if (down_.exchange(true)) return;
     Log(LogLevel::Error, "redis " + address_.ToString() + ": " + why +
                              "; requests that need it are refused until it answers again");
+    wake_.notify_all();
 }
 
 void RedisClient::NoteUp() {
     std::lock_guard lock(stateMutex_);
-    if (!down_) return;
-    down_ = false;
+    if (!down_.exchange(false)) return;
     Log(LogLevel::Info, "redis " + address_.ToString() + ": answering again");
 }
 
 bool RedisClient::Open(Slot& slot) {
-    {
-        std::lock_guard lock(stateMutex_);
-        if (connectFailing_ && std::chrono::steady_clock::now() < nextAttempt_)
-            return false; // fail fast meanwhile
-    }
     redisContext* c = redisConnectWithTimeout(address_.host.c_str(), address_.port, ToTimeval(timeout_));
     if (!c || c->err) {
-        NoteDown(std::string("cannot connect: ") + (c ? c->errstr : "out of memory"), true);
+        NoteDown(std::string("cannot connect: ") + (c ? c->errstr : "out of memory"));
         if (c) redisFree(c);
         return false;
     }
@@ -135,24 +146,49 @@ bool RedisClient::Open(Slot& slot) {
         const bool ok = r && r->type == REDIS_REPLY_STATUS;
         if (r) freeReplyObject(r);
         if (!ok) {
-            NoteDown("cannot select database " + std::to_string(address_.db), true);
+            NoteDown("cannot select database " + std::to_string(address_.db));
             redisFree(c);
             return false;
         }
     }
     slot.context = c;
     ++connects_;
-    std::lock_guard lock(stateMutex_);
-    connectFailing_ = false;
     return true;
 }
 
+void RedisClient::Watch() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        wake_.wait_for(lock, down_.load() ? kRetry : kHeartbeat);
+        if (stopping_) break;
+        lock.unlock();
+        Slot& slot = *watchSlot_;
+        bool ok = slot.context || Open(slot);
+        if (ok) {
+            auto* r = static_cast<redisReply*>(redisCommand(slot.context, "PING"));
+            ok = r && r->type != REDIS_REPLY_ERROR;
+            if (r) freeReplyObject(r);
+            if (!ok) {
+                NoteDown(std::string("no answer to a ping: ") +
+                         (slot.context->errstr[0] ? slot.context->errstr : "an error"));
+                slot.Drop();
+            }
+        }
+        if (ok) NoteUp();
+        lock.lock();
+    }
+}
+
 std::optional<std::vector<Reply>> RedisClient::Exchange(const std::vector<Command>& commands) {
-    Slot& slot = Acquire();
+    if (down_.load()) return std::nullopt; // refused at once while Redis is away
+    Slot* acquired = Acquire();
+    if (!acquired) return std::nullopt; // every connection busy for a whole timeout: Redis is slow
+    Slot& slot = *acquired;
     std::optional<std::vector<Reply>> result;
     // Twice at most: a connection Redis closed meanwhile (a restart) fails at
-    // its first use, and the commands go once more on a new one.
-    for (int attempt = 0; attempt < 2 && !result; ++attempt) {
+    // its first use, and the commands go once more on a new one. A command
+    // that timed out is not repeated: Redis is hung, not restarted.
+    for (int attempt = 0; attempt < 2 && !result && !down_.load(); ++attempt) {
         if (!slot.context && !Open(slot)) break;
         bool failed = false;
         for (const auto& command : commands) {
@@ -177,15 +213,19 @@ std::optional<std::vector<Reply>> RedisClient::Exchange(const std::vector<Comman
             freeReplyObject(raw);
         }
         if (failed) {
-            NoteDown(std::string("connection lost: ") +
-                     (slot.context->errstr[0] ? slot.context->errstr : "no answer"));
+            const bool timedOut = TimedOut(slot.context);
+            const std::string why = slot.context->errstr[0] ? slot.context->errstr : "no answer";
             slot.Drop();
+            if (timedOut) {
+                NoteDown("no answer within " + std::to_string(timeout_.count()) + " ms");
+                break;
+            }
+            if (attempt == 1) NoteDown("connection lost: " + why);
             continue;
         }
         result = std::move(replies);
     }
     ReleaseSlot(slot);
-    if (result) NoteUp();
     return result;
 }
 

@@ -3,6 +3,7 @@
 // one room hash to the same slot of a Redis Cluster.
 //
 //   velkoda:{ROOM}:turn   hash  h holder (1|2), t thrown (0|1), n last number,
+//                               d who drew it (0|1|2), s when the turn last moved (ms),
 //                               rid / res the last request applied and its result
 //                               expires room_idle_seconds after the room's last step
 //   velkoda:{ROOM}:seats  text  the seated uids in seat order, separated by one blank

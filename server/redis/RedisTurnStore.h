@@ -21,18 +21,19 @@ class RedisTurnStore : public game::TurnStore, public game::SeatedTurns {
     RedisTurnStore(std::shared_ptr<RedisClient> client, std::chrono::seconds roomIdle);
 
     std::optional<game::TurnStep> Apply(const std::string& room, game::TurnAction action, int player,
-                                        int drawn) override;
+                                        int drawn, game::TurnTime time = {}) override;
     bool Forget(const std::string& room) override;
     std::string Describe() const override;
+    bool MayWait() const override { return true; }
 
     // Seated steps read the seats the database role publishes (RedisKeys.h).
     std::optional<Outcome> ApplySeated(const std::string& room, const std::string& uid,
-                                       game::TurnAction action, int drawn) override;
+                                       game::TurnAction action, int drawn, game::TurnTime time) override;
 
   private:
     std::string RequestId();
     std::optional<Outcome> Step(const std::string& room, const std::string& who, bool seated,
-                                game::TurnAction action, int drawn);
+                                game::TurnAction action, int drawn, game::TurnTime time);
 
     std::shared_ptr<RedisClient> client_;
     std::string idleSeconds_;

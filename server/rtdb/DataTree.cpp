@@ -56,6 +56,16 @@ Ref Build(nlohmann::json&& value) {
     return node;
 }
 
+std::size_t ApproxBytes(const Node* node) {
+    if (!node) return 4;
+    if (node->children.empty())
+        return node->leaf.is_string() ? node->leaf.get_ref<const std::string&>().size() + 2 : 24;
+    std::size_t bytes = 2;
+    for (const auto& [key, child] : node->children)
+        bytes += key.size() + 4 + ApproxBytes(child.get());
+    return bytes;
+}
+
 nlohmann::json ToJson(const Node* node) {
     if (!node) return nullptr;
     if (node->children.empty()) return node->leaf;
@@ -183,6 +193,10 @@ DataTree::Frozen DataTree::Freeze() const {
 
 void DataTree::Frozen::AppendText(std::string& out) const {
     rtdb::AppendText(out, root_.get());
+}
+
+std::size_t DataTree::ApproxTextBytes(const Path& path) const {
+    return ApproxBytes(Find(path));
 }
 
 } // namespace velkoda::rtdb

@@ -56,6 +56,9 @@ class DataTree {
     bool Has(const Path& path) const;
     // The JSON text of the value at path ("null" when nothing is there).
     std::string Text(const Path& path) const;
+    // About how long that text is, without making it (strings as they are
+    // stored, before escaping): to turn away a reader that could not take it.
+    std::size_t ApproxTextBytes(const Path& path) const;
     // Replaces the value at path; null deletes. The value must already be
     // validated and normalised (see ValueCheck).
     void Set(const Path& path, nlohmann::json value);

@@ -137,6 +137,7 @@ bool Database::Receive(ClientId id, std::string_view message) {
     auto it = clients_.find(id);
     if (it == clients_.end()) return false;
     Client& c = *it->second;
+    if (c.sink->Closing()) return true;
     auto t = msg->find("t");
     auto d = msg->find("d");
     if (t == msg->end() || !t->is_string() || d == msg->end() || !d->is_object()) return false;
@@ -151,9 +152,18 @@ bool Database::Receive(ClientId id, std::string_view message) {
     return true;
 }
 
+void Database::SetUser(Client& c, std::string uid) {
+    if (!c.who.uid.empty())
+        if (const auto it = signedInByUser_.find(c.who.uid); it != signedInByUser_.end() && --it->second == 0)
+            signedInByUser_.erase(it);
+    c.who = {};
+    c.who.uid = std::move(uid);
+    if (!c.who.uid.empty()) ++signedInByUser_[c.who.uid];
+}
+
 void Database::CheckExpiry(Client& c) {
     if (c.authExpiresMs == 0 || Now() < c.authExpiresMs) return;
-    c.who = {};
+    SetUser(c, {});
     c.authExpiresMs = 0;
     // The client refreshes its token and sends auth again.
     c.sink->Deliver(R"({"t":"d","d":{"a":"ac","b":{"s":"expired_token","d":"Auth token is expired."}}})");
@@ -175,7 +185,7 @@ void Database::Handle(Client& c, const nlohmann::json& req) {
     } else if (action == "auth" || action == "gauth") {
         HandleAuth(c, r, body);
     } else if (action == "unauth") {
-        c.who = {};
+        SetUser(c, {});
         c.authExpiresMs = 0;
         Reply(c, r, "ok");
     } else if (action == "q" || action == "l") {
@@ -195,7 +205,7 @@ void Database::Handle(Client& c, const nlohmann::json& req) {
 
 void Database::HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body) {
     auto cred = body.is_object() ? body.find("cred") : body.end();
-    c.who = {};
+    SetUser(c, {});
     c.authExpiresMs = 0;
     if (!body.is_object() || cred == body.end() || !cred->is_string()) {
         Reply(c, r, "invalid_token", "missing credential");
@@ -222,7 +232,17 @@ void Database::HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body)
         Reply(c, r, "invalid_token", "user revoked");
         return;
     }
-    c.who.uid = uid;
+    const auto open = signedInByUser_.find(uid);
+    const std::size_t connections = open == signedInByUser_.end() ? 0 : open->second;
+    if (connections >= options_.quotas.connectionsPerUser) {
+        // The newcomer waits: closing an older one would run its on-disconnect
+        // writes, and a phone's old connection goes by itself within seconds.
+        refusals_.Add("user_connections");
+        Reply(c, r, "invalid_token",
+              "this user has " + std::to_string(connections) + " connections open already");
+        return;
+    }
+    SetUser(c, uid);
     nlohmann::json expires = nullptr;
     // Signed tokens expire on the server too; test tokens never do.
     if (v.claims.contains("exp") && v.claims["exp"].is_number()) {
@@ -261,6 +281,7 @@ void Database::HandleListen(Client& c, std::int64_t r, const nlohmann::json& bod
     listens_.Add(key.first, {c.id, key.second});
     c.listens.insert(key);
     // Data first, then ok: ok marks the listen complete with what it has.
+    if (!c.sink->Accepts(tree_.ApproxTextBytes(*path))) return;
     c.sink->Deliver(wire::DataPushText(*path, tree_.Text(*path)));
     Reply(c, r, "ok");
 }
@@ -276,6 +297,7 @@ void Database::HandleGet(Client& c, std::int64_t r, const nlohmann::json& body) 
         Reply(c, r, "permission_denied", "Permission denied");
         return;
     }
+    if (!c.sink->Accepts(tree_.ApproxTextBytes(*path))) return;
     Reply(c, r, "ok", tree_.Get(*path)); // "d" even when null: the client needs it
 }
 
@@ -367,6 +389,7 @@ void Database::Detach(ClientId id) {
     if (it == clients_.end()) return;
     std::unique_ptr<Client> c = std::move(it->second);
     clients_.erase(it);
+    SetUser(*c, {});
     for (const auto& [path, query] : c->listens)
         listens_.Remove(path, {id, query});
     for (const auto& w : c->onDisconnect) {
@@ -383,6 +406,7 @@ void Database::DetachAll() {
         std::lock_guard lock(mutex_);
         gone.swap(clients_);
         onDisconnectUse_.clear();
+        signedInByUser_.clear();
         for (const auto& [id, c] : gone)
             for (const auto& [path, query] : c->listens)
                 listens_.Remove(path, {id, query});
@@ -401,7 +425,7 @@ std::size_t Database::SignOutUser(const std::string& uid) {
     std::size_t n = 0;
     for (auto& [id, c] : clients_) {
         if (uid.empty() || c->who.uid != uid) continue;
-        c->who = {};
+        SetUser(*c, {});
         c->authExpiresMs = 0;
         // The client drops its token, fails to refresh it and stays out.
         c->sink->Deliver(R"({"t":"d","d":{"a":"ac","b":{"s":"invalid_token","d":"User revoked."}}})");

@@ -44,6 +44,16 @@ class ClientSink {
     // text, never block or call back into the database. Waking the thread
     // that sends it goes through DeferredWakes::Run.
     virtual void Deliver(std::string message) = 0;
+    // The connection is being closed (dropped, or over): what it still asks
+    // is not answered, so a client that is dropped costs no more work.
+    virtual bool Closing() const { return false; }
+    // Whether a message of about this many bytes could be queued now; when
+    // not, the connection is dropped as a slow reader and false comes back,
+    // so the message need not be made at all.
+    virtual bool Accepts(std::size_t bytes) {
+        (void)bytes;
+        return true;
+    }
 };
 
 // Waking another thread costs a system call (and, on a virtual machine, often
@@ -72,6 +82,9 @@ struct Quotas {
     std::size_t onDisconnectPerUser = 16; // on-disconnect writes, over all connections
     std::size_t onDisconnectBytesPerUser = 64 * 1024;
     std::size_t listensPerConnection = 64;
+    // Connections signed in as one user at once (a phone needs one, two while
+    // it reconnects): filling the port takes as many users as sockets / this.
+    std::size_t connectionsPerUser = 4;
 };
 
 struct DatabaseOptions {
@@ -148,6 +161,8 @@ class Database {
     void HandleGet(Client& c, std::int64_t r, const nlohmann::json& body);
     void HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body);
     void CheckExpiry(Client& c);
+    // The connection signs in as uid ("": signs out); keeps signedInByUser_.
+    void SetUser(Client& c, std::string uid);
     // The per-user on-disconnect totals; sign -1 gives back.
     void CountOnDisconnect(const std::string& uid, std::size_t bytes, int sign);
 
@@ -196,11 +211,13 @@ class Database {
         std::size_t writes = 0;
         std::size_t bytes = 0;
     };
-    std::map<std::string, Usage> onDisconnectUse_; // by uid
+    std::map<std::string, Usage> onDisconnectUse_;      // by uid
+    std::map<std::string, std::size_t> signedInByUser_; // connections signed in, by uid
     server::Counters refusals_{"velkoda_rtdb_refused_total",
                                "Database requests and connections refused, by reason.",
                                {"rooms", "on_disconnect", "on_disconnect_bytes", "listens", "connections",
-                                "unauthenticated", "revoked", "access", "invalid", "too_big", "unavailable"}};
+                                "unauthenticated", "revoked", "access", "invalid", "too_big", "unavailable",
+                                "user_connections", "memory"}};
 
     // Group commit: writes journalled (written_) vs. known durable (synced_).
     std::uint64_t written_ = 0;

@@ -21,15 +21,19 @@ bool IsCount(std::string_view frame, std::size_t& count) {
 FrameAssembler::Result FrameAssembler::Feed(std::string_view frame) {
     message_.clear();
     if (remaining_ > 0) {
-        if (buffer_.size() + frame.size() > max_) {
+        if (buffered_ + frame.size() > max_) {
             remaining_ = 0;
-            buffer_.clear();
+            Drop();
             return Result::TooBig;
         }
-        buffer_.append(frame);
+        parts_.emplace_back(frame);
+        buffered_ += frame.size();
         if (--remaining_ > 0) return Result::Pending;
-        message_.swap(buffer_);
-        buffer_.clear();
+        message_.reserve(buffered_);
+        for (const auto& part : parts_)
+            message_ += part;
+        std::vector<std::string>().swap(parts_);
+        buffered_ = 0;
         return Result::Message;
     }
     std::size_t count = 0;
@@ -41,6 +45,19 @@ FrameAssembler::Result FrameAssembler::Feed(std::string_view frame) {
     if (frame.size() > max_) return Result::TooBig;
     message_.assign(frame);
     return Result::Message;
+}
+
+void FrameAssembler::Drop() {
+    std::string().swap(message_);
+    if (remaining_ == 0) {
+        std::vector<std::string>().swap(parts_);
+        buffered_ = 0;
+    }
+}
+
+void FrameAssembler::Reset() {
+    remaining_ = 0;
+    Drop();
 }
 
 std::vector<std::string> SplitFrames(std::string message, std::size_t maxSegment) {

@@ -21,11 +21,21 @@ class FrameAssembler {
     Result Feed(std::string_view frame);
     const std::string& Message() const { return message_; }
     bool Collecting() const { return remaining_ > 0; }
+    // Bytes held for a message still being joined.
+    std::size_t Buffered() const { return buffered_; }
+    // Frees the last message and any room kept for the next (a connection
+    // that once sent a large message does not keep its memory).
+    void Drop();
+    // Forgets everything, the message being joined included (the connection is over).
+    void Reset();
 
   private:
     std::size_t max_;
     std::size_t remaining_ = 0;
-    std::string buffer_;
+    // The parts as they came, each its own exact size (a string grown by
+    // appending could hold up to twice what it was given), joined at the end.
+    std::vector<std::string> parts_;
+    std::size_t buffered_ = 0;
     std::string message_;
 };
 

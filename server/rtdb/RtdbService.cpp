@@ -96,6 +96,7 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
     if (arg == "--quota-on-disconnect") return number(quotas.onDisconnectPerUser, 1, 1000000);
     if (arg == "--quota-on-disconnect-bytes") return number(quotas.onDisconnectBytesPerUser, 1, 1L << 30);
     if (arg == "--quota-listens") return number(quotas.listensPerConnection, 1, 1000000);
+    if (arg == "--max-connections-per-user") return number(quotas.connectionsPerUser, 1, 1000000);
     if (arg == "--sign-ups-per-minute") return number(signUpsPerMinute, 1, 1000000);
     if (arg == "--rtdb-auth-seconds") {
         std::size_t n = 0;
@@ -194,6 +195,9 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
             ". Nothing was changed. To start anyway with every readable record, keeping a "
             "copy of the damaged file, start with --recover-damaged.");
     }
+    // Only now, with the start sure, is the sign-in's file rewritten.
+    for (const auto& note : auth_->CompactRegistry())
+        server::Log(server::LogLevel::Warning, note);
     server::Log(server::LogLevel::Info,
                 "database store: " + store_->Describe() +
                     (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));

@@ -64,6 +64,7 @@ struct RtdbOptions {
         "  --quota-on-disconnect N on-disconnect writes per user (default 16)\n"
         "  --quota-on-disconnect-bytes N  their total size per user (default 65536)\n"
         "  --quota-listens N       listens per database connection (default 64)\n"
+        "  --max-connections-per-user N  database connections signed in as one user (default 4)\n"
         "  --sign-ups-per-minute N new users per client address per minute (default 30)\n"
         "  --rtdb-test-mode        accept unsigned tokens and \"owner\" (tests only; never in production)\n"
         "  --recover-damaged       start even if the journal or snapshot is damaged: every readable\n"

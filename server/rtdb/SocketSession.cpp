@@ -10,6 +10,7 @@
 
 #include "rtdb/SocketSession.h"
 
+#include "rtdb/ClientMemory.h"
 #include "rtdb/Database.h"
 #include "rtdb/FrameAssembler.h"
 #include "server/core/ConnectionSlots.h"
@@ -38,6 +39,10 @@ namespace websocket = beast::websocket;
 using OpenCount = std::shared_ptr<std::atomic<std::size_t>>;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
+// Inbound frames are read in pieces of at most this many bytes, each charged
+// to the process's client memory as it arrives.
+constexpr std::size_t kReadPiece = 64 * 1024;
+
 // The connection out of the upgrade: plain, or TLS with its handshake done.
 template <class Next> Next TakeStream(server::WebSocketUpgrade& u) {
     if constexpr (std::is_same_v<Next, TlsStream>)
@@ -51,21 +56,33 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
 
   public:
     Session(std::unique_ptr<server::WebSocketUpgrade> u, Database& db, const SessionLimits& limits,
-            OpenCount open)
+            OpenCount open, std::shared_ptr<ClientMemory> memory)
         : ws_(TakeStream<Next>(*u)), request_(std::move(u->request)), slot_(std::move(u->slot)), db_(db),
           limits_(limits), assembler_(limits.maxMessageBytes), authDeadline_(ws_.get_executor()),
-          open_(std::move(open)) {
+          open_(std::move(open)), memory_(std::move(memory)),
+          queueShare_(std::min(limits.maxQueuedBytes, memory_->Budget() / 8)) {
         ++*open_;
     }
-    ~Session() override { --*open_; }
+    ~Session() override {
+        CloseAccount();
+        --*open_;
+    }
 
     void Run() {
+        // When the budget runs short, a connection not signed in may be closed for others.
+        holder_ =
+            memory_->Open([weak = std::weak_ptr<Session>(shared_from_this()), executor = ws_.get_executor()] {
+                asio::post(executor, [weak] {
+                    if (auto self = weak.lock()) self->Abort();
+                });
+            });
         websocket::stream_base::timeout t{};
         t.handshake_timeout = limits_.handshakeTimeout;
         t.idle_timeout = limits_.idleTimeout;
         t.keep_alive_pings = true;
         ws_.set_option(t);
-        ws_.read_message_max(limits_.maxMessageBytes + 64);
+        // Until it signs in, a frame larger than the allowance is refused as it arrives.
+        ws_.read_message_max(std::max<std::size_t>(memory_->UnsignedAllowance(), 1024));
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(beast::http::field::server, "velkoda-server"); }));
         ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
@@ -75,15 +92,14 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
         std::lock_guard lock(mutex_);
         if (closing_) return;
         auto frames = SplitFrames(std::move(message));
+        std::size_t bytes = 0;
+        for (const auto& f : frames)
+            bytes += f.size();
+        // Past its share, or past what the process may hold for clients: dropped, not buffered.
+        if (queuedBytes_ + bytes > queueShare_ || !ChargeLocked(bytes)) return DropLocked();
         for (auto& f : frames) {
             queuedBytes_ += f.size();
             queue_.push_back(std::move(f));
-        }
-        if (queuedBytes_ > limits_.maxQueuedBytes) {
-            closing_ = true;
-            dropped_ = true;
-            asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Abort(); });
-            return;
         }
         if (!writing_) {
             writing_ = true;
@@ -91,6 +107,19 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
                 asio::post(self->ws_.get_executor(), [self] { self->WriteNext(); });
             });
         }
+    }
+
+    bool Accepts(std::size_t bytes) override {
+        std::lock_guard lock(mutex_);
+        if (closing_) return false;
+        if (queuedBytes_ + bytes <= queueShare_ && memory_->WouldFit(held_, bytes, kept_)) return true;
+        DropLocked();
+        return false;
+    }
+
+    bool Closing() const override {
+        std::lock_guard lock(mutex_);
+        return closing_;
     }
 
   private:
@@ -116,29 +145,86 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
     }
 
     void ReadNext() {
-        ws_.async_read(buffer_,
-                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        ws_.async_read_some(
+            buffer_, kReadPiece,
+            [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
     }
 
-    void OnRead(beast::error_code ec) {
+    void OnRead(beast::error_code ec, std::size_t n) {
         if (ec) return Finish();
         if (!ws_.got_text()) return Close(websocket::close_code::bad_payload);
-        std::string frame = beast::buffers_to_string(buffer_.data());
+        // Every piece is charged as it arrives, so a frame being joined never
+        // holds what the connection may not hold.
+        if (!Charge(n)) {
+            db_.Refusals().Add("memory");
+            return Close(websocket::close_code::too_big);
+        }
+        const auto data = buffer_.data();
+        frame_.append(static_cast<const char*>(data.data()), data.size());
         buffer_.consume(buffer_.size());
-        switch (assembler_.Feed(frame)) {
+        inbound_ += n;
+        if (!ws_.is_message_done()) return ReadNext();
+
+        const auto result = assembler_.Feed(frame_);
+        std::string().swap(frame_);
+        switch (result) {
         case FrameAssembler::Result::Pending:
             break;
         case FrameAssembler::Result::TooBig:
             return Close(websocket::close_code::too_big);
         case FrameAssembler::Result::Message:
             if (!Receive()) return Close(websocket::close_code::policy_error);
+            assembler_.Drop();
             if (!kept_ && db_.SignedIn(id_)) {
                 server::ConnectionSlots::Keep(slot_);
+                memory_->SignedIn(holder_);
                 kept_ = true;
+                ws_.read_message_max(limits_.maxMessageBytes + 64);
             }
             break;
         }
+        // What is still held inbound is the message being joined.
+        Release(inbound_ - assembler_.Buffered());
+        inbound_ = assembler_.Buffered();
         ReadNext();
+    }
+
+    // A reader too slow for what it asks: dropped, its queue given back.
+    void DropLocked() {
+        closing_ = true;
+        dropped_ = true;
+        asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Abort(); });
+    }
+
+    bool Charge(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        return ChargeLocked(bytes);
+    }
+    bool ChargeLocked(std::size_t bytes) {
+        if (accountClosed_ || !memory_->Take(holder_, held_, bytes, kept_)) return false;
+        held_ += bytes;
+        return true;
+    }
+    void Release(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        ReleaseLocked(bytes);
+    }
+    void ReleaseLocked(std::size_t bytes) {
+        if (accountClosed_ || bytes == 0) return;
+        bytes = std::min(bytes, held_);
+        held_ -= bytes;
+        memory_->Give(holder_, bytes, kept_);
+    }
+    void CloseAccount() {
+        std::lock_guard lock(mutex_);
+        closing_ = true; // nothing more is queued for a connection that is over
+        if (accountClosed_ || holder_ == 0) return;
+        accountClosed_ = true;
+        memory_->Close(holder_, held_);
+        held_ = 0;
+        // The frame being written stays until its write ends; the rest goes now.
+        while (queue_.size() > (writing_ ? 1u : 0u))
+            queue_.pop_back();
     }
 
     bool Receive() {
@@ -166,8 +252,10 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
             if (ec) return self->Finish();
             {
                 std::lock_guard lock(self->mutex_);
-                self->queuedBytes_ -= self->queue_.front().size();
+                const std::size_t sent = self->queue_.front().size();
+                self->queuedBytes_ -= sent;
                 self->queue_.pop_front();
+                self->ReleaseLocked(sent);
             }
             self->WriteNext();
         });
@@ -197,6 +285,7 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
             db_.CountDroppedClient();
         }
         Finish();
+        CloseAccount();
         beast::error_code ec;
         beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
         beast::get_lowest_layer(ws_).socket().close(ec);
@@ -204,6 +293,10 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
 
     // The connection is over for the database: run its on-disconnect writes.
     void Finish() {
+        CloseAccount();
+        // A closing handshake may take a while: what the connection held goes now.
+        assembler_.Reset();
+        std::string().swap(frame_);
         if (!attached_) return;
         attached_ = false;
         authDeadline_.cancel();
@@ -220,15 +313,22 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
     beast::flat_buffer buffer_;
     ClientId id_ = 0;
     bool attached_ = false;
-    bool kept_ = false; // signed in once: its place is no longer taken back
+    std::atomic<bool> kept_{false}; // signed in once: its place and memory are no longer taken back
+    std::string frame_;             // the frame being read
+    std::size_t inbound_ = 0;       // bytes charged for frame_ and the message being joined
+    OpenCount open_;
+    std::shared_ptr<ClientMemory> memory_;
+    ClientMemory::HolderId holder_ = 0;
+    std::size_t queueShare_;
 
-    std::mutex mutex_; // guards the queue: Deliver comes from other strands
+    mutable std::mutex mutex_; // guards the queue and the account: Deliver comes from other strands
+    std::size_t held_ = 0;     // charged to memory_ and not given back
+    bool accountClosed_ = false;
     std::deque<std::string> queue_;
     std::size_t queuedBytes_ = 0;
     bool writing_ = false;
     bool closing_ = false;
     bool dropped_ = false;
-    OpenCount open_;
 };
 
 // Too many connections: answer the upgrade with 503 and hang up.
@@ -262,18 +362,29 @@ void AddSocketRoute(server::Router& router, const std::string& path, Database& d
                     const SessionLimits& limits) {
     auto open = std::make_shared<std::atomic<std::size_t>>(0);
     auto refused = std::make_shared<std::atomic<std::size_t>>(0);
-    router.AddWebSocket(
-        path, [&db, limits, open, refused](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
-            const bool tls = upgrade->tls != nullptr;
-            if (open->load() >= limits.maxConnections) {
-                if (tls) return Refuse<TlsStream>(std::move(upgrade), ++*refused, db);
-                return Refuse<beast::tcp_stream>(std::move(upgrade), ++*refused, db);
-            }
-            if (tls)
-                std::make_shared<Session<TlsStream>>(std::move(upgrade), db, limits, open)->Run();
-            else
-                std::make_shared<Session<beast::tcp_stream>>(std::move(upgrade), db, limits, open)->Run();
-        });
+    auto memory = std::make_shared<ClientMemory>(limits.clientMemoryBytes, limits.unsignedBytes);
+    router.AddMetrics([memory] {
+        return "# HELP velkoda_rtdb_client_memory_bytes What database clients make the server hold now "
+               "(frames being joined, output queued).\n# TYPE velkoda_rtdb_client_memory_bytes gauge\n"
+               "velkoda_rtdb_client_memory_bytes " +
+               std::to_string(memory->Used()) +
+               "\n# HELP velkoda_rtdb_client_memory_budget_bytes What they may hold in all.\n"
+               "# TYPE velkoda_rtdb_client_memory_budget_bytes "
+               "gauge\nvelkoda_rtdb_client_memory_budget_bytes " +
+               std::to_string(memory->Budget()) + "\n";
+    });
+    router.AddWebSocket(path, [&db, limits, open, refused,
+                               memory](std::unique_ptr<server::WebSocketUpgrade> upgrade) {
+        const bool tls = upgrade->tls != nullptr;
+        if (open->load() >= limits.maxConnections) {
+            if (tls) return Refuse<TlsStream>(std::move(upgrade), ++*refused, db);
+            return Refuse<beast::tcp_stream>(std::move(upgrade), ++*refused, db);
+        }
+        if (tls)
+            std::make_shared<Session<TlsStream>>(std::move(upgrade), db, limits, open, memory)->Run();
+        else
+            std::make_shared<Session<beast::tcp_stream>>(std::move(upgrade), db, limits, open, memory)->Run();
+    });
 }
 
 } // namespace velkoda::rtdb

@@ -27,6 +27,12 @@ struct SessionLimits {
     std::size_t maxMessageBytes = 16u << 20;
     // Bytes waiting to be sent; past this the reader is too slow and dropped.
     std::size_t maxQueuedBytes = 32u << 20;
+    // What all database connections together may make the server hold
+    // (frames being joined, output queued), and what one that has not signed
+    // in may hold (ClientMemory.h). A connection past its allowance is
+    // closed (1009), or dropped as a slow reader.
+    std::size_t clientMemoryBytes = 256u << 20;
+    std::size_t unsignedBytes = 16u << 10;
     // Open database connections (each about 10 kB and one descriptor); an
     // upgrade beyond this is answered 503.
     std::size_t maxConnections = 20000;

@@ -33,6 +33,45 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
+bool WriteSteadily(int fd, std::string_view text, std::uint64_t offset) {
+    constexpr std::size_t kStep = 1u << 20;
+    std::uint64_t previous = offset; // the step written before this one
+    for (std::size_t done = 0; done < text.size();) {
+        const std::size_t n = std::min(kStep, text.size() - done);
+        if (!WriteAll(fd, text.substr(done, n))) return false;
+        const auto at = static_cast<off64_t>(offset + done);
+        // Start this step's writeback; wait for the step before it to be on disk.
+        if (::sync_file_range(fd, at, static_cast<off64_t>(n), SYNC_FILE_RANGE_WRITE) != 0 &&
+            errno != ENOSYS && errno != EINVAL)
+            return false;
+        if (done > 0 &&
+            ::sync_file_range(fd, static_cast<off64_t>(previous), static_cast<off64_t>(kStep),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+            errno != ENOSYS && errno != EINVAL)
+            return false;
+        previous = static_cast<std::uint64_t>(at);
+        done += n;
+    }
+    return true;
+}
+
+void RemoveSteadily(const std::filesystem::path& file) {
+    constexpr off_t kStep = 1 << 20;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0)
+            for (off_t size = st.st_size; size > 0;) {
+                size -= std::min(size, kStep);
+                if (::ftruncate(fd, size) != 0) break;
+            }
+        ::close(fd);
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}
+
 bool SyncDir(const std::filesystem::path& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;

@@ -59,14 +59,16 @@ void JournalStore::ReadJournal(const std::filesystem::path& file, bool last, Rea
     if (!ReadFile(file, text)) return;
     struct Line {
         std::size_t at, end; // without the newline
+        bool whole;          // its newline is there: the append was complete
     };
     std::vector<Line> lines;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t nl = text.find('\n', pos);
         std::size_t end = nl == std::string::npos ? text.size() : nl;
-        lines.push_back({pos, end});
+        lines.push_back({pos, end, nl != std::string::npos});
         pos = end + 1;
     }
+    const bool live = file.filename() == kJournal; // the journal being appended, not a renamed one
     // Checking and parsing is most of a load: batches of lines are decoded
     // on a few threads ahead of the one that applies them, in order. Only
     // the batches in flight are held parsed.
@@ -109,8 +111,10 @@ void JournalStore::ReadJournal(const std::filesystem::path& file, bool last, Rea
                 why = "no sequence number";
             }
             // A torn tail: the process died in the middle of this append, so
-            // it was never acknowledged. Only ever the very end of the newest file.
-            bool final = last && text.find_first_not_of("\r\n \t", line.end) == std::string::npos;
+            // it was never acknowledged. Only ever the very end of the newest
+            // file, and only a record whose newline never made it: a whole
+            // record that does not check was acknowledged, and is damage.
+            bool final = last && !line.whole;
             if (!why.empty() && final) {
                 Warn(where() + " is torn (" + why + "): dropped, it was never acknowledged");
                 r.torn = file;
@@ -122,7 +126,18 @@ void JournalStore::ReadJournal(const std::filesystem::path& file, bool last, Rea
                 continue;
             }
             if (d.kind == DecodedLine::Kind::Record) r.sawChecked = true;
-            if (d.seq <= r.snapSeq) { // already in the snapshot
+            if (d.seq <= r.snapSeq) {
+                // Already in the snapshot: a renamed journal the crash kept. The
+                // journal being appended starts after the snapshot, so a record
+                // of it that the snapshot claims to cover means the snapshot is
+                // ahead of its journal: skipping the record would lose it.
+                if (live) {
+                    Damage(r, file,
+                           where() + " has sequence number " + std::to_string(d.seq) +
+                               ", but the snapshot claims to cover up to " + std::to_string(r.snapSeq) +
+                               " (the snapshot is ahead of its journal)");
+                    continue;
+                }
                 r.last = std::max(r.last, d.seq);
                 continue;
             }

@@ -123,8 +123,10 @@ bool JournalStore::FinishCompaction(std::uint64_t seq, std::string_view stateTex
     std::size_t bytes = frame.head.size() + stateText.size() + frame.tail.size();
     auto tmp = dir_ / (std::string(kSnapshot) + ".tmp");
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && WriteAll(fd, frame.head) && WriteAll(fd, stateText) && WriteAll(fd, frame.tail) &&
-              ::fsync(fd) == 0;
+    // Written steadily: the fsync at its end then finds little left, and the
+    // journal's flushes on the same disk are not held up behind 64 MiB.
+    bool ok = fd >= 0 && WriteAll(fd, frame.head) && WriteSteadily(fd, stateText, frame.head.size()) &&
+              WriteAll(fd, frame.tail) && ::fsync(fd) == 0;
     int err = errno;
     if (fd >= 0) ::close(fd);
     std::error_code ec;
@@ -144,7 +146,7 @@ bool JournalStore::FinishCompaction(std::uint64_t seq, std::string_view stateTex
     for (const auto& s : Segments()) {
         if (s.seq > seq) continue;
         freed += std::filesystem::file_size(s.file, ec);
-        std::filesystem::remove(s.file, ec);
+        RemoveSteadily(s.file);
     }
     SyncDir(dir_);
     segmentBytes_ -= std::min<std::uintmax_t>(freed, segmentBytes_);

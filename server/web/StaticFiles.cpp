@@ -56,12 +56,63 @@ bool TagListMatches(std::string_view header, const std::string& tag) {
     return false;
 }
 
-std::optional<std::string> ReadAll(const fs::path& file) {
+// count bytes of the file from offset (all of it by default).
+std::optional<std::string> ReadPart(const fs::path& file, std::uintmax_t offset = 0,
+                                    std::uintmax_t count = static_cast<std::uintmax_t>(-1)) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    if (offset == 0 && count == static_cast<std::uintmax_t>(-1)) {
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return std::nullopt;
+        return body;
+    }
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string body(static_cast<std::size_t>(count), '\0');
+    in.read(body.data(), static_cast<std::streamsize>(count));
+    if (static_cast<std::uintmax_t>(in.gcount()) != count) return std::nullopt;
     return body;
+}
+
+// One range of "Range: bytes=first-last", "bytes=first-" or "bytes=-suffix"
+// over a file of size bytes.
+struct ByteRange {
+    enum class Kind { None, One, Unsatisfiable } kind = Kind::None;
+    std::uintmax_t first = 0, last = 0;
+};
+
+std::optional<std::uintmax_t> Digits(std::string_view s) {
+    if (s.empty() || s.size() > 18) return std::nullopt;
+    std::uintmax_t n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<std::uintmax_t>(c - '0');
+    }
+    return n;
+}
+
+// Several ranges, or a header this does not read, serve the whole file
+// (a server may ignore Range); one range the file cannot satisfy is a 416.
+ByteRange ParseRange(std::string_view header, std::uintmax_t size) {
+    constexpr std::string_view kUnit = "bytes=";
+    ByteRange r;
+    if (header.substr(0, kUnit.size()) != kUnit) return r;
+    std::string_view spec = header.substr(kUnit.size());
+    while (!spec.empty() && spec.front() == ' ')
+        spec.remove_prefix(1);
+    while (!spec.empty() && spec.back() == ' ')
+        spec.remove_suffix(1);
+    const auto dash = spec.find('-');
+    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return r;
+    const auto from = Digits(spec.substr(0, dash));
+    const auto to = Digits(spec.substr(dash + 1));
+    if (!from && !to) return r;
+    if (!from) { // the last *to bytes
+        if (*to == 0 || size == 0) return {ByteRange::Kind::Unsatisfiable};
+        return {ByteRange::Kind::One, size - std::min(*to, size), size - 1};
+    }
+    if (to && *to < *from) return r; // not a valid range: ignored
+    if (*from >= size) return {ByteRange::Kind::Unsatisfiable};
+    return {ByteRange::Kind::One, *from, to ? std::min(*to, size - 1) : size - 1};
 }
 
 bool IsHexRun(std::string_view s) {
@@ -128,7 +179,10 @@ HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
         }
     }
     const auto plain = FileInsideRoot(root_, *relative);
-    if (plain && accepted.Weight(Encoding::Identity) > best) {
+    // A range is of the file as it is: a player asking for bytes gets them.
+    const std::string_view range = request.Header("Range");
+    const bool wantsRange = !range.empty() && accepted.Weight(Encoding::Identity) > 0;
+    if (plain && (accepted.Weight(Encoding::Identity) > best || wantsRange)) {
         chosen = plain;
         encoding = Encoding::Identity;
     }
@@ -149,7 +203,29 @@ HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
         response.status = 304;
         return response;
     }
-    auto body = ReadAll(*chosen);
+    std::optional<std::string> body;
+    if (encoding == Encoding::Identity) {
+        response.headers.emplace_back("Accept-Ranges", "bytes");
+        std::error_code ec;
+        const auto size = fs::file_size(*chosen, ec);
+        // If-Range: the range only of the version the client has.
+        const std::string_view ifRange = request.Header("If-Range");
+        const ByteRange r =
+            ec || (!ifRange.empty() && ifRange != tag) ? ByteRange{} : ParseRange(range, size);
+        if (r.kind == ByteRange::Kind::Unsatisfiable) {
+            auto refused = HttpResponse::Text(416, "range not satisfiable\n");
+            refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            return refused;
+        }
+        if (r.kind == ByteRange::Kind::One) {
+            body = ReadPart(*chosen, r.first, r.last - r.first + 1);
+            response.status = 206;
+            response.headers.emplace_back("Content-Range", "bytes " + std::to_string(r.first) + "-" +
+                                                               std::to_string(r.last) + "/" +
+                                                               std::to_string(size));
+        }
+    }
+    if (!body && response.status != 206) body = ReadPart(*chosen);
     if (!body) {
         Log(LogLevel::Error, "cannot read " + chosen->string());
         return HttpResponse::Text(500, "cannot read the file\n");

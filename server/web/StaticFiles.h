@@ -7,11 +7,14 @@
 // - A precompressed sibling ("game.wasm.br", "game.wasm.gz") is sent with
 //   Content-Encoding when the request's Accept-Encoding allows it, and every
 //   answer for a file that has one says "Vary: Accept-Encoding".
+// - The file as it is (not a compressed sibling) is also served in one byte
+//   range ("Range: bytes=…", 206, 416 for a range past its end; several
+//   ranges get the whole file), as video players ask to play and seek.
 // - Names that carry a content hash ("game.3f2a9c1d.wasm", "game-3f2a9c1d.js")
 //   never change: cached for a year as immutable. Everything else (the page
 //   itself) is revalidated on every load, cheaply, through its ETag.
 // - The path is outside input (see WebPath.h): no "..", no escaped slashes,
-//   no hidden files, no symbolic links out of the folder.
+//   no hidden files, no symbolic links out of the folder or to a hidden file.
 #include "server/core/HttpMessage.h"
 
 #include <filesystem>

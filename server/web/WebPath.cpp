@@ -62,6 +62,9 @@ std::optional<std::filesystem::path> FileInsideRoot(const std::filesystem::path&
         std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), real.begin(), real.end());
     if (rootEnd != canonicalRoot.end()) return std::nullopt;
     if (realIt == real.end()) return std::nullopt; // the root itself
+    // The hidden-name rule holds for where a link leads as for the name asked.
+    for (auto it = realIt; it != real.end(); ++it)
+        if (it->string().starts_with('.')) return std::nullopt;
     if (!std::filesystem::is_regular_file(real, ec)) return std::nullopt;
     return real;
 }

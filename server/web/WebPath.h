@@ -17,7 +17,8 @@ namespace velkoda::server::web {
 std::optional<std::string> CleanWebPath(std::string_view urlPath);
 
 // The regular file root/relative when it exists and its real location (all
-// links followed) is inside canonicalRoot, which must itself be canonical.
+// links followed) is inside canonicalRoot, which must itself be canonical,
+// and names no hidden file or folder there either.
 std::optional<std::filesystem::path> FileInsideRoot(const std::filesystem::path& canonicalRoot,
                                                     const std::string& relative);
 

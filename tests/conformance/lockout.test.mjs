@@ -192,10 +192,17 @@ test('a refresh token works once; its reuse, and the operator, revoke the user',
   await victim.user.getIdToken(true); // the client refreshes and keeps the new token
   assert.notEqual(victim.user.refreshToken, first);
   await set(ref(victim.db, 'RoomCode/560'), { EncString: 'v' });
-
-  const replay = await httpFrom(server.port, { method: 'POST', path: '/securetoken.googleapis.com/v1/token?key=k',
+  const refresh = (token) => httpFrom(server.port, { method: 'POST', path: '/securetoken.googleapis.com/v1/token?key=k',
     headers: { 'content-type': 'application/x-www-form-urlencoded' },
-    body: `grant_type=refresh_token&refresh_token=${first}` });
+    body: `grant_type=refresh_token&refresh_token=${token}` });
+  // The token just replaced, sent again at once (an answer lost on its way): the same new pair.
+  const retried = await refresh(first);
+  assert.equal(retried.status, 200, retried.body);
+  assert.equal(JSON.parse(retried.body).refresh_token, victim.user.refreshToken);
+  await victim.user.getIdToken(true);
+
+  // Two rotations back it is a copy.
+  const replay = await refresh(first);
   assert.equal(replay.status, 400);
   assert.equal(JSON.parse(replay.body).error.message, 'TOKEN_EXPIRED');
   assert.equal(await refused('refresh_reused', 'velkoda_auth_refused_total'), 1);

@@ -5,6 +5,8 @@
 #include "RtdbTestClient.h"
 #include "TempDir.h"
 #include "auth/AuthService.h"
+#include "rtdb/RtdbService.h"
+#include "store/JournalFormat.h"
 #include "store/JournalStore.h"
 
 #include <filesystem>
@@ -113,6 +115,19 @@ TEST(DamagedStoreTest, DamageStopsTheStartNamesWhereAndChangesNoFile) {
                     "\n" + j.substr(record(j, 2));
          },
          {"record 2 at byte", "no check value"}},
+        {"a flipped bit in the last, complete record (it was acknowledged)",
+         "rtdb.journal",
+         [&](const std::string& j) { return FlipBit(j, j.find("RoomCode", record(j, 5))); },
+         {"record 5 at byte", "check value does not match"}},
+        {"a snapshot ahead of its journal",
+         "rtdb.snapshot.json",
+         [](const std::string& s) {
+             const auto decoded = store::DecodeSnapshot(s);
+             const std::string state = decoded.state.dump();
+             const auto frame = store::EncodeSnapshot(decoded.seq + 99, state);
+             return frame.head + state + frame.tail;
+         },
+         {"rtdb.journal: record 1 at byte 0", "the snapshot is ahead of its journal"}},
         {"a snapshot that is a list",
          "rtdb.snapshot.json",
          [](const std::string&) { return "[1,2]"; },
@@ -271,6 +286,38 @@ TEST(DamagedStoreTest, AskedToStartAnywayItKeepsTheDamagedFileAndEveryReadableRe
     Open again(dir.path); // the new files are sound
     again.db.Open();
     EXPECT_EQ(again.db.Read(*Path::Parse("/RoomCode/5/EncString")), "r5");
+}
+
+TEST(DamagedStoreTest, ARefusedStartLeavesTheSignInFileAloneAndItsDamageIsKept) {
+    TempDir dir;
+    MakeFolder(dir.path);
+    const auto sessions = dir.path / auth::RefreshRegistry::kFileName;
+    const std::string lines = "{\"u\":\"zed\",\"g\":\"g1\"}\n{\"u\":\"amy\",\"g\":\"g2\"}\n#not a record\n"
+                              "{\"u\":\"bob\",\"revoked\":true}\n";
+    WriteAll(sessions, lines);
+    const auto journal = ReadAll(dir.path / "rtdb.journal");
+    WriteAll(dir.path / "rtdb.journal", FlipBit(journal, journal.find("RoomCode", LineStart(journal, 2))));
+    rtdb::RtdbOptions options;
+    options.store = "journal";
+    EXPECT_THROW(rtdb::RtdbService(options, dir.path), std::runtime_error);
+    EXPECT_EQ(ReadAll(sessions), lines) << "nothing was changed, as the message says";
+
+    WriteAll(dir.path / "rtdb.journal", journal);
+    {
+        rtdb::RtdbService started(options, dir.path);
+        EXPECT_FALSE(started.Db().Read(*Path::Parse("/RoomCode/5")).is_null());
+    }
+    const auto rewritten = ReadAll(sessions);
+    for (const char* kept : {"\"zed\"", "\"amy\"", "\"bob\""})
+        EXPECT_NE(rewritten.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(rewritten.find("#not a record"), std::string::npos);
+    int copies = 0;
+    for (const auto& [name, bytes] : Files(dir.path))
+        if (name.rfind(std::string(auth::RefreshRegistry::kFileName) + ".damaged-", 0) == 0) {
+            ++copies;
+            EXPECT_EQ(bytes, lines) << "the damaged line is kept in a copy";
+        }
+    EXPECT_EQ(copies, 1);
 }
 
 } // namespace

@@ -99,3 +99,28 @@ TEST_F(QuotaTest, ARevokedUserIsSignedOutAndItsTokensRefused) {
 
 } // namespace
 } // namespace velkoda::rtdb
+
+namespace velkoda::rtdb {
+namespace {
+
+// A user signs in on a few connections at once (a phone needs one, two while
+// it reconnects): filling the server takes as many users as connections / 4.
+TEST_F(QuotaTest, ConnectionsPerUser) {
+    std::vector<std::unique_ptr<TestClient>> phones;
+    for (int i = 0; i < 4; ++i) {
+        phones.push_back(std::make_unique<TestClient>(db));
+        SignIn(*phones.back(), "userA");
+    }
+    TestClient fifth(db), other(db);
+    const auto token = auth.IssueIdToken("userA", nowMs / 1000, nowMs / 1000);
+    EXPECT_EQ(fifth.Status("auth", {{"cred", token}}), "invalid_token");
+    EXPECT_EQ(Refused("user_connections"), 1u);
+    EXPECT_FALSE(db.SignedIn(fifth.Id()));
+    SignIn(other, "userB"); // another user is not affected
+    EXPECT_EQ(phones[0]->Status("auth", {{"cred", token}}), "ok") << "signing in again on one of its own";
+    phones[0]->Close(); // an old connection goes: the place is free again
+    EXPECT_EQ(fifth.Status("auth", {{"cred", token}}), "ok");
+}
+
+} // namespace
+} // namespace velkoda::rtdb

@@ -62,9 +62,11 @@ TEST(RefreshRotation, TheOldTokenStopsWorkingAndReuseEndsTheUser) {
     auto r = Refresh(svc, second);
     ASSERT_EQ(r["status"], 200) << r.dump();
     const std::string third = r["refresh_token"];
-    // Someone replays an older token: both holders are out, and the database
-    // is told to refuse the user's ID tokens.
-    EXPECT_EQ(ErrorOf(Refresh(svc, second)), "TOKEN_EXPIRED");
+    // Someone replays an older token, past the grace a lost answer gets:
+    // both holders are out, and the database is told to refuse the user's ID tokens.
+    EXPECT_EQ(
+        ErrorOf(Refresh(svc, second, kNow + 1000 + (auth::AuthService::kRefreshGraceSeconds + 1) * 1000)),
+        "TOKEN_EXPIRED");
     EXPECT_TRUE(svc.IsRevoked(uid));
     EXPECT_EQ(ErrorOf(Refresh(svc, third)), "USER_DISABLED");
     EXPECT_EQ(svc.Refusals().Get("refresh_reused"), 1u);
@@ -73,12 +75,39 @@ TEST(RefreshRotation, TheOldTokenStopsWorkingAndReuseEndsTheUser) {
     EXPECT_TRUE(again.IsRevoked(uid));
 }
 
+TEST(RefreshRotation, ALostAnswerRetriedWithinTheGraceGetsTheSamePair) {
+    TempDir dir;
+    auth::AuthService svc(kSecret, "demo", {dir.path / auth::RefreshRegistry::kFileName, 30});
+    const auto up = SignUp(svc);
+    const std::string first = up["refreshToken"];
+    const auto answered = Refresh(svc, first, kNow + 1000);
+    ASSERT_EQ(answered["status"], 200);
+    // The answer never reached the phone; it sends the same token again.
+    const auto retried = Refresh(svc, first, kNow + 6000);
+    ASSERT_EQ(retried["status"], 200) << retried.dump();
+    EXPECT_EQ(retried["refresh_token"], answered["refresh_token"]) << "the same new pair";
+    EXPECT_EQ(retried["id_token"], answered["id_token"]);
+    EXPECT_FALSE(svc.IsRevoked(up["localId"]));
+    const auto next = Refresh(svc, retried["refresh_token"], kNow + 8000);
+    ASSERT_EQ(next["status"], 200) << "the pair works";
+    // Past the grace, the token it replaced is a copy again.
+    EXPECT_EQ(ErrorOf(Refresh(svc, retried["refresh_token"],
+                              kNow + 8000 + (auth::AuthService::kRefreshGraceSeconds + 1) * 1000)),
+              "TOKEN_EXPIRED");
+    EXPECT_TRUE(svc.IsRevoked(up["localId"]));
+}
+
 TEST(RefreshRotation, OperatorRevocationAndTokensFromBeforeRotation) {
     TempDir dir;
     auth::AuthService svc(kSecret, "demo", {dir.path / auth::RefreshRegistry::kFileName, 30});
     auto up = SignUp(svc);
     ASSERT_TRUE(svc.Revoke(up["localId"]));
     EXPECT_EQ(ErrorOf(Refresh(svc, up["refreshToken"])), "USER_DISABLED");
+    // Its ID token, not yet expired, is refused by the look-up too.
+    const auto lookup = svc.Handle("POST", "/identitytoolkit.googleapis.com/v1/accounts:lookup",
+                                   json{{"idToken", up["idToken"]}}.dump(), kNow, "10.0.0.1");
+    EXPECT_EQ(lookup.status, 400);
+    EXPECT_EQ(ErrorOf(json::parse(lookup.body)), "USER_DISABLED");
 
     // A refresh token as the server made them before they rotated (no
     // generation) starts a chain once; after that it is an old token.

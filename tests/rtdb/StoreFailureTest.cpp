@@ -209,3 +209,43 @@ TEST(DataTreeTest, AFrozenViewStaysAsItWasWhileTheTreeChanges) {
 
 } // namespace
 } // namespace velkoda
+
+namespace velkoda {
+namespace {
+
+// A snapshot of several megabytes is written in steps and the journals it
+// covers removed in steps: what comes back is every byte, and nothing of
+// the renamed journal is left.
+TEST(StoreCompaction, ALargeSnapshotWrittenInStepsReadsBackWhole) {
+    TempDir dir;
+    std::string big;
+    for (int i = 0; big.size() < (7u << 19); ++i) // 3.5 MiB, not a whole number of steps
+        big += std::to_string(i % 10);
+    {
+        store::JournalStore store(dir.path);
+        store.Load([](json&) { return std::string(); }, [](json&) { return std::string(); });
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(store.Write({{"o", "s"}, {"p", "/RoomCode/1/k" + std::to_string(i)}, {"d", big}}));
+        ASSERT_TRUE(store.Sync());
+        const auto seq = store.BeginCompaction();
+        ASSERT_TRUE(seq);
+        const std::string state = json{{"data", {{"RoomCode", {{"1", {{"k", big}}}}}}}}.dump();
+        ASSERT_TRUE(store.FinishCompaction(*seq, state));
+    }
+    for (const auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().rfind("rtdb.journal.", 0), std::string::npos)
+            << e.path() << " is left";
+    store::JournalStore again(dir.path);
+    json loaded;
+    again.Load(
+        [&](json& state) {
+            loaded = std::move(state);
+            return std::string();
+        },
+        [](json&) { return std::string(); });
+    ASSERT_TRUE(loaded.is_object());
+    EXPECT_EQ(loaded["data"]["RoomCode"]["1"]["k"], big);
+}
+
+} // namespace
+} // namespace velkoda

@@ -101,8 +101,15 @@ TEST_F(GameEndpointTest, WholeTurnSequence) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->thrower, 2);
 
-    // A forced change always passes the turn, thrown or not.
-    const auto forced = Change(room, 1, true);
+    // The other seat cannot take a turn that just moved; it gets the
+    // unchanged answer, and the number stays.
+    const auto taken = Change(room, 1, true);
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(taken->changed);
+    EXPECT_EQ(taken->holder, 2);
+    EXPECT_EQ(taken->lastNumber, second->throwNumber);
+    // The holder's forced change passes the turn, thrown or not.
+    const auto forced = Change(room, 2, true);
     ASSERT_TRUE(forced && forced->changed);
     EXPECT_EQ(forced->newHolder, 1);
     const auto forcedAgain = Change(room, 1, true);
@@ -111,17 +118,22 @@ TEST_F(GameEndpointTest, WholeTurnSequence) {
     EXPECT_FALSE(Change(room, 1)->changed) << "a forced change clears the throw";
 }
 
-TEST_F(GameEndpointTest, RoomsAreIndependentAndTheRoomListForgetsThem) {
+TEST_F(GameEndpointTest, RoomsAreIndependentAndTheRoomListForgetsNoLiveRoom) {
     ASSERT_TRUE(Throw("11111111", 1));
     ASSERT_TRUE(Change("11111111", 2)->changed);
-    ASSERT_TRUE(Throw("22222222", 1)) << "another room still starts with player 1";
+    const auto first22 = Throw("22222222", 1);
+    ASSERT_TRUE(first22) << "another room still starts with player 1";
     EXPECT_FALSE(Throw("11111111", 1));
 
-    const auto list = Opened(RoomListText(RoomListSubject("11111111,33333333")));
+    // Nothing here tells which rooms are over (no database, no seats): a room
+    // list forgets none of them, so naming a room never draws it afresh.
+    const auto list = Opened(RoomListText(RoomListSubject("11111111,22222222")));
     ASSERT_TRUE(list);
     EXPECT_EQ(ParseVersionReply(*list), 1.25);
-    EXPECT_TRUE(Throw("11111111", 1)) << "forgotten: player 1 holds the throw again";
-    EXPECT_FALSE(Throw("22222222", 2)) << "not in the list: unchanged";
+    EXPECT_FALSE(Throw("11111111", 1)) << "player 2 still holds the throw";
+    const auto again = Throw("22222222", 1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->throwNumber, first22->throwNumber) << "the same number: the turn was not forgotten";
 }
 
 TEST_F(GameEndpointTest, VersionQueryReportsTheConfiguredVersion) {
@@ -172,6 +184,44 @@ TEST_F(GameEndpointTest, MalformedRequestsGetNoDataAndTouchNoRoom) {
     // Room 55555555 was never touched: player 1 still holds its throw; the server still answers.
     EXPECT_TRUE(Throw("55555555", 1));
     EXPECT_EQ(Get(port, "/healthz").status, 200);
+}
+
+TEST_F(GameEndpointTest, HeadsAndFramingTheServerCannotReadAreAnsweredAndClosed) {
+    const std::string body = GameServerFormBody(envelope.Seal(ThrowRequestText("66666666", 1)));
+    const std::string pipelined = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string raw;
+        int status;
+    } cases[] = {
+        {"a coding other than chunked, with a length",
+         "POST /Velkoda/default.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\n\r\n" + body + pipelined,
+         400},
+        {"chunked and a length at once",
+         "POST /Velkoda/default.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: "
+         "5\r\n\r\n"
+         "0\r\n\r\n" +
+             pipelined,
+         400},
+        {"gzip then chunked",
+         "POST /Velkoda/default.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, "
+         "chunked\r\n\r\n0\r\n\r\n" +
+             pipelined,
+         400},
+        {"a head over 16 KB",
+         "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(20000, 'a') + "\r\n\r\n", 431},
+        {"a target over 16 KB", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+    };
+    for (const auto& c : cases) {
+        const auto reply = velkoda::testing::SendRaw(port, c.raw);
+        EXPECT_EQ(reply.status, c.status) << c.what;
+        std::size_t answers = 0;
+        for (std::size_t at = 0; (at = reply.raw.find("HTTP/1.1 ", at)) != std::string::npos; ++at)
+            ++answers;
+        EXPECT_EQ(answers, 1u) << c.what << ": the connection ends after the refusal";
+    }
+    EXPECT_TRUE(Throw("66666666", 1)) << "no room was touched";
 }
 
 TEST_F(GameEndpointTest, GarbageOnTheWireDoesNotStopTheServer) {

@@ -145,13 +145,19 @@ TEST_F(GameIdentityTest, TheSeatIsThePlayerAndOneThrowPerTurn) {
     EXPECT_EQ(second->thrower, 2);
 }
 
-TEST_F(GameIdentityTest, TheRoomListForgetsOnlyRoomsThatAreOverOrTheAskersOwn) {
-    ASSERT_TRUE(Throw("alice", 1));
-    ASSERT_TRUE(Change("bob", 2)->changed); // bob holds the throw now
+TEST_F(GameIdentityTest, TheRoomListForgetsOnlyRoomsThatAreOver) {
+    const auto drawn = Throw("alice", 1);
+    ASSERT_TRUE(drawn);
     const auto list = RoomListText(RoomListSubject(kRoom));
+    for (const std::string& authorization :
+         std::vector<std::string>{"", "Bearer " + Token("mallory"), "Bearer " + Token("alice")})
+        EXPECT_EQ(Ask(list, authorization).status, 200);
+    const auto again = Throw("alice", 1);
+    ASSERT_TRUE(again) << "unsigned, strangers' and her own room lists left the live room alone";
+    EXPECT_EQ(again->throwNumber, drawn->throwNumber) << "the turn keeps the number it drew";
+    ASSERT_TRUE(Change("bob", 2)->changed); // bob holds the throw now
+    seats->rooms.erase(kRoom);              // the room record is gone: the room is over
     EXPECT_EQ(Ask(list, "").status, 200);
-    EXPECT_EQ(Ask(list, "Bearer " + Token("mallory")).status, 200);
-    EXPECT_FALSE(Throw("alice", 1)) << "unsigned and strangers' room lists changed nothing: bob still holds";
-    EXPECT_EQ(Ask(list, "Bearer " + Token("alice")).status, 200);
-    EXPECT_TRUE(Throw("alice", 1)) << "her own list: the room starts afresh with player 1";
+    seats->rooms[kRoom] = {"alice", "bob"}; // and a new pair sits down under the code
+    EXPECT_TRUE(Throw("alice", 1)) << "forgotten: the room starts afresh with player 1";
 }

@@ -64,6 +64,10 @@ class ChildProcess {
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+    // A signal that does not end it (SIGSTOP, SIGCONT).
+    void Signal(int sig) const {
+        if (pid_ > 0) ::kill(pid_, sig);
+    }
     bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
     std::string Output() const {
         std::ifstream in(output_);

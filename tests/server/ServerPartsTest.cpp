@@ -1,5 +1,6 @@
 // Config, request texts and the turn store, without the network.
 #include "TurnRuleCases.h"
+#include "protocol/Envelope.h"
 #include "server/ServerConfig.h"
 #include "server/core/ConnectionSlots.h"
 #include "server/core/Log.h"
@@ -36,6 +37,7 @@ max_rooms = 50
 turn_store = "redis://cache.internal:6380/2"
 room_idle_seconds = 600
 allow_unsigned = true
+take_turn_after_seconds = 30
 [web]
 root = "site"
 [database]
@@ -58,6 +60,7 @@ anything = "belongs to another module"
     EXPECT_EQ(c.game.redis->ToString(), "cache.internal:6380/2");
     EXPECT_EQ(c.game.roomIdle, std::chrono::seconds(600));
     EXPECT_TRUE(c.game.allowUnsigned);
+    EXPECT_EQ(c.game.takeTurnAfter, std::chrono::seconds(30));
     EXPECT_EQ(c.webRoot, "site");
 
     const auto defaults = ParseServerConfig("", "empty.toml");
@@ -154,12 +157,14 @@ TEST(GameRequest, Texts) {
 TEST(TurnRule, OneGameThroughTheRuleAndTheMemoryStore) {
     RoomTurnState state;
     for (const auto& c : velkoda::testing::kTurnRuleCases) {
-        const auto step = ApplyTurnRule(state, c.action, c.player, c.drawn);
+        const auto step =
+            ApplyTurnRule(state, c.action, c.player, c.drawn, {c.atMs, velkoda::testing::kTakeAfterMs});
         EXPECT_EQ(step.result, c.result) << c.what;
         state = step.state;
     }
     InMemoryTurnStore store;
     velkoda::testing::ExpectTurnRule(store, "12345678");
+    velkoda::testing::ExpectNoSecondNumber(store, "9000");
     EXPECT_TRUE(store.Forget("12345678"));
     EXPECT_EQ(store.Apply("12345678", TurnAction::Throw, 1, 3)->result, TurnStep::Result::Threw)
         << "a forgotten room starts again with player 1";
@@ -181,22 +186,30 @@ TEST(GameEndpoint, ConcurrentTurnChangesOfOneRoomAreNotLost) {
     SetLogLevel(LogLevel::Error);
     auto store = std::make_shared<InMemoryTurnStore>();
     GameEndpoint endpoint(GameSettings{}, store);
-    GameRequest forced;
-    forced.kind = GameRequestKind::ForcedTurnChange;
-    forced.room = "42";
-    forced.player = 1;
-    std::atomic<int> passed{0};
+    const velkoda::online::Envelope envelope{std::string(kDefaultEnvelopePassword)};
+    // Both seats force changes at once: each one the holder sends passes the turn.
+    std::atomic<int> toOne{0}, toTwo{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 201; ++i)
-                passed += endpoint.Answer(forced, "test").status == 200;
+        threads.emplace_back([&, t] {
+            GameRequest forced;
+            forced.kind = GameRequestKind::ForcedTurnChange;
+            forced.room = "42";
+            forced.player = t % 2 + 1;
+            for (int i = 0; i < 200; ++i) {
+                const auto body = endpoint.Answer(forced, "test").body;
+                const auto opened = envelope.Open(body.substr(1, body.size() - 2));
+                if (opened.find("\"ChangedTurn\":1") != std::string::npos) ++toOne;
+                if (opened.find("\"ChangedTurn\":2") != std::string::npos) ++toTwo;
+            }
         });
     for (auto& t : threads)
         t.join();
-    // Every change answered is one pass of the turn: 804, an even count, ends with player 1.
-    EXPECT_EQ(passed.load(), 804);
-    EXPECT_EQ(store->Apply("42", TurnAction::Change, 1, 0)->state.holder, 1);
+    // The passes alternate 2, 1, 2, ...: a lost update would answer two of
+    // them with the same new holder.
+    EXPECT_GT(toTwo.load(), 0);
+    EXPECT_EQ(toTwo.load() - toOne.load(),
+              store->Apply("42", TurnAction::Change, 1, 0)->state.holder == 2 ? 1 : 0);
 }
 
 TEST(GameEndpoint, FormDecoding) {

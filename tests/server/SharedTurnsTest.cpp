@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 using namespace velkoda;
@@ -59,8 +60,9 @@ class SharedTurns : public ::testing::Test {
 
         {
             std::ofstream cfg(dir / "server.toml");
+            // A turn left sitting for a second may be taken (the game's 10 s, shortened).
             cfg << "[server]\nthreads = 4\n[game]\nturn_store = \"redis://127.0.0.1:" << redisPort
-                << "/0\"\n";
+                << "/0\"\ntake_turn_after_seconds = 1\n";
         }
         std::filesystem::create_directories(dir / "db");
         database = Server("database", dir / "db", "database.out");
@@ -203,40 +205,70 @@ TEST_F(SharedTurns, AUserRevokedAtTheDatabaseIsRefusedAtEveryGameProcessAtOnce) 
                       "Authorization: Bearer " +
                           admin + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     ASSERT_EQ(revoked.status, 200) << revoked.body;
-    // Player 2 still holds an ID token that has not expired.
+    // Player 2 still holds an ID token that has not expired. The revocation
+    // reaches Redis from a queue of its own, moments after the answer.
     for (int g = 0; g < 2; ++g)
-        EXPECT_EQ(Ask(g, ThrowRequestText(kRoom, 2), 2).status, 401) << "game process " << g;
+        EXPECT_TRUE(Eventually([&] { return Ask(g, ThrowRequestText(kRoom, 2), 2).status == 401; },
+                               std::chrono::seconds(2)))
+            << "game process " << g;
     // Player 1 plays on.
     EXPECT_TRUE(Change(0, 1, true));
 }
 
 TEST_F(SharedTurns, ConcurrentForcedChangesSplitAcrossBothAreNoneLost) {
-    const std::string forced = ForcedTurnChangeRequestText(kRoom, 1);
-    const std::string token = Bearer(0);
+    // Both seats force changes at once, through both processes: each the
+    // holder sends passes the turn, the others get the unchanged answer.
     std::atomic<int> answered{0}, toTwo{0}, toOne{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
+            const int player = t % 2 + 1;
+            const std::string forced = ForcedTurnChangeRequestText(kRoom, player);
+            const std::string token = Bearer(player - 1);
             for (int i = 0; i < 100; ++i) {
                 const auto o =
-                    OpenedReply(kEnvelope, AskGame(gamePort[(t + i) % 2], kEnvelope, forced, token));
+                    OpenedReply(kEnvelope, AskGame(gamePort[(t / 2 + i) % 2], kEnvelope, forced, token));
                 const auto c = o ? ParseTurnChangeReply(*o) : std::nullopt;
-                if (!c || !c->changed) continue;
+                if (!c) continue;
                 ++answered;
-                (c->newHolder == 2 ? toTwo : toOne)++;
+                if (c->changed) (c->newHolder == 2 ? toTwo : toOne)++;
             }
         });
     for (auto& t : threads)
         t.join();
-    // 800 passes of the turn, one after another: they alternate 2, 1, 2, ...
-    // A lost update would answer two requests with the same new holder.
+    // The passes alternate 2, 1, 2, ...: a lost update would answer two of
+    // them with the same new holder.
     EXPECT_EQ(answered.load(), 800);
-    EXPECT_EQ(toTwo.load(), 400);
-    EXPECT_EQ(toOne.load(), 400);
+    EXPECT_GT(toTwo.load(), 1);
     const auto now = Change(0, 1);
     ASSERT_TRUE(now);
     EXPECT_FALSE(now->changed);
-    EXPECT_EQ(now->holder, 1) << "an even number of passes ends where it began";
+    EXPECT_EQ(toTwo.load() - toOne.load(), now->holder == 2 ? 1 : 0)
+        << toTwo.load() << " passes to 2, " << toOne.load() << " to 1, player " << now->holder << " holds";
+}
+
+TEST_F(SharedTurns, NoSeatSeesTwoNumbersForOneTurnWhicheverProcessAnswers) {
+    // The sequences' times are for a 10 s threshold; here it is 1 s.
+    std::int64_t lastAt = -1;
+    int asked = 0;
+    velkoda::testing::ExpectNoSecondNumber(
+        [&](const std::string&, const velkoda::testing::TurnStepAsk& step, std::int64_t atMs) {
+            if (lastAt >= 0 && atMs > lastAt)
+                std::this_thread::sleep_for(std::chrono::milliseconds((atMs - lastAt) / 10));
+            lastAt = atMs;
+            const int g = asked++ % 2;
+            velkoda::testing::TurnAnswer a;
+            if (step.action == server::game::TurnAction::Throw) {
+                const auto t = Throw(g, step.seat);
+                if (t) a = {true, false, t->thrower, t->throwNumber};
+                return a;
+            }
+            const auto c = Change(g, step.seat, step.action == server::game::TurnAction::ForcedChange);
+            EXPECT_TRUE(c) << "a change is always answered";
+            if (c) a = {true, c->changed, c->changed ? c->newHolder : c->holder, -1};
+            return a;
+        },
+        kRoom);
 }
 
 TEST_F(SharedTurns, OneGameProcessKilledMidGameTheOtherCarriesOn) {
@@ -281,6 +313,7 @@ TEST_F(SharedTurns, RedisRestartedMidGameRefusesMeanwhileThenServesAgain) {
 TEST_F(SharedTurns, TheRedisStoreFollowsTheSameRuleAsTheMemoryStore) {
     server::redis::RedisTurnStore store(redis, std::chrono::seconds(120));
     velkoda::testing::ExpectTurnRule(store, "11235813");
+    velkoda::testing::ExpectNoSecondNumber(store, "7000");
     const auto ttl = redis->Run({"TTL", server::redis::TurnKey("11235813")});
     ASSERT_TRUE(ttl);
     EXPECT_GT(ttl->integer, 100) << "an idle room expires";
@@ -289,4 +322,134 @@ TEST_F(SharedTurns, TheRedisStoreFollowsTheSameRuleAsTheMemoryStore) {
     EXPECT_EQ(store.Apply("11235813", server::game::TurnAction::Throw, 2, 1)->result,
               server::game::TurnStep::Result::NotHolder)
         << "forgotten: player 1 holds again";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A new user's refresh token after two rotations, and the first one, which
+// is neither live nor the one just replaced: using it again is reuse.
+std::string ReusedRefreshForm(std::uint16_t port) {
+    const auto up = velkoda::testing::Post(port, "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
+                                           "{\"returnSecureToken\":true}", "application/json");
+    const auto user = nlohmann::json::parse(up.body, nullptr, false);
+    if (up.status != 200 || !user.contains("refreshToken")) return {};
+    const std::string first = user["refreshToken"];
+    std::string token = first;
+    for (int i = 0; i < 2; ++i) {
+        const auto r = velkoda::testing::Post(port, "/securetoken.googleapis.com/v1/token?key=k",
+                                              "grant_type=refresh_token&refresh_token=" + token);
+        const auto answer = nlohmann::json::parse(r.body, nullptr, false);
+        if (r.status != 200 || !answer.contains("refresh_token")) return {};
+        token = answer["refresh_token"];
+    }
+    return "grant_type=refresh_token&refresh_token=" + first;
+}
+
+} // namespace
+
+TEST_F(SharedTurns, AHungRedisIsRefusedAtOnceAndTheProcessSaysItIsNotReady) {
+    ASSERT_GE(Turn(1, 0, 1), 0);
+    EXPECT_EQ(velkoda::testing::Get(gamePort[0], "/readyz").status, 200);
+    redisServer.Signal(SIGSTOP); // Redis keeps its port open and answers nothing
+    struct Continue {
+        ChildProcess& redis;
+        ~Continue() { redis.Signal(SIGCONT); }
+    } resume{redisServer};
+
+    // 40 throws at once: each is refused, none waits behind the others.
+    const auto start = Clock::now();
+    std::vector<std::thread> throws;
+    std::atomic<int> refused{0};
+    std::atomic<double> slowest{0};
+    for (int i = 0; i < 40; ++i)
+        throws.emplace_back([&, i] {
+            const auto asked = Clock::now();
+            const auto r = Ask(i % 2, ThrowRequestText(kRoom, 2), 2);
+            if (r.status == 503 && r.body.find('~') == std::string::npos) ++refused;
+            const double ms = MsSince(asked);
+            for (double s = slowest.load(); ms > s && !slowest.compare_exchange_weak(s, ms);) {
+            }
+        });
+    // Meanwhile the process itself answers at once.
+    const auto health = Clock::now();
+    EXPECT_EQ(velkoda::testing::Get(gamePort[0], "/healthz").status, 200);
+    EXPECT_LT(MsSince(health), 250.0) << "/healthz waits on nobody";
+    for (auto& t : throws)
+        t.join();
+    EXPECT_EQ(refused.load(), 40);
+    EXPECT_LT(slowest.load(), 1500.0) << "the slowest refusal, in ms";
+    EXPECT_LT(MsSince(start), 2000.0);
+
+    // Readiness says so, for a load balancer.
+    velkoda::testing::RawReply ready;
+    EXPECT_TRUE(
+        Eventually([&] { return (ready = velkoda::testing::Get(gamePort[1], "/readyz")).status == 503; },
+                   std::chrono::seconds(3)));
+    EXPECT_NE(ready.body.find("redis"), std::string::npos) << ready.body;
+
+    redisServer.Signal(SIGCONT);
+    for (int g = 0; g < 2; ++g)
+        EXPECT_TRUE(Eventually([&] { return velkoda::testing::Get(gamePort[g], "/readyz").status == 200; },
+                               std::chrono::seconds(3)))
+            << "process " << g << " ready again";
+    EXPECT_TRUE(Eventually([&] { return Throw(0, 2).has_value(); }, std::chrono::seconds(3)))
+        << "served again once Redis answers";
+}
+
+TEST_F(SharedTurns, RevocationsWaitForAHungRedisOffTheRequestPath) {
+    std::vector<std::string> reuses;
+    for (int i = 0; i < 24; ++i) {
+        reuses.push_back(ReusedRefreshForm(databasePort));
+        ASSERT_FALSE(reuses.back().empty()) << "user " << i << "\n" << database.Output();
+    }
+    redisServer.Signal(SIGSTOP);
+    struct Continue {
+        ChildProcess& redis;
+        ~Continue() { redis.Signal(SIGCONT); }
+    } resume{redisServer};
+    // The honest phone keeps writing while 24 reused tokens revoke their users.
+    std::atomic<bool> reusing{true};
+    std::atomic<double> slowestHealth{0};
+    std::thread health([&] {
+        for (int i = 0; i < 400 && reusing; ++i) {
+            const auto asked = Clock::now();
+            EXPECT_EQ(velkoda::testing::Get(databasePort, "/healthz").status, 200);
+            const double ms = MsSince(asked);
+            if (ms > slowestHealth) slowestHealth = ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto start = Clock::now();
+    for (const auto& form : reuses) {
+        const auto r =
+            velkoda::testing::Post(databasePort, "/securetoken.googleapis.com/v1/token?key=k", form);
+        EXPECT_EQ(r.status, 400) << r.body;
+    }
+    const double took = MsSince(start);
+    reusing = false;
+    health.join();
+    EXPECT_LT(took, 3000.0) << "24 revocations, in ms";
+    EXPECT_LT(slowestHealth.load(), 500.0) << "the slowest /healthz meanwhile, in ms";
+    // The honest phone's connection was kept: its write reaches the other phone's read.
+    phone[0]->Db().SetRawJson("Status/" + kRoom, "\"still here\"");
+    EXPECT_TRUE(Eventually(
+        [&] {
+            auto read = phone[1]->Db().Read("Status/" + kRoom);
+            return Eventually([&] { return read->IsDone(); }, std::chrono::seconds(2), [&] { Poll(); }) &&
+                   read->Result().ok && read->Result().valueJson == "\"still here\"";
+        },
+        std::chrono::seconds(5)));
+
+    // Once Redis answers, the queued revocations reach it.
+    redisServer.Signal(SIGCONT);
+    EXPECT_TRUE(Eventually([&] {
+        const auto keys = redis->Run({"KEYS", "velkoda:revoked:*"});
+        return keys && keys->elements.size() == 24;
+    }));
 }

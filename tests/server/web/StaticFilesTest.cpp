@@ -84,6 +84,10 @@ class StaticFilesTest : public ::testing::Test {
         fs::create_symlink(base / "web-old", root / "old");
         fs::create_symlink(root / "index.html", root / "start.html");
         Write(root / "page.html", "page");
+        Write(root / ".git/config", "repository secret");
+        fs::create_symlink(root / ".git/config", root / "visible.txt");
+        fs::create_symlink(root / ".git", root / "visible");
+        Write(root / "clip.mp4", "0123456789");
         fs::create_symlink(base / "outside/secret.txt", root / "page.html.gz");
 
         server::web::StaticFiles(root).Register(srv.Routes());
@@ -144,6 +148,8 @@ TEST_F(StaticFilesTest, AnswersEachRequest) {
         {"GET", "/art", "", 404, nullptr, "", "", "", false},
         {"GET", "/leak.txt", "", 404, nullptr, "", "", "", false},
         {"GET", "/old/secret.txt", "", 404, nullptr, "", "", "", false},
+        {"GET", "/visible.txt", "", 404, nullptr, "", "", "", false},
+        {"GET", "/visible/config", "", 404, nullptr, "", "", "", false},
         {"GET", "/.hidden", "", 400, nullptr, "", "", "", false},
         {"GET", "/../outside/secret.txt", "", 400, nullptr, "", "", "", false},
         {"GET", "/%2e%2e/outside/secret.txt", "", 400, nullptr, "", "", "", false},
@@ -174,6 +180,51 @@ TEST_F(StaticFilesTest, AnswersEachRequest) {
     }
     // HEAD says how long the body of GET would be.
     EXPECT_EQ(Ask(port, "HEAD", "/", "").Header("content-length"), "19");
+}
+
+TEST_F(StaticFilesTest, ServesOneByteRangeOfTheFileAsItIs) {
+    const std::string tag = Ask(port, "GET", "/clip.mp4", "").Header("etag");
+    const struct {
+        const char* method;
+        const char* path;
+        std::string headers;
+        int status;
+        const char* body;
+        const char* contentRange; // "" = none sent
+    } cases[] = {
+        {"GET", "/clip.mp4", "Range: bytes=2-5\r\n", 206, "2345", "bytes 2-5/10"},
+        {"GET", "/clip.mp4", "Range: bytes=7-\r\n", 206, "789", "bytes 7-9/10"},
+        {"GET", "/clip.mp4", "Range: bytes=-3\r\n", 206, "789", "bytes 7-9/10"},
+        {"GET", "/clip.mp4", "Range: bytes=5-100\r\n", 206, "56789", "bytes 5-9/10"},
+        {"GET", "/clip.mp4", "Range: bytes=0-0\r\n", 206, "0", "bytes 0-0/10"},
+        {"GET", "/clip.mp4", "Range: bytes=10-\r\n", 416, nullptr, "bytes */10"},
+        {"GET", "/clip.mp4", "Range: bytes=-0\r\n", 416, nullptr, "bytes */10"},
+        // Several ranges, another unit, a backwards range: the whole file.
+        {"GET", "/clip.mp4", "Range: bytes=0-1,4-5\r\n", 200, "0123456789", ""},
+        {"GET", "/clip.mp4", "Range: items=0-1\r\n", 200, "0123456789", ""},
+        {"GET", "/clip.mp4", "Range: bytes=5-2\r\n", 200, "0123456789", ""},
+        // If-Range: the range only of the version the client has.
+        {"GET", "/clip.mp4", "Range: bytes=0-1\r\nIf-Range: " + tag + "\r\n", 206, "01", "bytes 0-1/10"},
+        {"GET", "/clip.mp4", "Range: bytes=0-1\r\nIf-Range: \"old\"\r\n", 200, "0123456789", ""},
+        {"HEAD", "/clip.mp4", "Range: bytes=2-5\r\n", 206, "", "bytes 2-5/10"},
+        // A range is of the file as it is, not of a compressed sibling.
+        {"GET", "/velkoda.0123abcd.wasm", std::string(kBrowser) + "Range: bytes=0-4\r\n", 206, "plain",
+         "bytes 0-4/10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path + " [" + c.headers + "]");
+        const Reply r = Ask(port, c.method, c.path, c.headers);
+        EXPECT_EQ(r.status, c.status);
+        if (c.body) {
+            EXPECT_EQ(r.body, c.body);
+        }
+        EXPECT_EQ(r.Header("content-range"), c.contentRange);
+        EXPECT_EQ(r.Header("content-encoding"), "");
+        if (r.status != 416) {
+            EXPECT_EQ(r.Header("accept-ranges"), "bytes");
+        }
+    }
+    EXPECT_EQ(Ask(port, "HEAD", "/clip.mp4", "Range: bytes=2-5\r\n").Header("content-length"), "4");
 }
 
 TEST_F(StaticFilesTest, RevalidationByETag) {

@@ -118,7 +118,8 @@ class BrowserWs final : public WsConnection, public std::enable_shared_from_this
     // page stops; the client hears of it in the next poll.
     void PageAway() {
         if (finished_) return;
-        if (socket_ > 0 && !closing_) emscripten_websocket_close(socket_, 4001, "the page was put away"); // 4000-4999: the page's own
+        if (socket_ > 0 && !closing_)
+            emscripten_websocket_close(socket_, 4001, "the page was put away"); // 4000-4999: the page's own
         closing_ = true;
         asio::post(ioc_, [s = shared_from_this()] { s->Finish("the page was put away"); });
     }

@@ -12,7 +12,7 @@ import {
   catchShare, createAndShare, firstStart, hide, launchBrowser, phone, phonePage, probe, setOffline, sleep, startRelay,
   startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
-import { poses, thrownAndStill } from './dice.mjs';
+import { playOneTurn } from './dice.mjs';
 
 let server, browser;
 before(async () => {
@@ -47,13 +47,6 @@ async function newPhone() {
   return page;
 }
 
-function samePoses(a, b) {
-  assert.equal(a.length, 6, 'six dice on the first phone');
-  assert.equal(b.length, 6, 'six dice on the second phone');
-  a.forEach((p, i) => p.forEach((v, k) => assert.ok(Math.abs(v - b[i][k]) < 1e-3,
-    `die ${i + 1} lies alike on both phones: ${JSON.stringify(p)} vs ${JSON.stringify(b[i])}`)));
-}
-
 // Both phones in one room, the second through the invitation link (opened
 // on joinerSite, the same server by another way, when given).
 async function meet(names, joinerSite) {
@@ -73,22 +66,10 @@ async function meet(names, joinerSite) {
 
 test('two phones: invitation link, a throw seen alike, pass turn, leave', async () => {
   const { a, b } = await meet(['Zovu', 'Rure']);
-  // The joiner chooses; the creator throws.
-  await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
-  await tap(b, 'Symbol 3');
-  await tap(b, 'Ready');
-  await waitFor(a, active('ChosenSymbol 3'), 'the chosen symbol on the thrower', 20000);
-  const start = poses(await probe(a));
-  await tap(a, 'ThrowControl');
-  // The recorded throw plays for 6 s on both; then the turn passes: the
-  // creator chooses, the joiner waits to throw, and the dice lie still.
-  await waitFor(a, active('ClientQuiltoButtonOption'), 'the choice on the creator after the throw', 60000);
+  // The joiner chooses; the creator throws; then the creator chooses and
+  // the joiner waits to throw.
+  await playOneTurn(b, a, 3);
   await waitFor(b, active('WaitingforOpponentOption'), 'the joiner waiting to throw', 30000);
-  const [pa, pb] = await Promise.all([thrownAndStill(a, start), thrownAndStill(b, start)]);
-  samePoses(pa, pb);
-  const [sa, sb] = [await probe(a), await probe(b)];
-  const faces = (s) => s.dice.map((d) => d.face).join(',');
-  assert.equal(faces(sa), faces(sb), 'the same faces up');
 
   // The joiner passes the throw back.
   await tap(b, 'ChangeTurn');

@@ -5,9 +5,9 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  catchShare, createAndShare, firstStart, launchBrowser, phone, phonePage, probe, startServer, tap, waitFor, waitScene,
+  catchShare, createAndShare, firstStart, launchBrowser, phone, phonePage, startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
-import { poses, thrownAndStill } from './dice.mjs';
+import { playOneTurn } from './dice.mjs';
 import { launchEngine, missing } from './engines.mjs';
 
 const why = missing('webkit') || false;
@@ -38,19 +38,7 @@ test('a Chromium phone and a WebKit phone play one game', { skip: why }, async (
   await tap(b, 'Join');
   await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);
 
-  await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the WebKit phone', 15000);
-  await tap(b, 'Symbol 5');
-  await tap(b, 'Ready');
-  await waitFor(a, active('ChosenSymbol 5'), 'the chosen symbol on the Chromium phone', 20000);
-  const start = poses(await probe(a));
-  await tap(a, 'ThrowControl');
-  await waitFor(a, active('ClientQuiltoButtonOption'), 'the choice on the creator after the throw', 60000);
-  const [pa, pb] = await Promise.all([thrownAndStill(a, start), thrownAndStill(b, start)]);
-  assert.equal(pa.length, 6);
-  pa.forEach((p, i) => p.forEach((v, k) => assert.ok(Math.abs(v - pb[i][k]) < 1e-3,
-    `die ${i + 1} lies alike in both engines: ${JSON.stringify(p)} vs ${JSON.stringify(pb[i])}`)));
-  const faces = async (page) => (await probe(page)).dice.map((d) => d.face).join(',');
-  assert.equal(await faces(a), await faces(b), 'the same faces up');
+  await playOneTurn(b, a, 5); // the WebKit phone chooses, the Chromium phone throws
 
   await b.evaluate(() => history.back());
   await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the Chromium phone', 5000);

@@ -253,6 +253,24 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         config.game.takeTurnAfter =
             std::chrono::seconds(GetInteger(*t, "game", "take_turn_after_seconds", source, 10, 1, 3600));
     }
+    if (const toml::node* node = root.get("database")) {
+        const auto* t = node->as_table();
+        if (!t) Fail(source, "[database] must be a table");
+        CheckKeys(*t, "database", {"store"}, source);
+        const std::string store = GetString(*t, "database", "store", source, "");
+        if (store.rfind("redis://", 0) == 0) {
+            config.database.redis = ParseRedisUrl(store);
+            if (!config.database.redis)
+                // The value is not echoed: a URL may carry a password.
+                Fail(source, "[database] store must be \"journal\", \"memory\" or \"redis://HOST:PORT/DB\" "
+                             "(DB 0 to 15, no user or password in it)");
+            config.database.store = "redis";
+        } else if (store == "journal" || store == "memory" || store.empty()) {
+            config.database.store = store;
+        } else {
+            Fail(source, "[database] store must be \"journal\", \"memory\" or \"redis://HOST:PORT/DB\"");
+        }
+    }
     if (const toml::node* node = root.get("web")) {
         const auto* t = node->as_table();
         if (!t) Fail(source, "[web] must be a table");

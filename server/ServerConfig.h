@@ -23,6 +23,10 @@
 //   allow_unsigned = false         # serve throws and turn changes without an ID token
 //   take_turn_after_seconds = 10   # the other seat may take a turn left sitting this long
 //
+//   [database]
+//   store = "journal"              # "memory", or "redis://HOST:PORT/DB": the rooms
+//                                  # shared by several database processes
+//
 //   [web]
 //   root = "/srv/velkoda/web"      # the browser build served at "/" (default:
 //                                  # the one installed beside the program)
@@ -65,6 +69,11 @@ struct GameSettings {
     std::chrono::seconds takeTurnAfter{10};
 };
 
+struct DatabaseSettings {
+    std::string store;                 // "" (the default for the data dir), "journal", "memory", "redis"
+    std::optional<RedisAddress> redis; // store = "redis://..."
+};
+
 struct ServerConfig {
     std::string host = "127.0.0.1";
     std::uint16_t port = 8765;
@@ -72,6 +81,7 @@ struct ServerConfig {
     HttpLimits http;
     TlsFiles tls;
     GameSettings game;
+    DatabaseSettings database;
     bool serveGame = true; // the game endpoint's route (off for a database-only role)
     std::string webRoot;   // empty: the installed web build, when there is one
     // What the database's clients together may make the process hold (frames

@@ -8,6 +8,8 @@
 #include "server/redis/RedisRevocations.h"
 #include "server/redis/RedisSeatDirectory.h"
 #include "server/redis/RedisSeatPublisher.h"
+#include "server/redis/RedisSessionRegistry.h"
+#include "server/redis/RedisTreeStore.h"
 #include "server/redis/RedisTurnStore.h"
 
 #include <algorithm>
@@ -35,9 +37,10 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
     : role_(role), config_(config) {
     const auto& redisAt = config_.game.redis;
     std::shared_ptr<redis::RedisClient> turns;
-    if (redisAt && role_ != Role::Database) {
+    const auto& turnsAddress = redisAt ? redisAt : options.redis;
+    if (turnsAddress && role_ != Role::Database) {
         // One connection for each worker thread that answers game requests.
-        turns = std::make_shared<redis::RedisClient>(*redisAt, std::max(config_.http.waitThreads, 1u));
+        turns = std::make_shared<redis::RedisClient>(*turnsAddress, std::max(config_.http.waitThreads, 1u));
         // A game request needs Redis: a balancer should send it elsewhere while Redis is away.
         server_.AddReadinessCheck([turns] {
             return turns->Available() ? std::string()
@@ -79,12 +82,39 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
         return;
     }
 
+    rtdb::SharedStores shared;
+    if (options.store == "redis") {
+        // The rooms in Redis: the turns and the seats of a game endpoint here
+        // are there too, so every process sees the same.
+        if (!options.redis) throw std::runtime_error("--store redis needs redis://HOST:PORT/DB");
+        if (redisAt && redisAt->ToString() != options.redis->ToString())
+            throw std::runtime_error("[game] turn_store must be the Redis of [database] store (" +
+                                     options.redis->ToString() + "): the seats the turns check live there");
+        config_.game.redis = options.redis;
+        auto tree = std::make_unique<redis::RedisTreeStore>(*options.redis);
+        redis::RedisTreeStore* rooms = tree.get();
+        shared.tree = std::move(tree);
+        sessions_ = std::make_shared<redis::RedisSessionRegistry>(*options.redis);
+        shared.sessions = sessions_;
+        // Kept in Redis, these need it: a balancer sends the phones elsewhere while it is away.
+        server_.AddReadinessCheck([rooms, sessions = sessions_] {
+            return rooms->Ready() && sessions->Connected()
+                       ? std::string()
+                       : "redis " + rooms->Client()->Address().ToString() + " does not answer";
+        });
+    }
     rtdb::RtdbOptions withMemory = options;
     withMemory.limits.clientMemoryBytes = config_.clientMemoryMiB << 20;
-    rtdb_ = std::make_unique<rtdb::RtdbService>(withMemory, config_.dataDir);
+    rtdb_ = std::make_unique<rtdb::RtdbService>(withMemory, config_.dataDir, std::move(shared));
+    if (sessions_) {
+        sessions_->CheckSecret(rtdb_->Auth().SecretFingerprint());
+        // A user revoked on any database process is signed out here too.
+        sessions_->OnRevoked([&db = rtdb_->Db()](const std::string& uid) { db.SignOutUser(uid); });
+    }
     rtdb_->Register(server_.Routes());
     if (role_ == Role::Database) config_.serveGame = false;
-    if (!redisAt) {
+    const auto& turnsAt = config_.game.redis;
+    if (!turnsAt) {
         if (role_ == Role::All)
             rtdb_->ConnectGame(server_, std::make_shared<game::InMemoryTurnStore>(config_.game.maxRooms));
         else
@@ -92,32 +122,46 @@ Deployment::Deployment(Role role, const ServerConfig& config, const rtdb::RtdbOp
                 "--role database without a Redis turn store: no game endpoint can check seats");
         return;
     }
-    // Seats go to Redis for game processes elsewhere; this process's own game
-    // endpoint reads them here, where they are made.
     rtdb::Database& db = rtdb_->Db();
-    publisher_ = std::make_unique<redis::RedisSeatPublisher>(
-        std::make_shared<redis::RedisClient>(*redisAt, 1), config_.game.roomIdle, [&db] {
-            redis::RedisSeatPublisher::Seats all;
-            const auto json = db.AllSeats();
-            for (auto it = json.begin(); it != json.end(); ++it)
-                if (it.value().is_array()) all[it.key()] = it.value().get<std::vector<std::string>>();
-            return all;
-        });
-    db.SetSeatListener([p = publisher_.get()](const std::string& code, const std::vector<std::string>& uids) {
-        p->Changed(code, uids);
-    });
+    if (options.store != "redis") {
+        // Seats go to Redis for game processes elsewhere; this process's own
+        // game endpoint reads them here, where they are made.
+        publisher_ = std::make_unique<redis::RedisSeatPublisher>(
+            std::make_shared<redis::RedisClient>(*turnsAt, 1), config_.game.roomIdle, [&db] {
+                redis::RedisSeatPublisher::Seats all;
+                const auto json = db.AllSeats();
+                for (auto it = json.begin(); it != json.end(); ++it)
+                    if (it.value().is_array()) all[it.key()] = it.value().get<std::vector<std::string>>();
+                return all;
+            });
+        db.SetSeatListener(
+            [p = publisher_.get()](const std::string& code, const std::vector<std::string>& uids) {
+                p->Changed(code, uids);
+            });
+    }
     // Game processes elsewhere learn of each revocation through Redis.
+    // With the rooms there, Redis's disk sets the pace (RedisTreeOptions::timeout).
+    const auto revocationTimeout =
+        options.store == "redis" ? redis::RedisTreeOptions{}.timeout : redis::RedisClient::kDefaultTimeout;
     revocations_ = std::make_shared<redis::RedisRevocations>(
-        std::make_shared<redis::RedisClient>(*redisAt, 1), RevocationLife());
+        std::make_shared<redis::RedisClient>(*turnsAt, 1, revocationTimeout), RevocationLife());
     rtdb_->OnRevoked([r = revocations_](const std::string& uid) { r->Publish(uid); });
     if (role_ == Role::All) {
-        server_.SetPlayerCheck(rtdb_->GameCheck());
-        server_.SetTurnStore(std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle));
+        auto store = std::make_shared<redis::RedisTurnStore>(turns, config_.game.roomIdle);
+        auto check = rtdb_->GameCheck();
+        if (options.store == "redis") {
+            // The seats are the rooms' own, in Redis: one step checks both.
+            check.seats = std::make_shared<redis::RedisSeatDirectory>(turns);
+            check.seatedTurns = store;
+        }
+        server_.SetPlayerCheck(check);
+        server_.SetTurnStore(store);
     }
 }
 
 Deployment::~Deployment() {
     Stop();
+    if (sessions_) sessions_->OnRevoked({});
     if (rtdb_) rtdb_->Db().SetSeatListener({});
 }
 

@@ -21,6 +21,7 @@ class AuthService;
 namespace velkoda::server::redis {
 class RedisSeatPublisher;
 class RedisRevocations;
+class RedisSessionRegistry;
 } // namespace velkoda::server::redis
 
 namespace velkoda::server {
@@ -48,6 +49,7 @@ class Deployment {
     std::unique_ptr<auth::AuthService> auth_; // the game role's own token check
     std::unique_ptr<redis::RedisSeatPublisher> publisher_;
     std::shared_ptr<redis::RedisRevocations> revocations_;
+    std::shared_ptr<redis::RedisSessionRegistry> sessions_; // the sign-in's users, with the rooms in Redis
     Server server_;
 };
 

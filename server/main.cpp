@@ -111,7 +111,7 @@ const ServerOption kOptions[] = {
      "what this process runs (default all): game = the game\nendpoint alone (turns and seats in the Redis "
      "turn store,\n"
      "the database's auth-secret.key in --data-dir);\ndatabase = the database and sign-in, publishing seats\n"
-     "to the Redis turn store when one is set",
+     "to the Redis turn store when one is set (with --store redis://...,\nseveral share the rooms)",
      [](CommandLine& c, const char* value) -> std::string {
          if (!value || !ParseRole(value)) return "all, game or database";
          c.role = value;
@@ -256,9 +256,14 @@ sigset_t BlockStopSignals() {
 
 Outcome StartServing(const CommandLine& c, const ServerConfig& config, std::optional<web::StaticFiles>& files,
                      std::unique_ptr<Deployment>& deployment) {
+    // The database's store: the command line wins over the config file.
+    velkoda::rtdb::RtdbOptions database = c.database;
+    if (database.store.empty()) {
+        database.store = config.database.store;
+        database.redis = config.database.redis;
+    }
     try {
-        deployment =
-            std::make_unique<Deployment>(c.role ? *ParseRole(*c.role) : Role::All, config, c.database);
+        deployment = std::make_unique<Deployment>(c.role ? *ParseRole(*c.role) : Role::All, config, database);
         if (files) {
             files->Register(deployment->Routes());
             Log(LogLevel::Info, "serving the web build from " + files->Root().string());

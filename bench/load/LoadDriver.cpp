@@ -7,6 +7,10 @@
 // --server-pid, the server's resident memory per connection.
 //
 //   velkoda-load --port 8765 --rooms 1000 --seconds 20 [--think-ms 0] [--server-pid PID]
+//
+// --ports P1,P2,... spreads the clients over several database processes
+// (the rooms in one Redis): the two clients of a room always on different
+// ones, so every record crosses from one process to another.
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
@@ -49,6 +53,11 @@ struct Options {
     int thinkMs = 0;
     int threads = 2;
     int serverPid = 0;
+    std::vector<std::string> ports; // --ports; empty: port alone
+    // The port the client who of room number room uses.
+    const std::string& PortOf(int room, int who) const {
+        return ports.empty() ? port : ports[static_cast<std::size_t>(room + who - 1) % ports.size()];
+    }
 };
 
 struct Stats {
@@ -102,17 +111,17 @@ std::string Record(int who, int seq) {
 }
 
 asio::awaitable<void> Client(const Options& o, Stats& stats, std::string token, std::string room, int who,
-                             std::shared_ptr<asio::steady_timer> joined) {
+                             std::shared_ptr<asio::steady_timer> joined, std::string port) {
     auto ex = co_await asio::this_coro::executor;
     beast::error_code ec;
     websocket::stream<beast::tcp_stream> ws(ex);
     tcp::resolver resolver(ex);
-    auto eps = co_await resolver.async_resolve(o.host, o.port, asio::redirect_error(asio::use_awaitable, ec));
+    auto eps = co_await resolver.async_resolve(o.host, port, asio::redirect_error(asio::use_awaitable, ec));
     if (!ec)
         co_await beast::get_lowest_layer(ws).async_connect(eps,
                                                            asio::redirect_error(asio::use_awaitable, ec));
     if (!ec)
-        co_await ws.async_handshake(o.host + ":" + o.port, "/.ws?v=5&ns=load",
+        co_await ws.async_handshake(o.host + ":" + port, "/.ws?v=5&ns=load",
                                     asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
         ++stats.failed;
@@ -198,13 +207,14 @@ asio::awaitable<void> Client(const Options& o, Stats& stats, std::string token, 
     --stats.held;
 }
 
-asio::awaitable<void> Room(const Options& o, Stats& stats, std::string t1, std::string t2, std::string room) {
+asio::awaitable<void> Room(const Options& o, Stats& stats, std::string t1, std::string t2, std::string room,
+                           int number) {
     auto ex = co_await asio::this_coro::executor;
     auto joined = std::make_shared<asio::steady_timer>(ex, Clock::time_point::max());
-    asio::co_spawn(ex, Client(o, stats, std::move(t1), room, 1, joined), asio::detached);
+    asio::co_spawn(ex, Client(o, stats, std::move(t1), room, 1, joined, o.PortOf(number, 1)), asio::detached);
     beast::error_code ec;
     co_await joined->async_wait(asio::redirect_error(asio::use_awaitable, ec));
-    co_spawn(ex, Client(o, stats, std::move(t2), room, 2, joined), asio::detached);
+    co_spawn(ex, Client(o, stats, std::move(t2), room, 2, joined, o.PortOf(number, 2)), asio::detached);
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -224,6 +234,12 @@ bool Parse(int argc, char** argv, Options& o) {
             o.threads = std::stoi(v);
         else if (a == "--server-pid")
             o.serverPid = std::stoi(v);
+        else if (a == "--ports")
+            for (std::size_t at = 0; at <= v.size();) {
+                const auto comma = std::min(v.find(',', at), v.size());
+                if (comma > at) o.ports.push_back(v.substr(at, comma - at));
+                at = comma + 1;
+            }
         else
             return false;
     }
@@ -235,10 +251,11 @@ bool Parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, o)) {
-        std::cerr << "usage: velkoda-load [--host H] [--port P] [--rooms N] [--seconds S] [--think-ms MS]"
-                     " [--threads T] [--server-pid PID]\n";
+        std::cerr << "usage: velkoda-load [--host H] [--port P | --ports P1,P2,...] [--rooms N] [--seconds S]"
+                     " [--think-ms MS] [--threads T] [--server-pid PID]\n";
         return 2;
     }
+    if (!o.ports.empty()) o.port = o.ports.front(); // sign-ups go to the first
     asio::io_context setup;
     std::vector<std::string> tokens;
     try {
@@ -258,7 +275,7 @@ int main(int argc, char** argv) {
         threads.emplace_back([&] { ioc.run(); });
     const std::string prefix = std::to_string(10000000 + (NowUs() % 80000000));
     for (int i = 0; i < o.rooms; ++i) {
-        asio::co_spawn(ioc, Room(o, stats, tokens[2 * i], tokens[2 * i + 1], prefix + std::to_string(i)),
+        asio::co_spawn(ioc, Room(o, stats, tokens[2 * i], tokens[2 * i + 1], prefix + std::to_string(i), i),
                        asio::detached);
         // Pace the upgrades so the server's limit on pending HTTP connections is never hit.
         if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -300,6 +317,8 @@ int main(int argc, char** argv) {
     std::printf("connections held      %d of %d (%d failed)\n", held, 2 * o.rooms, stats.failed.load());
     std::printf("writes per second     %.0f (acknowledged, over %.1f s)\n", static_cast<double>(acks) / secs,
                 secs);
+    std::printf("writes in all         %ld (acknowledged, from the first connection on)\n",
+                stats.acks.load());
     std::printf("notifications         %zu\n", lat.size());
     std::printf("latency p50/p99/max   %.2f / %.2f / %.2f ms (write sent -> other client's push)\n",
                 pct(lat, 0.5), pct(lat, 0.99), pct(lat, 1.0));

@@ -98,10 +98,19 @@ std::string NewGeneration() {
 
 AuthService::AuthService(const std::string& secret, std::string projectId, AuthOptions options)
     : idTokens_(Derive(secret, "velkoda id token")), refreshTokens_(Derive(secret, "velkoda refresh token")),
-      projectId_(std::move(projectId)), registry_(options.registryFile), signUps_(options.signUpsPerMinute) {}
+      projectId_(std::move(projectId)),
+      registry_(options.registry ? options.registry
+                                 : std::make_shared<RefreshRegistry>(options.registryFile)),
+      signUps_(options.signUpsPerMinute) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned char b : Derive(secret, "velkoda secret fingerprint").substr(0, 16)) {
+        fingerprint_ += kHex[b >> 4];
+        fingerprint_ += kHex[b & 15];
+    }
+}
 
 bool AuthService::Revoke(const std::string& uid) {
-    return !uid.empty() && registry_.Revoke(uid);
+    return !uid.empty() && registry_->Revoke(uid);
 }
 
 bool AuthService::Owns(std::string_view target) {
@@ -124,11 +133,31 @@ std::string AuthService::IssueIdToken(const std::string& uid, std::int64_t nowSe
     return idTokens_.Sign(claims);
 }
 
-std::string AuthService::IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now) {
-    const std::string generation = NewGeneration();
-    if (generation.empty() || !registry_.Issue(uid, generation)) return {};
+std::string AuthService::SignRefreshToken(const std::string& uid, std::int64_t authTime,
+                                          std::int64_t issuedAt, const std::string& generation) const {
     return refreshTokens_.Sign(
-        {{"sub", uid}, {"auth_time", authTime}, {"exp", now + kRefreshSeconds}, {"g", generation}});
+        {{"sub", uid}, {"auth_time", authTime}, {"exp", issuedAt + kRefreshSeconds}, {"g", generation}});
+}
+
+std::string AuthService::IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now,
+                                           const std::string& replaced, std::int64_t nowMs) {
+    const std::string generation = NewGeneration();
+    if (generation.empty()) return {};
+    const SessionRegistry::Rotation rotation{replaced, generation, now, nowMs + kRefreshGraceSeconds * 1000};
+    if (!registry_->Issue(uid, generation, nowMs ? &rotation : nullptr)) return {};
+    return SignRefreshToken(uid, authTime, now, generation);
+}
+
+HttpAnswer AuthService::RefreshAnswer(const std::string& uid, std::int64_t authTime, std::int64_t issuedAt,
+                                      const std::string& refreshToken) const {
+    std::string idToken = IssueIdToken(uid, issuedAt, authTime);
+    return Json(200, {{"access_token", idToken},
+                      {"expires_in", std::to_string(kIdTokenSeconds)},
+                      {"token_type", "Bearer"},
+                      {"refresh_token", refreshToken},
+                      {"id_token", idToken},
+                      {"user_id", uid},
+                      {"project_id", projectId_}});
 }
 
 HttpAnswer AuthService::Handle(std::string_view method, std::string_view target, std::string_view body,
@@ -182,7 +211,7 @@ HttpAnswer AuthService::Lookup(std::string_view body, std::int64_t nowMs) const 
         return Refused("token_invalid", v.error == "expired token" ? "TOKEN_EXPIRED" : "INVALID_ID_TOKEN");
     std::string uid = v.claims["sub"].is_string() ? v.claims["sub"].get<std::string>() : "";
     // A revoked user's ID tokens are refused here as by the database.
-    if (registry_.IsRevoked(uid)) return Refused("token_invalid", "USER_DISABLED");
+    if (registry_->IsRevoked(uid)) return Refused("token_invalid", "USER_DISABLED");
     std::int64_t authTime =
         v.claims["auth_time"].is_number_integer() ? v.claims["auth_time"].get<std::int64_t>() : 0;
     nlohmann::json user = {{"localId", uid},
@@ -205,23 +234,23 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) {
     if (uid.empty()) return Refused("refresh_invalid", "INVALID_REFRESH_TOKEN");
     const std::string generation =
         v.claims.contains("g") && v.claims["g"].is_string() ? v.claims["g"].get<std::string>() : "";
-    switch (registry_.Status(uid, generation)) {
+    switch (registry_->Status(uid, generation)) {
+    case SessionRegistry::Check::Unavailable:
+        return Json(503, {{"error", {{"code", 503}, {"message", "UNAVAILABLE"}}}});
     case RefreshRegistry::Check::Revoked:
         refusals_.Add("refresh_revoked");
         return Error("USER_DISABLED");
     case RefreshRegistry::Check::Superseded: {
         // The token just replaced, sent again moments later: the answer was
-        // lost on its way, and the phone gets it once more.
-        {
-            std::lock_guard lock(rotationsMutex_);
-            const auto it = rotations_.find(uid);
-            if (it != rotations_.end() && it->second.replaced == generation && nowMs <= it->second.untilMs)
-                return it->second.answer;
-        }
+        // lost on its way, and the phone gets it once more (made again: the
+        // same claims sign to the same tokens, on whichever process).
+        if (const auto last = registry_->LastRotation(uid, nowMs); last && last->replaced == generation)
+            return RefreshAnswer(uid, authTime, last->issuedAt,
+                                 SignRefreshToken(uid, authTime, last->issuedAt, last->next));
         // Someone else holds this user's newer token (or this one was copied):
         // end the user rather than let two holders share it.
         refusals_.Add("refresh_reused");
-        registry_.Revoke(uid);
+        registry_->Revoke(uid);
         if (onReuseRevoked_) onReuseRevoked_(uid);
         return Error("TOKEN_EXPIRED");
     }
@@ -233,21 +262,9 @@ HttpAnswer AuthService::Refresh(std::string_view body, std::int64_t nowMs) {
         break;
     }
     std::int64_t now = nowMs / 1000;
-    std::string next = IssueRefreshToken(uid, authTime, now);
+    std::string next = IssueRefreshToken(uid, authTime, now, generation, nowMs);
     if (next.empty()) return Json(503, {{"error", {{"code", 503}, {"message", "UNAVAILABLE"}}}});
-    std::string idToken = IssueIdToken(uid, now, authTime);
-    HttpAnswer answer = Json(200, {{"access_token", idToken},
-                                   {"expires_in", std::to_string(kIdTokenSeconds)},
-                                   {"token_type", "Bearer"},
-                                   {"refresh_token", next},
-                                   {"id_token", idToken},
-                                   {"user_id", uid},
-                                   {"project_id", projectId_}});
-    std::lock_guard lock(rotationsMutex_);
-    if (rotations_.size() >= 4096) // rotations past their grace are no use: drop them
-        std::erase_if(rotations_, [nowMs](const auto& r) { return r.second.untilMs < nowMs; });
-    rotations_[uid] = {generation, nowMs + kRefreshGraceSeconds * 1000, answer};
-    return answer;
+    return RefreshAnswer(uid, authTime, now, next);
 }
 
 } // namespace velkoda::auth

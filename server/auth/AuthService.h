@@ -16,8 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +36,8 @@ struct AuthOptions {
     std::filesystem::path registryFile;
     // New users from one peer address per minute.
     std::size_t signUpsPerMinute = 30;
+    // A registry of another kind (shared in Redis); wins over the file.
+    std::shared_ptr<SessionRegistry> registry;
 };
 
 class AuthService {
@@ -59,13 +60,13 @@ class AuthService {
     // An operator's revocation: the user's refresh tokens stop working and
     // the database refuses its ID tokens. False when it could not be stored.
     bool Revoke(const std::string& uid);
-    bool IsRevoked(const std::string& uid) const { return registry_.IsRevoked(uid); }
+    bool IsRevoked(const std::string& uid) const { return registry_->IsRevoked(uid); }
+    // Names the signing secret without giving it away (a keyed hash): every
+    // process that shares users must show the same.
+    const std::string& SecretFingerprint() const { return fingerprint_; }
     // Once the start has gone well: the refresh registry's file rewritten
     // compactly. Returns what reading and rewriting it found for the log.
-    std::vector<std::string> CompactRegistry() {
-        registry_.Compact();
-        return registry_.LoadNotes();
-    }
+    std::vector<std::string> CompactRegistry() { return registry_->Settle(); }
     // Called (outside any lock of this service) when a reused refresh token
     // revokes its user, so live connections can be signed out too.
     void OnReuseRevoked(std::function<void(const std::string& uid)> fn) { onReuseRevoked_ = std::move(fn); }
@@ -82,24 +83,24 @@ class AuthService {
     HttpAnswer Refresh(std::string_view body, std::int64_t nowMs);
     // Counts the refusal by reason and answers the error code.
     HttpAnswer Refused(std::string_view reason, std::string_view code) const;
-    // A refresh token of a new generation, made live; empty when not stored.
-    std::string IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now);
+    // A refresh token of a new generation, made live (remembering the
+    // rotation it makes, when it replaces one); empty when not stored.
+    std::string IssueRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t now,
+                                  const std::string& replaced = {}, std::int64_t nowMs = 0);
+    // The refresh token of a generation (the same each time for the same claims).
+    std::string SignRefreshToken(const std::string& uid, std::int64_t authTime, std::int64_t issuedAt,
+                                 const std::string& generation) const;
+    // The answer of a refresh that made generation live at issuedAt.
+    HttpAnswer RefreshAnswer(const std::string& uid, std::int64_t authTime, std::int64_t issuedAt,
+                             const std::string& refreshToken) const;
 
     TokenSigner idTokens_;
     TokenSigner refreshTokens_;
     std::string projectId_;
-    RefreshRegistry registry_;
+    std::shared_ptr<SessionRegistry> registry_;
+    std::string fingerprint_;
     RateLimiter signUps_;
     std::function<void(const std::string&)> onReuseRevoked_;
-    // The last rotation of each user, for a retried refresh: the generation
-    // it replaced, until when that one is still taken, and the answer given.
-    struct Rotation {
-        std::string replaced;
-        std::int64_t untilMs = 0;
-        HttpAnswer answer;
-    };
-    std::mutex rotationsMutex_;
-    std::map<std::string, Rotation> rotations_;
     mutable server::Counters refusals_{
         "velkoda_auth_refused_total",
         "Sign-ups, token look-ups and refreshes refused, by reason.",

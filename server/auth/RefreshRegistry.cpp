@@ -134,13 +134,28 @@ RefreshRegistry::Check RefreshRegistry::Status(const std::string& uid, const std
     return it->second == generation ? Check::Current : Check::Superseded;
 }
 
-bool RefreshRegistry::Issue(const std::string& uid, const std::string& generation) {
+bool RefreshRegistry::Issue(const std::string& uid, const std::string& generation, const Rotation* rotation) {
     std::lock_guard lock(mutex_);
     if (revoked_.contains(uid)) return false;
     if (!Append(nlohmann::json{{"u", uid}, {"g", generation}}.dump())) return false;
     live_[uid] = generation;
+    if (rotation) {
+        // Rotations past their grace are no use: dropped when there are many.
+        if (rotations_.size() >= 4096)
+            std::erase_if(rotations_,
+                          [&](const auto& r) { return r.second.untilMs < rotation->issuedAt * 1000; });
+        rotations_[uid] = *rotation;
+    }
     CompactIfLarge();
     return true;
+}
+
+std::optional<SessionRegistry::Rotation> RefreshRegistry::LastRotation(const std::string& uid,
+                                                                       std::int64_t nowMs) const {
+    std::lock_guard lock(mutex_);
+    const auto it = rotations_.find(uid);
+    if (it == rotations_.end() || nowMs > it->second.untilMs) return std::nullopt;
+    return it->second;
 }
 
 bool RefreshRegistry::Revoke(const std::string& uid) {

@@ -7,6 +7,8 @@
 // succeeded (Compact) and whenever it holds more than twice the lines it
 // needs; without a file it lives in memory only. Reading it changes nothing:
 // a start that is refused leaves the file as it was.
+#include "auth/SessionRegistry.h"
+
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -16,7 +18,7 @@
 
 namespace velkoda::auth {
 
-class RefreshRegistry {
+class RefreshRegistry final : public SessionRegistry {
   public:
     static constexpr const char* kFileName = "auth-sessions.jsonl";
 
@@ -34,19 +36,17 @@ class RefreshRegistry {
     // std::runtime_error when it cannot.
     void Compact();
 
-    enum class Check {
-        Current,    // the live generation
-        Superseded, // an older one: a token used twice
-        Unknown,    // a user this registry never saw (tokens made before it existed)
-        Revoked,
-    };
-    Check Status(const std::string& uid, const std::string& generation) const;
-
-    // Makes generation the live one; false when it could not be stored.
-    bool Issue(const std::string& uid, const std::string& generation);
-    // The user's refresh tokens stop working for good; false when not stored.
-    bool Revoke(const std::string& uid);
-    bool IsRevoked(const std::string& uid) const;
+    Check Status(const std::string& uid, const std::string& generation) const override;
+    bool Issue(const std::string& uid, const std::string& generation,
+               const Rotation* rotation = nullptr) override;
+    // Rotations are kept in memory only: one process, seconds of grace.
+    std::optional<Rotation> LastRotation(const std::string& uid, std::int64_t nowMs) const override;
+    std::vector<std::string> Settle() override {
+        Compact();
+        return LoadNotes();
+    }
+    bool Revoke(const std::string& uid) override;
+    bool IsRevoked(const std::string& uid) const override;
 
     std::size_t Users() const;
 
@@ -60,7 +60,8 @@ class RefreshRegistry {
     mutable std::mutex mutex_;
     std::map<std::string, std::string> live_; // uid -> generation
     std::set<std::string> revoked_;
-    std::size_t lines_ = 0; // in the file now
+    std::map<std::string, Rotation> rotations_; // uid -> the last rotation
+    std::size_t lines_ = 0;                     // in the file now
     std::vector<std::string> notes_;
     bool damaged_ = false; // the file has lines that are not records: copy it before rewriting
 };

@@ -1,5 +1,7 @@
 #include "rtdb/AccessRules.h"
 
+#include <algorithm>
+
 namespace velkoda::rtdb {
 
 std::optional<std::string> AccessRules::RoomOf(const Path& path) {
@@ -10,11 +12,22 @@ std::optional<std::string> AccessRules::RoomOf(const Path& path) {
 }
 
 bool AccessRules::MayAccess(const Identity& who, const Path& path, const RoomMembers& members) {
+    if (!MayEverAccess(who, path)) return false;
     if (who.admin) return true;
-    if (who.uid.empty()) return false;
     auto code = RoomOf(path);
-    if (!code) return false;
     return !members.IsFull(*code) || members.IsMember(*code, who.uid);
+}
+
+bool AccessRules::MayAccess(const Identity& who, const Path& path, const std::vector<std::string>& seats) {
+    if (!MayEverAccess(who, path)) return false;
+    if (who.admin) return true;
+    return seats.size() < RoomMembers::kSeats ||
+           std::find(seats.begin(), seats.end(), who.uid) != seats.end();
+}
+
+bool AccessRules::MayEverAccess(const Identity& who, const Path& path) {
+    if (who.admin) return true;
+    return !who.uid.empty() && RoomOf(path).has_value();
 }
 
 } // namespace velkoda::rtdb

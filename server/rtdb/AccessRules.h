@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velkoda::rtdb {
 
@@ -18,6 +19,11 @@ class AccessRules {
     static std::optional<std::string> RoomOf(const Path& path);
     // Reads and writes follow the same rule.
     static bool MayAccess(const Identity& who, const Path& path, const RoomMembers& members);
+    // The same with the members of path's room as they are stored.
+    static bool MayAccess(const Identity& who, const Path& path, const std::vector<std::string>& seats);
+    // What can be told without the members: false when no room member
+    // could be let in either (not signed in, or outside the rooms).
+    static bool MayEverAccess(const Identity& who, const Path& path);
 };
 
 } // namespace velkoda::rtdb

@@ -146,6 +146,14 @@ bool DataTree::Has(const Path& path) const {
     return Find(path) != nullptr;
 }
 
+std::vector<std::string> DataTree::ChildKeys(const Path& path) const {
+    std::vector<std::string> keys;
+    if (const Node* node = Find(path))
+        for (const auto& [key, child] : node->children)
+            keys.push_back(key);
+    return keys;
+}
+
 std::string DataTree::Text(const Path& path) const {
     std::string out;
     rtdb::AppendText(out, Find(path));

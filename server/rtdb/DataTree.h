@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace velkoda::rtdb {
 
@@ -54,6 +55,8 @@ class DataTree {
     // The value at path, or null.
     nlohmann::json Get(const Path& path) const;
     bool Has(const Path& path) const;
+    // The keys of the children at path (none for a leaf or nothing).
+    std::vector<std::string> ChildKeys(const Path& path) const;
     // The JSON text of the value at path ("null" when nothing is there).
     std::string Text(const Path& path) const;
     // About how long that text is, without making it (strings as they are

@@ -4,11 +4,12 @@
 #include "rtdb/AccessRules.h"
 #include "rtdb/DatabaseClient.h"
 #include "rtdb/JsonFields.h"
+#include "rtdb/LocalTreeStore.h"
 #include "rtdb/Wire.h"
-#include "store/Store.h"
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 
 namespace velkoda::rtdb {
 namespace {
@@ -25,6 +26,10 @@ std::string QueryKey(const nlohmann::json& body) {
     if (it == body.end() || !it->is_object() || it->empty()) return {};
     return it->dump();
 }
+
+// A connection that sends requests faster than the store answers them (a
+// shared store waits for Redis) may have this many waiting; more ends it.
+constexpr std::size_t kMaxQueuedRequests = 1000;
 
 thread_local bool tDeferring = false;
 thread_local std::vector<std::function<void()>> tWakes;
@@ -51,55 +56,28 @@ void DeferredWakes::Run(std::function<void()> wake) {
 }
 
 Database::Database(store::Store& store, const auth::AuthService& auth, DatabaseOptions options)
-    : store_(store), auth_(auth), options_(std::move(options)) {}
+    : Database(std::make_unique<LocalTreeStore>(store), auth, std::move(options)) {}
+
+Database::Database(std::unique_ptr<TreeStore> tree, const auth::AuthService& auth, DatabaseOptions options)
+    : ownStore_(std::move(tree)), store_(*ownStore_), auth_(auth), options_(std::move(options)) {}
 
 Database::~Database() {
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
+        closed_ = true; // a store thread's last job finds nothing to do
     }
-    flushWake_.notify_all();
-    if (flusher_.joinable()) flusher_.join();
-    if (compactor_.joinable()) compactor_.join();
+    store_.Close();
 }
 
-void Database::FlushLoop() {
-    std::unique_lock lock(mutex_);
-    std::vector<std::pair<std::shared_ptr<ClientSink>, std::int64_t>> due;
-    for (;;) {
-        flushWake_.wait(lock, [this] { return stopping_ || written_ > synced_; });
-        if (stopping_) return;
-        std::uint64_t upTo = written_;
-        lock.unlock();
-        bool ok = store_.Sync();
-        lock.lock();
-        synced_ = upTo;
-        auto done = std::stable_partition(pendingAcks_.begin(), pendingAcks_.end(),
-                                          [&](const PendingAck& a) { return a.ticket > upTo; });
-        for (auto it = done; it != pendingAcks_.end(); ++it) {
-            auto c = clients_.find(it->client);
-            if (c != clients_.end()) due.emplace_back(c->second->sink, it->r);
-        }
-        pendingAcks_.erase(done, pendingAcks_.end());
-        if (!ok) refusals_.Add("unavailable", due.size());
-        // The acknowledgements go out without the lock: the writes they answer
-        // are already applied and pushed, and a large batch would otherwise
-        // hold up every connection's next message.
-        lock.unlock();
-        for (auto& [sink, r] : due)
-            // A failed flush leaves the data in memory but not safe on disk:
-            // say so rather than acknowledge it.
-            sink->Deliver(wire::Response(r, ok ? "ok" : "unavailable",
-                                         ok ? nlohmann::json::object() : nlohmann::json("not stored")));
-        due.clear();
-        lock.lock();
-    }
+void Database::Open() {
+    std::lock_guard lock(mutex_);
+    store_.Open(view_, *this);
 }
 
-void Database::Acknowledge(Client& c, std::int64_t r) {
-    if (!store_.NeedsSync() || written_ <= synced_) return Reply(c, r, "ok"); // nothing new to flush
-    pendingAcks_.push_back({c.id, r, written_});
-    flushWake_.notify_one();
+void Database::RunLocked(std::function<void()> job) {
+    DeferredWakes wakes; // closes after the lock is released
+    std::lock_guard lock(mutex_);
+    if (!closed_) job();
 }
 
 std::int64_t Database::Now() const {
@@ -119,14 +97,15 @@ ClientId Database::Attach(std::shared_ptr<ClientSink> sink, std::string_view hos
     return id;
 }
 
-void Database::Deliver(ClientId id, std::string message) {
-    auto it = clients_.find(id);
-    if (it != clients_.end()) it->second->sink->Deliver(std::move(message));
+Database::Client* Database::Find(ClientId id) {
+    if (auto it = clients_.find(id); it != clients_.end()) return it->second.get();
+    if (auto it = ending_.find(id); it != ending_.end()) return it->second.get();
+    return nullptr;
 }
 
 void Database::Reply(Client& c, std::int64_t r, std::string_view status, const nlohmann::json& d) {
     if (status == "invalid_args") refusals_.Add("invalid"); // a request the protocol does not allow
-    c.sink->Deliver(wire::Response(r, status, d));
+    if (!c.ended) c.sink->Deliver(wire::Response(r, status, d));
 }
 
 bool Database::Receive(ClientId id, std::string_view message) {
@@ -148,8 +127,34 @@ bool Database::Receive(ClientId id, std::string_view message) {
         return true;
     }
     if (*t != "d") return false;
-    Handle(c, *d);
+    if (!c.busy && c.queued.empty()) {
+        Handle(c, *d);
+        return true;
+    }
+    if (c.queued.size() >= kMaxQueuedRequests) return false;
+    c.queued.push_back(std::move(*d));
+    Process(id);
     return true;
+}
+
+void Database::Process(ClientId id) {
+    Client* c = Find(id);
+    if (!c || c->draining) return; // the caller further up drains it
+    c->draining = true;
+    while (!c->busy && !c->queued.empty()) {
+        nlohmann::json req = std::move(c->queued.front());
+        c->queued.pop_front();
+        Handle(*c, req);
+    }
+    c->draining = false;
+    if (!c->busy && c->ended) RunNextOnDisconnect(id);
+}
+
+void Database::Resume(ClientId id) {
+    Client* c = Find(id);
+    if (!c) return;
+    c->busy = false;
+    Process(id);
 }
 
 void Database::SetUser(Client& c, std::string uid) {
@@ -166,7 +171,8 @@ void Database::CheckExpiry(Client& c) {
     SetUser(c, {});
     c.authExpiresMs = 0;
     // The client refreshes its token and sends auth again.
-    c.sink->Deliver(R"({"t":"d","d":{"a":"ac","b":{"s":"expired_token","d":"Auth token is expired."}}})");
+    if (!c.ended)
+        c.sink->Deliver(R"({"t":"d","d":{"a":"ac","b":{"s":"expired_token","d":"Auth token is expired."}}})");
 }
 
 void Database::Handle(Client& c, const nlohmann::json& req) {
@@ -254,6 +260,16 @@ void Database::HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body)
     Reply(c, r, "ok", {{"auth", v.claims}, {"expires", expires}});
 }
 
+WriteStatus Database::Denied() {
+    refusals_.Add("access");
+    return WriteStatus::PermissionDenied;
+}
+
+void Database::CancelListen(Client& c, const Path& at, const ListenKey& key) {
+    listens_.Remove(at, key);
+    if (c.listens.erase({at, key.query}) != 0) store_.Unwatch(at);
+}
+
 void Database::HandleListen(Client& c, std::int64_t r, const nlohmann::json& body, bool add) {
     auto path = PathIn(body);
     if (!path) {
@@ -262,28 +278,50 @@ void Database::HandleListen(Client& c, std::int64_t r, const nlohmann::json& bod
     }
     std::pair<Path, std::string> key{*path, QueryKey(body)};
     if (!add) {
-        listens_.Remove(key.first, {c.id, key.second});
-        c.listens.erase(key);
+        CancelListen(c, key.first, {c.id, key.second});
         Reply(c, r, "ok");
         return;
     }
-    if (!AccessRules::MayAccess(c.who, *path, members_)) {
-        Denied();
+    if (!AccessRules::MayEverAccess(c.who, *path) || c.ended) {
+        if (!c.ended) Denied();
         Reply(c, r, "permission_denied", "Permission denied");
         return;
     }
-    if (!c.who.admin && !c.listens.contains(key) &&
-        c.listens.size() >= options_.quotas.listensPerConnection) {
-        refusals_.Add("listens");
-        Reply(c, r, "permission_denied", "Too many listens on this connection");
-        return;
-    }
-    listens_.Add(key.first, {c.id, key.second});
-    c.listens.insert(key);
-    // Data first, then ok: ok marks the listen complete with what it has.
-    if (!c.sink->Accepts(tree_.ApproxTextBytes(*path))) return;
-    c.sink->Deliver(wire::DataPushText(*path, tree_.Text(*path)));
-    Reply(c, r, "ok");
+    // The view keeps path's room up to date from here on; the listen counts
+    // once it is registered below.
+    c.busy = true;
+    store_.Watch(*path, [this, id = c.id, r, key](WriteStatus status) {
+        Client* c = Find(id);
+        if (status != WriteStatus::Ok) {
+            if (c) Refuse(*c, r, status);
+            return Resume(id);
+        }
+        auto refuse = [&](const char* reason, const char* text) {
+            store_.Unwatch(key.first);
+            if (c && !c->ended) {
+                refusals_.Add(reason);
+                Reply(*c, r, "permission_denied", text);
+            }
+            Resume(id);
+        };
+        if (!c || c->ended) return refuse("", "");
+        if (!AccessRules::MayAccess(c->who, key.first, view_.members))
+            return refuse("access", "Permission denied");
+        const bool again = c->listens.contains(key);
+        if (!again && !c->who.admin && c->listens.size() >= options_.quotas.listensPerConnection)
+            return refuse("listens", "Too many listens on this connection");
+        if (again) {
+            store_.Unwatch(key.first); // the listen there holds the room already
+        } else {
+            listens_.Add(key.first, {id, key.second});
+            c->listens.insert(key);
+        }
+        // Data first, then ok: ok marks the listen complete with what it has.
+        if (!c->sink->Accepts(view_.tree.ApproxTextBytes(key.first))) return Resume(id);
+        c->sink->Deliver(wire::DataPushText(key.first, view_.tree.Text(key.first)));
+        Reply(*c, r, "ok");
+        Resume(id);
+    });
 }
 
 void Database::HandleGet(Client& c, std::int64_t r, const nlohmann::json& body) {
@@ -292,13 +330,30 @@ void Database::HandleGet(Client& c, std::int64_t r, const nlohmann::json& body) 
         Reply(c, r, "invalid_args", "bad path");
         return;
     }
-    if (!AccessRules::MayAccess(c.who, *path, members_)) {
+    if (!AccessRules::MayEverAccess(c.who, *path)) {
         Denied();
         Reply(c, r, "permission_denied", "Permission denied");
         return;
     }
-    if (!c.sink->Accepts(tree_.ApproxTextBytes(*path))) return;
-    Reply(c, r, "ok", tree_.Get(*path)); // "d" even when null: the client needs it
+    // A reader that could not take the answer is not given one to make.
+    if (!c.sink->Accepts(view_.tree.ApproxTextBytes(*path))) return;
+    c.busy = true;
+    store_.Read(*path, [this, id = c.id, r, at = *path](WriteStatus status, nlohmann::json value,
+                                                        std::vector<std::string> seats) {
+        if (Client* c = Find(id)) {
+            if (status != WriteStatus::Ok) {
+                Refuse(*c, r, status);
+            } else if (!AccessRules::MayAccess(c->who, at, seats)) {
+                Denied();
+                Reply(*c, r, "permission_denied", "Permission denied");
+            } else if (!c->ended) {
+                // "d" even when null: the client needs it.
+                std::string answer = wire::Response(r, "ok", value);
+                if (c->sink->Accepts(answer.size())) c->sink->Deliver(std::move(answer));
+            }
+        }
+        Resume(id);
+    });
 }
 
 void Database::HandleWrite(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body) {
@@ -307,17 +362,30 @@ void Database::HandleWrite(Client& c, std::int64_t r, const std::string& action,
         Reply(c, r, "invalid_args", "bad path or missing data");
         return;
     }
+    WriteRequest request;
+    request.who = c.who;
+    request.path = *path;
+    request.merge = action == "m";
+    request.value = body["d"];
     // A transaction's write names the value it expects to replace.
     auto h = body.find("h");
-    const std::string* expected =
-        action == "p" && h != body.end() && h->is_string() ? &h->get_ref<const std::string&>() : nullptr;
-    std::vector<Change> changes;
-    WriteStatus status = Prepare(c.who, *path, action == "m", body["d"], changes, expected);
-    if (status == WriteStatus::Ok) status = Commit(c.who, *path, action == "m", std::move(changes));
-    if (status == WriteStatus::Ok)
-        Acknowledge(c, r);
-    else
-        Refuse(c, r, status);
+    if (action == "p" && h != body.end() && h->is_string()) request.expectedHash = h->get<std::string>();
+    c.busy = true;
+    store_.Write(
+        std::move(request),
+        [this, id = c.id, r](WriteStatus status) {
+            if (status == WriteStatus::Ok)
+                metrics_.CountWrite(Now());
+            else if (Client* c = Find(id))
+                Refuse(*c, r, status);
+            Resume(id);
+        },
+        [this, sink = c.sink, live = c.live, r](bool ok) {
+            if (!live->load()) return;
+            if (!ok) refusals_.Add("unavailable");
+            sink->Deliver(wire::Response(r, ok ? "ok" : "unavailable",
+                                         ok ? nlohmann::json::object() : nlohmann::json("not stored")));
+        });
 }
 
 void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action,
@@ -328,9 +396,9 @@ void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& 
         return;
     }
     if (action == "oc") {
-        std::erase_if(c.onDisconnect, [&](const PendingWrite& w) {
+        std::erase_if(c.onDisconnect, [&](const OnDisconnectWrite& w) {
             if (!path->Contains(w.path)) return false;
-            CountOnDisconnect(w.who.uid, w.bytes, -1);
+            store_.ReleaseOnDisconnect(c.id, w);
             return true;
         });
         Reply(c, r, "ok");
@@ -340,46 +408,29 @@ void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& 
         Reply(c, r, "invalid_args", "missing data");
         return;
     }
-    // Check now what can be checked now; server values resolve when it runs.
-    std::vector<Change> changes;
-    WriteStatus status = Prepare(c.who, *path, action == "om", body["d"], changes);
-    if (status != WriteStatus::Ok) {
-        Refuse(c, r, status);
-        return;
-    }
-    const std::size_t bytes = body["d"].dump().size();
-    if (!c.who.admin) {
-        auto it = onDisconnectUse_.find(c.who.uid);
-        const Usage use = it == onDisconnectUse_.end() ? Usage{} : it->second;
-        if (use.writes >= options_.quotas.onDisconnectPerUser) {
-            refusals_.Add("on_disconnect");
-            Reply(c, r, "permission_denied", "Too many on-disconnect writes");
+    OnDisconnectWrite write;
+    write.id = std::to_string(c.id) + ":" + std::to_string(++c.onDisconnectMade);
+    write.merge = action == "om";
+    write.path = *path;
+    write.value = body["d"];
+    write.who = c.who;
+    write.bytes = c.who.admin ? 0 : body["d"].dump().size();
+    c.busy = true;
+    auto held = std::make_shared<OnDisconnectWrite>(std::move(write));
+    store_.HoldOnDisconnect(c.id, *held, [this, id = c.id, r, held](WriteStatus status) {
+        Client* c = Find(id);
+        if (!c) {
+            if (status == WriteStatus::Ok) store_.ReleaseOnDisconnect(id, *held);
             return;
         }
-        if (use.bytes + bytes > options_.quotas.onDisconnectBytesPerUser) {
-            refusals_.Add("on_disconnect_bytes");
-            Reply(c, r, "too_big", "On-disconnect writes too large");
-            return;
+        if (status == WriteStatus::Ok) {
+            c->onDisconnect.push_back(std::move(*held));
+            Reply(*c, r, "ok");
+        } else {
+            Refuse(*c, r, status);
         }
-        CountOnDisconnect(c.who.uid, bytes, +1);
-    }
-    c.onDisconnect.push_back({action == "om", *path, body["d"], c.who, c.who.admin ? 0 : bytes});
-    Reply(c, r, "ok");
-}
-
-void Database::CountOnDisconnect(const std::string& uid, std::size_t bytes, int sign) {
-    if (uid.empty()) return;
-    if (sign > 0) {
-        Usage& use = onDisconnectUse_[uid];
-        ++use.writes;
-        use.bytes += bytes;
-        return;
-    }
-    auto it = onDisconnectUse_.find(uid);
-    if (it == onDisconnectUse_.end()) return;
-    it->second.writes -= std::min<std::size_t>(it->second.writes, 1);
-    it->second.bytes -= std::min(it->second.bytes, bytes);
-    if (it->second.writes == 0) onDisconnectUse_.erase(it);
+        Resume(id);
+    });
 }
 
 void Database::Detach(ClientId id) {
@@ -390,28 +441,81 @@ void Database::Detach(ClientId id) {
     std::unique_ptr<Client> c = std::move(it->second);
     clients_.erase(it);
     SetUser(*c, {});
-    for (const auto& [path, query] : c->listens)
+    for (const auto& [path, query] : c->listens) {
         listens_.Remove(path, {id, query});
-    for (const auto& w : c->onDisconnect) {
-        if (!w.who.admin) CountOnDisconnect(w.who.uid, w.bytes, -1);
-        std::vector<Change> changes;
-        if (Prepare(w.who, w.path, w.merge, w.value, changes) == WriteStatus::Ok)
-            Commit(w.who, w.path, w.merge, std::move(changes));
+        store_.Unwatch(path);
     }
+    c->listens.clear();
+    c->ended = true;
+    c->live->store(false);
+    ending_.emplace(id, std::move(c));
+    Process(id); // what it sent before it went, then its on-disconnect writes
+}
+
+void Database::RunNextOnDisconnect(ClientId id) {
+    auto it = ending_.find(id);
+    if (it == ending_.end() || it->second->busy) return;
+    Client& c = *it->second;
+    if (c.onDisconnect.empty()) {
+        ending_.erase(it);
+        return;
+    }
+    // All of them at once, in the order they were registered: a store
+    // shared by processes applies those of one room in one step, so nobody
+    // sees the room between two of them, as nobody could with one process.
+    auto writes = std::make_shared<std::vector<OnDisconnectWrite>>(std::move(c.onDisconnect));
+    c.onDisconnect.clear();
+    std::vector<WriteRequest> requests;
+    for (const auto& w : *writes) {
+        WriteRequest request;
+        request.who = w.who;
+        request.path = w.path;
+        request.merge = w.merge;
+        request.value = w.value;
+        request.onceId = w.id;
+        requests.push_back(std::move(request));
+    }
+    c.busy = true;
+    store_.WriteBatch(std::move(requests), [this, id, writes](WriteStatus) {
+        for (const auto& w : *writes)
+            store_.ReleaseOnDisconnect(id, w);
+        metrics_.CountWrite(Now());
+        if (auto e = ending_.find(id); e != ending_.end()) e->second->busy = false;
+        Process(id); // the client is gone once nothing is left
+    });
 }
 
 void Database::DetachAll() {
     std::map<ClientId, std::unique_ptr<Client>> gone;
+    std::map<ClientId, std::unique_ptr<Client>> goneEnding;
     {
         std::lock_guard lock(mutex_);
         gone.swap(clients_);
-        onDisconnectUse_.clear();
+        goneEnding.swap(ending_);
         signedInByUser_.clear();
+        for (auto* group : {&gone, &goneEnding})
+            for (auto& [id, c] : *group)
+                c->live->store(false);
+        store_.ForgetOnDisconnect();
         for (const auto& [id, c] : gone)
-            for (const auto& [path, query] : c->listens)
+            for (const auto& [path, query] : c->listens) {
                 listens_.Remove(path, {id, query});
+                store_.Unwatch(path);
+            }
     }
     // The sinks are released outside the lock: a session may end with them.
+}
+
+void Database::ConnectionsLost() {
+    for (auto* group : {&clients_, &ending_})
+        for (auto& [id, c] : *group) {
+            c->onDisconnect.clear(); // another process has run them
+            if (!c->ended) c->sink->Disconnect();
+        }
+}
+
+void Database::SeatsChanged(const std::string& code, const std::vector<std::string>& uids) {
+    if (seatListener_) seatListener_(code, uids);
 }
 
 bool Database::SignedIn(ClientId id) const {
@@ -450,19 +554,37 @@ void Database::CountDroppedClient() {
     ++dropped_;
 }
 
-nlohmann::json Database::Read(const Path& path) const {
+nlohmann::json Database::Read(const Path& path) {
+    auto value = std::make_shared<std::promise<nlohmann::json>>();
+    auto answer = value->get_future();
+    {
+        std::lock_guard lock(mutex_);
+        store_.Read(path, [value](WriteStatus status, nlohmann::json v, std::vector<std::string>) {
+            value->set_value(status == WriteStatus::Ok ? std::move(v) : nlohmann::json());
+        });
+    }
+    // A shared store answers from its own thread (bounded by its timeouts).
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return nullptr;
+    return answer.get();
+}
+
+std::string Database::DescribeStore() const {
+    return store_.Describe();
+}
+
+void Database::WaitForCompaction() {
     std::lock_guard lock(mutex_);
-    return tree_.Get(path);
+    store_.WaitForCompaction();
 }
 
 std::vector<std::string> Database::SeatsOf(const std::string& code) const {
     std::lock_guard lock(mutex_);
-    return members_.Of(code);
+    return view_.members.Of(code);
 }
 
 nlohmann::json Database::AllSeats() const {
     std::lock_guard lock(mutex_);
-    return members_.ToJson();
+    return view_.members.ToJson();
 }
 
 void Database::SetSeatListener(SeatListener listener) {

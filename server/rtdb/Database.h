@@ -1,31 +1,31 @@
 #pragma once
-// The realtime database behind the WebSocket: the tree, who listens where,
-// room membership, each connection's auth and on-disconnect writes, and the
-// store that makes acknowledged writes durable. Transport-free: a session
-// hands in whole messages and gets whole messages back through its sink.
+// The realtime database behind the WebSocket: who listens where, each
+// connection's auth and on-disconnect writes, and the pushes; the tree itself
+// is the TreeStore's (TreeStore.h): in this process's memory with a journal,
+// or in Redis, shared with other database processes. Transport-free: a
+// session hands in whole messages and gets whole messages back through its
+// sink.
 //
-// Every call takes one lock, so a connection's messages are handled strictly
-// in order and a write is journalled, applied and pushed to every overlapping
-// listener (the writer's own included) as one step. With a store on disk the
-// acknowledgement waits for the flusher thread's next sync, which covers all
-// writes made meanwhile: one disk flush per batch, never inside the lock.
-#include "rtdb/DataTree.h"
+// Every call takes one lock. A connection's messages are handled strictly in
+// order: a request the store answers later (a shared store waits for Redis)
+// holds the ones behind it until it is done, and the lock is never held
+// while anyone waits. A write is checked, applied and pushed to every
+// overlapping listener (the writer's own included) before it is
+// acknowledged, and acknowledged only once the store has made it durable.
 #include "rtdb/Identity.h"
 #include "rtdb/ListenRegistry.h"
 #include "rtdb/Metrics.h"
-#include "rtdb/RoomMembers.h"
+#include "rtdb/TreeStore.h"
 
 #include "server/core/Counters.h"
 
-#include <atomic>
-#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace velkoda::auth {
@@ -44,6 +44,9 @@ class ClientSink {
     // text, never block or call back into the database. Waking the thread
     // that sends it goes through DeferredWakes::Run.
     virtual void Deliver(std::string message) = 0;
+    // Ends the connection (the database no longer speaks for it); the
+    // transport then detaches it as after any close.
+    virtual void Disconnect() {}
     // The connection is being closed (dropped, or over): what it still asks
     // is not answered, so a client that is dropped costs no more work.
     virtual bool Closing() const { return false; }
@@ -75,18 +78,6 @@ class DeferredWakes {
     bool outermost_;
 };
 
-// What one signed-in user may hold at a time. A request past a quota is
-// refused with an error status and counted; the admin credential has none.
-struct Quotas {
-    std::size_t roomsPerUser = 10;        // rooms with a seat of theirs
-    std::size_t onDisconnectPerUser = 16; // on-disconnect writes, over all connections
-    std::size_t onDisconnectBytesPerUser = 64 * 1024;
-    std::size_t listensPerConnection = 64;
-    // Connections signed in as one user at once (a phone needs one, two while
-    // it reconnects): filling the port takes as many users as sockets / this.
-    std::size_t connectionsPerUser = 4;
-};
-
 struct DatabaseOptions {
     // Accept unsigned ("alg":"none") tokens and the "owner" credential.
     bool testMode = false;
@@ -95,18 +86,19 @@ struct DatabaseOptions {
     Quotas quotas;
 };
 
-// What a write comes to: done, or refused with the status the client gets.
-enum class WriteStatus { Ok, PermissionDenied, InvalidArgs, TooBig, Stale, Unavailable };
-
-class Database {
+class Database : private TreeEvents {
   public:
+    // The tree in memory, journalled to store (LocalTreeStore).
     Database(store::Store& store, const auth::AuthService& auth, DatabaseOptions options = {});
-    ~Database();
+    // The tree in a store of its own (a shared one).
+    Database(std::unique_ptr<TreeStore> tree, const auth::AuthService& auth, DatabaseOptions options = {});
+    ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Loads the snapshot and journal and compacts them. Throws if they are
-    // unreadable or damaged (store::DamagedStore says where).
+    // Loads what the store kept (for a journal: the snapshot and journal,
+    // then compacts them). Throws if it is unreadable or damaged
+    // (store::DamagedStore says where).
     void Open();
 
     // Registers a connection and sends its handshake.
@@ -114,7 +106,8 @@ class Database {
     // One complete inbound message. False when it is not a protocol message
     // at all: the caller should close the connection.
     bool Receive(ClientId id, std::string_view message);
-    // The connection has ended: its on-disconnect writes run, then it is gone.
+    // The connection has ended: its on-disconnect writes run (after any
+    // request of it still in progress), then it is gone.
     void Detach(ClientId id);
     // Server shutdown: forget every connection without running their
     // on-disconnect writes (the clients reconnect and register them again).
@@ -132,11 +125,15 @@ class Database {
     void CountDroppedClient();
     // Refusals by reason (quotas, connections), for /metrics.
     server::Counters& Refusals() { return refusals_; }
-    nlohmann::json Read(const Path& path) const;
+    // The value stored at path now (null when the store cannot say). Waits
+    // for a shared store: for tests and tools, not for a connection's thread.
+    nlohmann::json Read(const Path& path);
+    std::string DescribeStore() const;
 
-    // The room's members in seat order (the game endpoint's players 1 and 2).
+    // The room's members in seat order (the game endpoint's players 1 and 2),
+    // as this process's view has them.
     std::vector<std::string> SeatsOf(const std::string& code) const;
-    // Every room's members, {code: [uids]}.
+    // Every room's members in the view, {code: [uids]}.
     nlohmann::json AllSeats() const;
     // Called, with the database lock held, whenever a room's members change
     // (empty: the room is over). It must only hand the change on, never block.
@@ -144,14 +141,25 @@ class Database {
     void SetSeatListener(SeatListener listener);
 
   private:
-    struct PendingWrite;
     struct Client;
-    struct Change {
-        Path path;
-        nlohmann::json value;
-    };
+
+    // TreeEvents
+    void Changed(const Path& path, bool merge, const std::vector<Change>& changes) override;
+    void Reloaded(const std::vector<Path>& roots) override;
+    void SeatsChanged(const std::string& code, const std::vector<std::string>& uids) override;
+    void ConnectionsLost() override;
+    void RunLocked(std::function<void()> job) override;
+    std::int64_t NowMs() const override { return Now(); }
+    const Quotas& Limits() const override { return options_.quotas; }
+    void CountRefused(std::string_view reason) override { refusals_.Add(reason); }
 
     std::int64_t Now() const;
+    Client* Find(ClientId id);
+    // Handles the connection's queued requests while none is in progress;
+    // an ended connection whose queue is empty runs its on-disconnect writes.
+    void Process(ClientId id);
+    // A request the store answers later is done: the next may go.
+    void Resume(ClientId id);
     void Handle(Client& c, const nlohmann::json& req);
     void Reply(Client& c, std::int64_t r, std::string_view status,
                const nlohmann::json& d = nlohmann::json::object());
@@ -161,73 +169,39 @@ class Database {
     void HandleGet(Client& c, std::int64_t r, const nlohmann::json& body);
     void HandleOnDisconnect(Client& c, std::int64_t r, const std::string& action, const nlohmann::json& body);
     void CheckExpiry(Client& c);
+    void CancelListen(Client& c, const Path& at, const ListenKey& key);
+    // Runs the ended connection's next on-disconnect write; the last one
+    // lets the connection go.
+    void RunNextOnDisconnect(ClientId id);
     // The connection signs in as uid ("": signs out); keeps signedInByUser_.
     void SetUser(Client& c, std::string uid);
-    // The per-user on-disconnect totals; sign -1 gives back.
-    void CountOnDisconnect(const std::string& uid, std::size_t bytes, int sign);
-
     // Counts a request the access rules turn away.
     WriteStatus Denied();
     // Replies with the status of a refused write.
     void Refuse(Client& c, std::int64_t r, WriteStatus s);
 
-    // Checks access, resolves and validates a set (merge=false) or merge; on
-    // success fills changes. A set that names the hash of the value it
-    // expects to replace (a transaction) is stale when the stored one differs.
-    WriteStatus Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
-                        std::vector<Change>& changes, const std::string* expectedHash = nullptr);
-    // Journals, applies and notifies.
-    WriteStatus Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes);
-    // A stored record or snapshot state, checked before anything of it is
-    // applied; returns "" or what is wrong with it.
-    std::string ApplyRecord(nlohmann::json& record);
-    std::string LoadSnapshot(nlohmann::json& state);
-    // Hands the tree as it is now to a thread that writes it as the snapshot.
-    void StartCompaction();
-    void Notify(const Path& path, bool merge, const std::vector<Change>& changes);
-    void Deliver(ClientId id, std::string message);
-    void Acknowledge(Client& c, std::int64_t r);
-    void FlushLoop();
-
-    struct PendingAck {
-        ClientId client;
-        std::int64_t r;
-        std::uint64_t ticket; // the write count when it was journalled
-    };
-
-    store::Store& store_;
+    std::unique_ptr<TreeStore> ownStore_;
+    TreeStore& store_;
     const auth::AuthService& auth_;
     DatabaseOptions options_;
     mutable std::mutex mutex_;
-    DataTree tree_;
-    RoomMembers members_;
+    TreeView view_;
     SeatListener seatListener_;
     ListenRegistry listens_;
     Metrics metrics_;
     std::map<ClientId, std::unique_ptr<Client>> clients_;
+    // Connections that ended with a request still in progress, or with
+    // on-disconnect writes still running: gone for everyone else.
+    std::map<ClientId, std::unique_ptr<Client>> ending_;
     ClientId nextId_ = 1;
     std::uint64_t dropped_ = 0;
-    struct Usage {
-        std::size_t writes = 0;
-        std::size_t bytes = 0;
-    };
-    std::map<std::string, Usage> onDisconnectUse_;      // by uid
-    std::map<std::string, std::size_t> signedInByUser_; // connections signed in, by uid
+    bool closed_ = false;
+    std::map<std::string, std::size_t> signedInByUser_; // connections signed in here, by uid
     server::Counters refusals_{"velkoda_rtdb_refused_total",
                                "Database requests and connections refused, by reason.",
                                {"rooms", "on_disconnect", "on_disconnect_bytes", "listens", "connections",
                                 "unauthenticated", "revoked", "access", "invalid", "too_big", "unavailable",
                                 "user_connections", "memory"}};
-
-    // Group commit: writes journalled (written_) vs. known durable (synced_).
-    std::uint64_t written_ = 0;
-    std::uint64_t synced_ = 0;
-    std::vector<PendingAck> pendingAcks_;
-    std::condition_variable flushWake_;
-    bool stopping_ = false;
-    std::atomic<bool> compacting_{false};
-    std::thread compactor_;
-    std::thread flusher_; // last: started when the store needs syncing, joined first
 };
 
 } // namespace velkoda::rtdb

@@ -1,14 +1,13 @@
-// The write path of Database: check and resolve, journal, apply (with room
-// membership), then push to every overlapping listener.
-#include "auth/AuthService.h"
+// The write path shared by the stores (checks and the record form) and the
+// Database's side of it: refusals and the pushes to every overlapping
+// listener.
 #include "rtdb/AccessRules.h"
 #include "rtdb/Database.h"
 #include "rtdb/DatabaseClient.h"
-#include "rtdb/JsonFields.h"
 #include "rtdb/ValueCheck.h"
 #include "rtdb/ValueHash.h"
 #include "rtdb/Wire.h"
-#include "store/Store.h"
+#include "rtdb/WriteCheck.h"
 
 #include <map>
 #include <set>
@@ -24,6 +23,8 @@ std::string RelativeKey(const Path& full, const Path& base) {
     std::string s = full.RelativeTo(base).ToString();
     return s.substr(1);
 }
+
+} // namespace
 
 std::string_view StatusName(WriteStatus s) {
     switch (s) {
@@ -43,41 +44,22 @@ std::string_view StatusName(WriteStatus s) {
     return "invalid_args";
 }
 
-} // namespace
-
-void Database::Refuse(Client& c, std::int64_t r, WriteStatus s) {
-    if (s == WriteStatus::Unavailable) refusals_.Add("unavailable");
-    if (s == WriteStatus::TooBig) refusals_.Add("too_big"); // a value over the size limits
-    const std::string_view status = StatusName(s);
-    Reply(c, r, status, s == WriteStatus::Stale ? "Transaction hash does not match" : std::string(status));
-}
-
-WriteStatus Database::Denied() {
-    refusals_.Add("access");
-    return WriteStatus::PermissionDenied;
-}
-
-WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge, const nlohmann::json& value,
-                              std::vector<Change>& changes, const std::string* expectedHash) {
-    std::int64_t now = Now();
-    // A write that would take a seat in one more room than the user may hold.
-    auto overRoomQuota = [&](const Path& at, const nlohmann::json& v) {
-        if (who.admin || v.is_null()) return false;
-        auto code = AccessRules::RoomOf(at);
-        if (!code || members_.IsMember(*code, who.uid) || members_.IsFull(*code)) return false;
-        if (members_.RoomsOf(who.uid) < options_.quotas.roomsPerUser) return false;
-        refusals_.Add("rooms");
-        return true;
+WriteStatus CheckWrite(const Path& path, bool merge, const nlohmann::json& value,
+                       const std::string* expectedHash, std::int64_t nowMs, const WriteChecks& checks,
+                       std::vector<Change>& changes) {
+    auto access = [&](const Path& at) { return checks.access ? checks.access(at) : WriteStatus::Ok; };
+    auto quota = [&](const Path& at, const nlohmann::json& v) {
+        return checks.quota ? checks.quota(at, v) : WriteStatus::Ok;
     };
     if (!merge) {
-        if (!AccessRules::MayAccess(who, path, members_)) return Denied();
+        if (auto s = access(path); s != WriteStatus::Ok) return s;
         // The stored value only when it is needed: a copy of a whole room is not free.
         const nlohmann::json stored =
-            expectedHash || HasServerValue(value) ? tree_.Get(path) : nlohmann::json();
+            expectedHash || HasServerValue(value) ? checks.current(path) : nlohmann::json();
         if (expectedHash && ValueHash(stored) != *expectedHash) return WriteStatus::Stale;
-        auto checked = CheckValue(value, path.Depth(), stored, now);
+        auto checked = CheckValue(value, path.Depth(), stored, nowMs);
         if (!checked.ok) return StatusFor(checked);
-        if (overRoomQuota(path, checked.value)) return WriteStatus::PermissionDenied;
+        if (auto s = quota(path, checked.value); s != WriteStatus::Ok) return s;
         changes.push_back({path, std::move(checked.value)});
         return WriteStatus::Ok;
     }
@@ -86,18 +68,18 @@ WriteStatus Database::Prepare(const Identity& who, const Path& path, bool merge,
         auto rel = Path::Parse(it.key());
         if (!rel || rel->IsRoot() || path.Depth() + rel->Depth() > kMaxDepth) return WriteStatus::InvalidArgs;
         Path full = path.Join(*rel);
-        if (!AccessRules::MayAccess(who, full, members_)) return Denied();
-        auto checked =
-            CheckValue(it.value(), full.Depth(), HasServerValue(it.value()) ? tree_.Get(full) : nullptr, now);
+        if (auto s = access(full); s != WriteStatus::Ok) return s;
+        auto checked = CheckValue(it.value(), full.Depth(),
+                                  HasServerValue(it.value()) ? checks.current(full) : nullptr, nowMs);
         if (!checked.ok) return StatusFor(checked);
-        if (overRoomQuota(full, checked.value)) return WriteStatus::PermissionDenied;
+        if (auto s = quota(full, checked.value); s != WriteStatus::Ok) return s;
         changes.push_back({std::move(full), std::move(checked.value)});
     }
     return WriteStatus::Ok;
 }
 
-WriteStatus Database::Commit(const Identity& who, const Path& path, bool merge, std::vector<Change> changes) {
-    if (changes.empty()) return WriteStatus::Ok; // update({}) writes nothing
+nlohmann::json WriteRecord(const Identity& who, const Path& path, bool merge,
+                           const std::vector<Change>& changes) {
     nlohmann::json record = {{"o", merge ? "m" : "s"}, {"p", path.ToString()}, {"u", who.uid}};
     if (merge) {
         nlohmann::json d = nlohmann::json::object();
@@ -107,18 +89,18 @@ WriteStatus Database::Commit(const Identity& who, const Path& path, bool merge, 
     } else {
         record["d"] = changes.front().value;
     }
-    // Journalled first; the acknowledgement waits for the flush (Acknowledge).
-    if (!store_.Write(record)) return WriteStatus::Unavailable;
-    ++written_;
-    if (store_.NeedsSync()) flushWake_.notify_one(); // on-disconnect writes too, though nobody waits
-    ApplyRecord(record);
-    Notify(path, merge, changes);
-    metrics_.CountWrite(Now());
-    if (store_.WantsCompaction()) StartCompaction();
-    return WriteStatus::Ok;
+    return record;
 }
 
-void Database::Notify(const Path& path, bool merge, const std::vector<Change>& changes) {
+void Database::Refuse(Client& c, std::int64_t r, WriteStatus s) {
+    if (s == WriteStatus::Unavailable) refusals_.Add("unavailable");
+    if (s == WriteStatus::TooBig) refusals_.Add("too_big"); // a value over the size limits
+    const std::string_view status = StatusName(s);
+    Reply(c, r, status, s == WriteStatus::Stale ? "Transaction hash does not match" : std::string(status));
+}
+
+void Database::Changed(const Path& path, bool merge, const std::vector<Change>& changes) {
+    const DataTree& tree = view_.tree;
     std::vector<std::pair<Path, ListenKey>> hits;
     listens_.ForEachOverlapping(path,
                                 [&](const Path& at, const ListenKey& key) { hits.emplace_back(at, key); });
@@ -130,20 +112,18 @@ void Database::Notify(const Path& path, bool merge, const std::vector<Change>& c
         if (at == path && merge) {
             nlohmann::json children = nlohmann::json::object();
             for (const auto& ch : changes)
-                children[RelativeKey(ch.path, path)] = tree_.Get(ch.path);
+                children[RelativeKey(ch.path, path)] = tree.Get(ch.path);
             return pushes.emplace(at, wire::MergePush(path, children)).first->second;
         }
-        return pushes.emplace(at, wire::DataPushText(at, tree_.Text(at))).first->second;
+        return pushes.emplace(at, wire::DataPushText(at, tree.Text(at))).first->second;
     };
     std::set<std::pair<ClientId, Path>> sent;
     for (const auto& [at, key] : hits) {
         auto cit = clients_.find(key.client);
         if (cit == clients_.end()) continue;
         Client& c = *cit->second;
-        if (!AccessRules::MayAccess(c.who, at, members_)) {
-            // The room filled up with other members: this listen ends here.
-            listens_.Remove(at, key);
-            c.listens.erase({at, key.query});
+        if (!AccessRules::MayAccess(c.who, at, view_.members)) {
+            CancelListen(c, at, key);
             if (sent.insert({c.id, at}).second) c.sink->Deliver(wire::CancelPush(at));
             continue;
         }
@@ -155,6 +135,30 @@ void Database::Notify(const Path& path, bool merge, const std::vector<Change>& c
         for (const auto& ch : changes)
             touched = touched || ch.path.Overlaps(at);
         if (touched && sent.insert({c.id, at}).second) c.sink->Deliver(pushOf(at));
+    }
+}
+
+void Database::Reloaded(const std::vector<Path>& roots) {
+    for (const auto& root : roots) {
+        std::vector<std::pair<Path, ListenKey>> hits;
+        listens_.ForEachOverlapping(
+            root, [&](const Path& at, const ListenKey& key) { hits.emplace_back(at, key); });
+        std::set<std::pair<ClientId, Path>> sent;
+        for (const auto& [at, key] : hits) {
+            auto cit = clients_.find(key.client);
+            if (cit == clients_.end()) continue;
+            Client& c = *cit->second;
+            // The part of the listen that lies in root is what changed: push
+            // that (the listen itself, or root below it).
+            const Path& where = at.Contains(root) ? root : at;
+            if (!sent.insert({c.id, where}).second) continue;
+            if (!AccessRules::MayAccess(c.who, at, view_.members)) {
+                CancelListen(c, at, key);
+                c.sink->Deliver(wire::CancelPush(at));
+                continue;
+            }
+            c.sink->Deliver(wire::DataPushText(where, view_.tree.Text(where)));
+        }
     }
 }
 

@@ -106,12 +106,17 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
     }
     if (arg == "--store") {
         const char* v = next();
-        if (!v || (std::string_view(v) != "journal" && std::string_view(v) != "memory")) {
-            error = "--store needs journal or memory";
-            return -1;
+        const std::string_view given = v ? v : "";
+        if (given.rfind("redis://", 0) == 0) {
+            redis = server::ParseRedisUrl(given);
+            store = "redis";
+            if (redis) return 1;
+        } else if (given == "journal" || given == "memory") {
+            store = v;
+            return 1;
         }
-        store = v;
-        return 1;
+        error = "--store needs journal, memory or redis://HOST:PORT/DB (DB 0 to 15)";
+        return -1;
     }
     if (arg == "--rtdb-idle-seconds") {
         const char* v = next();
@@ -144,7 +149,8 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
     return 0;
 }
 
-RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir)
+RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir,
+                         SharedStores shared)
     : options_(options) {
     const std::filesystem::path& dir = dataDir;
     if (options_.store.empty()) {
@@ -154,8 +160,15 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
     }
     if (options_.store == "journal" && dir.empty())
         throw std::runtime_error("--store journal needs --data-dir");
+    if ((options_.store == "redis") != (shared.tree != nullptr))
+        throw std::runtime_error("the rooms in Redis are served by velkoda-server --role database or all");
+    if (options_.store == "redis" && dir.empty())
+        throw std::runtime_error("--store redis needs --data-dir: every database process there signs with "
+                                 "the same auth-secret.key");
     std::string secret;
-    if (options_.store == "memory") {
+    if (shared.tree) {
+        // Nothing of the rooms is kept here.
+    } else if (options_.store == "memory") {
         store_ = std::make_unique<store::MemoryStore>();
         if (dataDir.empty()) {
             secret.resize(32);
@@ -172,15 +185,17 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
     if (secret.empty()) secret = auth::SecretFile::LoadOrCreate(dir);
     auth::AuthOptions authOptions;
     authOptions.signUpsPerMinute = options_.signUpsPerMinute;
+    authOptions.registry = std::move(shared.sessions);
     if (!dir.empty()) {
-        authOptions.registryFile = dir / auth::RefreshRegistry::kFileName;
+        if (!authOptions.registry) authOptions.registryFile = dir / auth::RefreshRegistry::kFileName;
         adminToken_ = auth::AdminToken::LoadOrCreate(dir);
     }
     auth_ = std::make_unique<auth::AuthService>(secret, options_.projectId, authOptions);
     DatabaseOptions dbOptions;
     dbOptions.testMode = options_.testMode;
     dbOptions.quotas = options_.quotas;
-    db_ = std::make_unique<Database>(*store_, *auth_, dbOptions);
+    db_ = shared.tree ? std::make_unique<Database>(std::move(shared.tree), *auth_, dbOptions)
+                      : std::make_unique<Database>(*store_, *auth_, dbOptions);
     auth_->OnReuseRevoked([this](const std::string& uid) {
         server::Log(server::LogLevel::Warning,
                     "user " + uid + " revoked: an old refresh token of theirs was used again");
@@ -199,7 +214,7 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
     for (const auto& note : auth_->CompactRegistry())
         server::Log(server::LogLevel::Warning, note);
     server::Log(server::LogLevel::Info,
-                "database store: " + store_->Describe() +
+                "database store: " + db_->DescribeStore() +
                     (options_.testMode ? " (TEST MODE: unsigned tokens accepted)" : ""));
 }
 
@@ -222,13 +237,16 @@ void RtdbService::Register(server::Router& router) {
         res.headers = std::move(a.headers);
         return res;
     };
-    router.AddRoute("*", "/identitytoolkit.googleapis.com", signIn);
-    router.AddRoute("*", "/securetoken.googleapis.com", signIn);
+    // A registry in Redis makes the sign-in wait for it: off the I/O threads.
+    const auto waits = options_.store == "redis" ? server::HandlerWaits::MayWait : server::HandlerWaits::No;
+    router.AddRoute("*", "/identitytoolkit.googleapis.com", signIn, waits);
+    router.AddRoute("*", "/securetoken.googleapis.com", signIn, waits);
     router.AddMetrics([this] {
         return Metrics::Text(db_->GetStats()) + db_->Refusals().Text() + auth_->Refusals().Text();
     });
-    router.AddRoute("POST", "/admin/revoke-user",
-                    [this](const server::HttpRequest& req) { return RevokeUser(req); });
+    router.AddRoute(
+        "POST", "/admin/revoke-user", [this](const server::HttpRequest& req) { return RevokeUser(req); },
+        waits);
 }
 
 server::HttpResponse RtdbService::RevokeUser(const server::HttpRequest& req) {

@@ -10,6 +10,7 @@
 // before stopping the server.
 #include "rtdb/Database.h"
 #include "rtdb/SocketSession.h"
+#include "server/ServerConfig.h"
 #include "server/game/PlayerCheck.h"
 
 #include <filesystem>
@@ -28,7 +29,8 @@ class TurnStore;
 } // namespace velkoda::server
 namespace velkoda::auth {
 class AuthService;
-}
+class SessionRegistry;
+} // namespace velkoda::auth
 namespace velkoda::store {
 class Store;
 }
@@ -38,11 +40,13 @@ namespace velkoda::rtdb {
 class Database;
 
 struct RtdbOptions {
-    // "journal" or "memory"; unset means journal when there is a data folder,
-    // and memory (with a warning) when the server keeps nothing on disk.
+    // "journal", "memory" or "redis"; unset means journal when there is a
+    // data folder, and memory (with a warning) when the server keeps nothing
+    // on disk.
     std::string store;
-    bool testMode = false;       // accept unsigned tokens and "owner"
-    bool recoverDamaged = false; // start despite damaged stored files, keeping copies of them
+    std::optional<server::RedisAddress> redis; // store "redis": where
+    bool testMode = false;                     // accept unsigned tokens and "owner"
+    bool recoverDamaged = false;               // start despite damaged stored files, keeping copies of them
     std::string projectId = "velkoda";
     SessionLimits limits;
     Quotas quotas;
@@ -53,8 +57,10 @@ struct RtdbOptions {
     // read, -1 on a bad value (error says why).
     int ParseArg(int argc, char** argv, int& i, std::string& error);
     static constexpr const char* kUsage =
-        "  --store journal|memory  where the database keeps its data (default: journal in --data-dir;\n"
-        "                          without a data dir, memory)\n"
+        "  --store journal|memory|redis://HOST:PORT/DB\n"
+        "                          where the database keeps its data (default: journal in --data-dir;\n"
+        "                          without a data dir, memory; redis: the rooms shared by several\n"
+        "                          database processes, see docs/scaling.md)\n"
         "  --rtdb-idle-seconds N   ping a database connection quiet for N/2 seconds and drop it\n"
         "                          when nothing came for N (default 8)\n"
         "  --rtdb-auth-seconds N   close a database connection without a valid credential\n"
@@ -71,16 +77,24 @@ struct RtdbOptions {
         "                          record is used and the damaged files are kept as <name>.damaged-<time>\n";
 };
 
+// The stores a deployment hands in when the rooms live elsewhere (Redis).
+struct SharedStores {
+    std::unique_ptr<TreeStore> tree;
+    std::shared_ptr<auth::SessionRegistry> sessions; // the sign-in's users
+};
+
 class RtdbService {
   public:
     // With no data dir nothing is kept on disk: a memory store and a fresh
     // signing secret each run. Throws when the store cannot be opened.
-    RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir);
+    // shared.tree, when given, holds the rooms instead of a journal.
+    RtdbService(const RtdbOptions& options, const std::filesystem::path& dataDir, SharedStores shared = {});
     ~RtdbService();
 
     void Register(server::Router& router);
     void Shutdown();
     Database& Db() { return *db_; }
+    auth::AuthService& Auth() { return *auth_; }
     // Called on the thread that revoked uid (the operator's request, or a
     // refresh token used twice), after the revocation is stored here.
     void OnRevoked(std::function<void(const std::string& uid)> fn) { onRevoked_ = std::move(fn); }

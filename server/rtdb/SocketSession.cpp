@@ -122,6 +122,18 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
         return closing_;
     }
 
+    // The database no longer speaks for this connection: it is cut, on its
+    // own strand (the database's lock is held here), and detached as always.
+    void Disconnect() override {
+        {
+            std::lock_guard lock(mutex_);
+            if (closing_) return;
+            closing_ = true;
+        }
+        DeferredWakes::Run(
+            [self = shared_from_this()] { asio::post(self->ws_.get_executor(), [self] { self->Abort(); }); });
+    }
+
   private:
     void OnAccept(beast::error_code ec) {
         if (ec) return; // never attached: nothing to undo

@@ -55,6 +55,9 @@ options:
   --room CODE|LINK   open the menu on the join panel with this room code (or
                      the code of an invitation link ".../?room=CODE")
   --verbose          keep the game's log on (the splash switches it off)
+  --announce         print what a screen reader would say (each screen's
+                     title, whose turn it is, the faces thrown) on stderr
+  --reduce-motion    shorter glides and fades
   --help             show this help and exit
   --version          show the version and exit
 )";
@@ -144,6 +147,9 @@ constexpr Option kOptions[] = {
     {"--window", false, [](AppOptions& o, const std::string&, int&) { return SetFlag(o.window); }},
     {"--realtime", false, [](AppOptions& o, const std::string&, int&) { return SetFlag(o.realtime); }},
     {"--verbose", false, [](AppOptions& o, const std::string&, int&) { return SetFlag(o.verbose); }},
+    {"--announce", false, [](AppOptions& o, const std::string&, int&) { return SetFlag(o.announce); }},
+    {"--reduce-motion", false,
+     [](AppOptions& o, const std::string&, int&) { return SetFlag(o.reduceMotion); }},
     {"--script", true, [](AppOptions& o, const std::string& v, int&) { return (o.script = v), true; }},
     {"--data-dir", true, [](AppOptions& o, const std::string& v, int&) { return (o.dataDir = v), true; }},
     {"--config", true, [](AppOptions& o, const std::string& v, int&) { return (o.configFile = v), true; }},
@@ -244,7 +250,7 @@ void LoadSettings(Run& r) {
     r.context.assetDir = r.opt.assetDir;
     startup_trace::Mark("settings");
     if (!r.opt.room.empty())
-        r.context.invitation = std::make_shared<PendingInvitation>(InvitedRoom(r.opt.room));
+        r.context.invitation = std::make_shared<PendingInvitation>(InvitationFrom(r.opt.room));
 }
 
 // The recorded throws are checked and the online services started on a
@@ -287,6 +293,8 @@ bool OpenDevice(Run& r) {
     if (!r.headless) {
         WindowOptions wo;
         wo.assetDir = r.opt.assetDir;
+        wo.announceToStderr = r.opt.announce;
+        wo.reducedMotion = r.opt.reduceMotion;
         r.device = CreateWindowDevice(wo);
         if (!r.device) {
             r.services.wait();

@@ -11,6 +11,8 @@ struct AppOptions {
     bool window = false; // with --script: show the window while the script runs
     bool realtime = false;
     bool verbose = false;
+    bool announce = false;     // what the game says for a player who cannot see the screen, on stderr
+    bool reduceMotion = false; // shorter glides and fades
     std::string script;
     std::string dataDir;
     std::string configFile;

@@ -62,8 +62,8 @@ void Start(bool storageKept) {
     net::WarnIfInsecurePage();
     const std::string link = net::PageLink();
     if (const auto query = link.find('?'); query != std::string::npos)
-        if (std::string room = InvitedRoom(link.substr(query)); !room.empty())
-            g.context.invitation = std::make_shared<PendingInvitation>(std::move(room));
+        if (PendingInvitation invited = InvitationFrom(link.substr(query)); invited.Pending())
+            g.context.invitation = std::make_shared<PendingInvitation>(std::move(invited));
 
     net::OnlineSettings onlineSettings;
     onlineSettings.databaseUrl = g.context.settings.databaseUrl;

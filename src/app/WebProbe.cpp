@@ -206,6 +206,8 @@ extern "C" const char* velkoda_probe() {
                    {"video", velkoda::Video(w)},
                    {"fields", velkoda::Fields(w)},
                    {"texts", velkoda::Texts(w)},
+                   {"reducedMotion", velkoda::Bool(w.ReducedMotion())},
+                   {"focus", w.FocusRingShown() ? velkoda::Quote(w.KeyboardFocus()->Name()) : "null"},
                    {"active", velkoda::ActiveNames(w)}});
     return text.c_str();
 }

@@ -10,6 +10,7 @@
 #include "common/RoomCode.h"
 #include "menu/VersionCheck.h"
 #include "platform/engine/Files.h"
+#include "settings/RoomCodeSharing.h"
 
 namespace velkoda {
 
@@ -55,6 +56,8 @@ void MainMenu::Start() {
         if (img) img->sprite = picture;
     for (Label* l : profileNames)
         if (l) l->text = p.name;
+    // The friend this phone invites is told whose room it is.
+    if (sharing) sharing->inviterName = p.name;
 
     // Online play only when the phone reports a network.
     offeredOnline_ = IsInternetAvailable();
@@ -92,7 +95,10 @@ void MainMenu::Start() {
     }
 
     // A start-up invitation waits for a menu that can go online.
-    if (invitation && invitation->Pending() && IsInternetAvailable()) OpenInvitation(invitation->Take());
+    if (invitation && invitation->Pending() && IsInternetAvailable()) {
+        const std::string inviter = invitation->Inviter();
+        OpenInvitation(invitation->Take(), inviter);
+    }
 }
 
 void MainMenu::CleanUpLeftRooms() {

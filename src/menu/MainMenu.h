@@ -76,6 +76,8 @@ class MainMenu : public Behaviour<MainMenu> {
     // join panel on it. The code entry is filled through its field.
     PendingInvitation* invitation = nullptr;
     InputField* roomCodeField = nullptr;
+    // On the join panel, for a friend who came by an invitation: who invited them.
+    Label* invitedText = nullptr;
 
     void Start() override;
     void Update() override;
@@ -91,9 +93,11 @@ class MainMenu : public Behaviour<MainMenu> {
     void CreateRoom();
     void ShowJoinPanel();
     void Join();
-    // The join panel with this code filled in; a code no room could have
-    // gets the invalid-code notice at once.
-    void OpenInvitation(const std::string& code);
+    // The join panel with this code filled in, saying who invited the
+    // player (`inviter`; empty: only that they were); a code no room could
+    // have gets the invalid-code notice at once.
+    void OpenInvitation(const std::string& code, const std::string& inviter = {});
+    static std::string InvitedLine(const std::string& inviter);
     void OfferUpdateWhenOlder();
     void ShowUpdatePanel();
     void CloseUpdatePanel();

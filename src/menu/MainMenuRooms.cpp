@@ -121,14 +121,24 @@ void MainMenu::ShowJoinPanel() {
     PlayClickSound();
     SetPanel("OnlinePanelAnimation", 20);
     openPanel = 2;
+    SetActive(invitedText ? &invitedText->Object() : nullptr, false);
 }
 
-void MainMenu::OpenInvitation(const std::string& code) {
+std::string MainMenu::InvitedLine(const std::string& inviter) {
+    return inviter.empty() ? "You were invited to this room: press Join"
+                           : inviter + " invited you: press Join";
+}
+
+void MainMenu::OpenInvitation(const std::string& code, const std::string& inviter) {
     ShowJoinPanel();
     if (openPanel != 2) return;
     if (!IsRoomCode(code)) {
         invalidCodePending = true; // the notice follows at the end of the frame
         return;
+    }
+    if (invitedText) {
+        invitedText->text = InvitedLine(inviter);
+        invitedText->Object().SetActive(true);
     }
     if (roomCodeField)
         roomCodeField->SetText(code);

@@ -74,6 +74,8 @@ void OnlineTableController::Start() {
         opponentPicture->sprite = ProfilePicture(other, malePictures, femalePictures, kNoPicture);
     if (ownName) ownName->text = me.name;
     if (opponentName) opponentName->text = other.name;
+    NameTheOpponent();
+    SeatTheCards();
 
     // The match-making animation starts.
     if (matchAnimation) matchAnimation->SetBool("Runit", true);
@@ -183,12 +185,66 @@ void OnlineTableController::OnRoomRecord(const net::DbSnapshot& s) {
     }
 }
 
+std::string OnlineTableController::OpponentName() const {
+    const std::string name = opponentName ? opponentName->text : std::string();
+    return name.empty() ? "Your friend" : name;
+}
+
+void OnlineTableController::NameTheOpponent() {
+    const std::string name = OpponentName();
+    if (waitingText) waitingText->text = "Waiting for " + name + " to pick a symbol";
+    if (opponentTurnText) opponentTurnText->text = name + " throws";
+    if (choiceTitle) choiceTitle->text = "Pick a symbol for " + name + ", then Ready";
+    if (leaveQuestionText) leaveQuestionText->text = "The room closes, and " + name + " is told you left.";
+}
+
+// Both phones show the creator on the left and the friend on the right, so
+// the two players see the table alike; the scene places this phone's card
+// on the right.
+void OnlineTableController::SeatTheCards() {
+    if (PlayerNumber() != 1 || !ownCard || !opponentCard) return;
+    auto* a = ownCard->GetComponent<UiRect>();
+    auto* b = opponentCard->GetComponent<UiRect>();
+    if (!a || !b) return;
+    std::swap(a->anchorMinX, b->anchorMinX);
+    std::swap(a->anchorMaxX, b->anchorMaxX);
+    std::swap(a->offsetMinX, b->offsetMinX);
+    std::swap(a->offsetMaxX, b->offsetMaxX);
+}
+
 void OnlineTableController::CloseRoom() {
+    AskBeforeLeaving();
+}
+
+bool OnlineTableController::AskBeforeLeaving() {
+    if (roomGoneRoutine_ || !leaveQuestion || leaveQuestion->ActiveSelf()) return false;
+    leaveQuestion->SetActive(true);
+    return true;
+}
+
+void OnlineTableController::StayAtTable() {
+    SetActive(leaveQuestion, false);
+}
+
+void OnlineTableController::ConfirmLeave() {
+    SetActive(leaveQuestion, false);
+    leftHere_ = true;
     if (database) database->SetRawJson(roomPath, "null");
 }
 
 void OnlineTableController::LeaveGoneRoom() {
     Log::Info("Room Deleted Animation Called");
+    // Why the room closed, as far as this phone can tell: its own player
+    // left, its own connection went, or else the other player is gone (by
+    // leaving, or by a connection the server saw end).
+    const bool cut = connectionLostRoutine_.IsRunning();
+    const std::string why = leftHere_ ? "You left the room"
+                            : cut     ? "The connection was lost"
+                                      : OpponentName() + " left the room";
+    if (roomGoneText) roomGoneText->text = why;
+    if (record && !record->roomCode.empty() && !leftHere_ && !roomGoneRoutine_)
+        record->leaveNotice = why; // the menu says it again
+    SetActive(leaveQuestion, false);
     if (connectionLostRoutine_) StopRoutine(connectionLostRoutine_);
     SetActive(connectionLost, false);
     if (database) database->SetRawJson(roomPath, "null");

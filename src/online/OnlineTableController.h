@@ -50,6 +50,19 @@ class OnlineTableController : public Behaviour<OnlineTableController>, public On
     // not offered while a throw is presented.
     GameObject* connectionLost = nullptr;
     GameObject* passTurnControl = nullptr;
+    // The texts that name the other player: the thrower's wait for the
+    // symbol, the chooser's wait for the throw and what to do, and why the
+    // room closed.
+    Label* waitingText = nullptr;
+    Label* opponentTurnText = nullptr;
+    Label* choiceTitle = nullptr;
+    Label* roomGoneText = nullptr;
+    // The players' cards: the room's creator on the left, on both phones.
+    GameObject* ownCard = nullptr;
+    GameObject* opponentCard = nullptr;
+    // "Leave the game?": the back control asks before the room closes for both.
+    GameObject* leaveQuestion = nullptr;
+    Label* leaveQuestionText = nullptr;
     std::string envelopePassword; // the envelope password (a setting)
     int thrower = 1;
     std::shared_ptr<online::GameServerCall> throwCall; // the throw request in flight
@@ -80,8 +93,14 @@ class OnlineTableController : public Behaviour<OnlineTableController>, public On
     static constexpr const char* kConnectionLostNotice = "The connection to the game's server was lost";
 
     // The end of the game.
-    void CloseRoom() override; // the settings panel's back control
+    void CloseRoom() override; // the settings panel's back control: asks first
+    bool AskBeforeLeaving() override;
+    void ConfirmLeave();         // "Leave": the room closes for both phones
+    void StayAtTable() override; // "Stay"
+    bool AskingToLeave() const override { return leaveQuestion && leaveQuestion->ActiveSelf(); }
     void LeaveGoneRoom();
+    // The other player's name as this table shows it ("Your friend" without one).
+    std::string OpponentName() const;
 
     // The turn exchange (controls).
     // A tap on the table or the throw control: the throw on this phone's
@@ -121,7 +140,10 @@ class OnlineTableController : public Behaviour<OnlineTableController>, public On
     int PlayerNumber() const;
     bool HoldsThrow() const;
 
+    void NameTheOpponent();
+    void SeatTheCards();
     std::shared_ptr<online::Envelope> envelope_; // shared: the client keeps a reference
+    bool leftHere_ = false;                      // this phone's player chose to leave
     std::shared_ptr<online::GameServerClient> client_;
     std::vector<std::shared_ptr<net::DbSubscription>> subscriptions_;
     RoutineHandle roomGoneRoutine_, connectionLostRoutine_;

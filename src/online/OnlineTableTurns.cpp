@@ -12,6 +12,7 @@
 #include "protocol/RecordJson.h"
 #include "table/OnlineSymbolDisplays.h"
 #include "table/SymbolButtons.h"
+#include "table/SymbolNames.h"
 #include "table/ThrowController.h"
 
 #include <chrono>
@@ -45,6 +46,7 @@ void OnlineTableController::ConfirmSymbol() {
     symbolChoiceRecord.symbolAndTime = SymbolChoiceText(symbol);
     std::string json = online::ToJson(symbolChoiceRecord);
     if (symbolDisplays) symbolDisplays->ShowInChooserFrame(symbol - 1);
+    GetWorld().Announce("You picked " + SymbolName(symbol) + ". " + OpponentName() + " throws.");
     WriteRecord(roomPath, json);
     Log::Info("Ready Button Data: " + json);
     symbolButtons->ReleaseAll();
@@ -63,6 +65,8 @@ void OnlineTableController::AcceptSymbolChoice(const std::string& symbolText, co
     if (std::llabs(diff) <= 15) {
         if (symbolDisplays) symbolDisplays->Show(1, *symbol - 1);
         if (throwController) throwController->SetThrowOpen(1);
+        GetWorld().Announce(OpponentName() + " picked " + SymbolName(*symbol) +
+                            ". Tap the table, or press Space, to throw.");
     }
     Log::Info("Option Choosen: 1");
 }

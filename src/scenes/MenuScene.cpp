@@ -74,6 +74,7 @@ GameObject& Notice(World& w, const std::string& name, float ay, float cy, const 
     GameObject& o = ui::Box(w, name, nullptr, 0.5f, ay, 0, cy, 460, 96);
     ui::AddImage(o, "", color, 24);
     ui::Text(w, name + " Text", &o, text, ui::kBodySize, true);
+    ui::Announce(o, {}, true);
     o.SetActive(false);
     return o;
 }
@@ -118,8 +119,8 @@ void BuildProfileCard(World& w, MainMenu& m) {
     Label& name = ui::Text(w, "ProfileName", &ui::Box(w, "ProfileNameBox", &card, 0, 0.5f, 300, -20, 240, 50),
                            "", ui::kTitleSize * 0.8f, true, ui::colors::kText, TextAlign::Left);
     m.profileNames.push_back(&name);
-    ui::MakeButton(w, "Account", &card, 0, 0.5f, 300, 40, 200, 56, "Edit profile", ui::Style::Plain,
-                   [&m] { m.EditProfile(); });
+    ui::MakeButton(w, "Account", &card, 0, 0.5f, 300, 36, 200, ui::kMinTouch, "Edit profile",
+                   ui::Style::Plain, [&m] { m.EditProfile(); });
 
     GameObject& store = ui::Box(w, "StoreAndCoinItem", nullptr, 0.5f, 0, 0, 270, 300, 50);
     ui::Text(w, "StoreAndCoinText", &store, "Six dice. One table.", ui::kSmallSize, false,
@@ -140,6 +141,7 @@ void BuildMainPanel(World& w, MainMenu& m, GameObject& panels) {
                    ui::Style::Secondary, [&m] { m.ShowTutorialVideo(); });
     ui::MakeButton(w, "CheckUpdate", &mainPanel, 0.5f, 0, 0, 395, 400, ui::kTouch, "About this version",
                    ui::Style::Plain, [&m] { m.OfferUpdateWhenOlder(); });
+    ui::Announce(mainPanel, "Menu");
 }
 
 void BuildOnlineChoice(World& w, MainMenu& m, GameObject& panels) {
@@ -152,6 +154,7 @@ void BuildOnlineChoice(World& w, MainMenu& m, GameObject& panels) {
                    ui::Style::Primary, [&m] { m.ShowJoinPanel(); });
     ui::MakeButton(w, "OnlineBack", &choice, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,
                    [&m] { m.Back(); });
+    ui::Announce(choice, "Play a friend: create a room, or join one");
 }
 
 void BuildCreatePanel(World& w, MainMenu& m, GameObject& panels) {
@@ -160,9 +163,11 @@ void BuildCreatePanel(World& w, MainMenu& m, GameObject& panels) {
     ui::Text(w, "CreateTitle", &ui::Box(w, "CreateTitleBox", &create, 0.5f, 0, 0, 56, 440, 60),
              "Your room code", ui::kTitleSize * 0.8f, true);
     // The code in groups, for reading it out; a tap copies it where there is a clipboard.
-    GameObject& codeBox = ui::Box(w, "MyCodeBox", &create, 0.5f, 0, 0, 140, 440, 70);
+    GameObject& codeBox = ui::Box(w, "MyCodeBox", &create, 0.5f, 0, 0, 140, 440, ui::kMinTouch);
     m.roomCodeText = &ui::Text(w, "MyCode", &codeBox, "", ui::kTitleSize * 1.1f, true, ui::colors::kPrimary);
     codeBox.AddComponent<Button>().AddListener([&share] { share.CopyCode(); });
+    ui::Announce(create, "Your room code. Waiting for your friend to join.");
+    ui::Announce(m.roomCodeText->Object(), {}, true); // the code, once it is drawn
     Button& whatsapp = ui::MakeButton(w, "ShareCode", &create, 0.5f, 0, 0, 240, 400, ui::kTouch,
                                       "Share the code", ui::Style::Secondary, [&share] { share.Share(); });
     share.shareControl = &whatsapp;
@@ -174,7 +179,8 @@ void BuildCreatePanel(World& w, MainMenu& m, GameObject& panels) {
     GameObject& failed = ui::Box(w, "CreateFailed", &create, 0.5f, 0, 0, 180, 460, 200);
     ui::AddImage(failed, "", ui::colors::kCard, 24).raycastTarget = true;
     ui::Text(w, "CreateFailedText", &ui::Box(w, "CreateFailedTextBox", &failed, 0.5f, 0, 0, 50, 440, 80),
-             MainMenu::kNoAnswer, ui::kSmallSize, true, ui::colors::kWarning);
+             MainMenu::kNoAnswer, ui::kSmallSize, true, ui::colors::kWarningText);
+    ui::Announce(failed, MainMenu::kNoAnswer);
     ui::MakeButton(w, "RetryCreate", &failed, 0.5f, 1, 0, -50, 300, 72, "Try again", ui::Style::Primary,
                    [&m] { m.CreateRoom(); });
     failed.SetActive(false);
@@ -182,16 +188,25 @@ void BuildCreatePanel(World& w, MainMenu& m, GameObject& panels) {
 }
 
 void BuildJoinPanel(World& w, MainMenu& m, GameObject& panels) {
-    GameObject& join = ui::Card(w, "JoinRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 420);
-    ui::Text(w, "JoinTitle", &ui::Box(w, "JoinTitleBox", &join, 0.5f, 0, 0, 56, 440, 60),
+    GameObject& join = ui::Card(w, "JoinRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 460);
+    ui::Text(w, "JoinTitle", &ui::Box(w, "JoinTitleBox", &join, 0.5f, 0, 0, 50, 440, 56),
              "Enter the room code", ui::kTitleSize * 0.8f, true);
-    InputField& code = ui::MakeInput(w, "RoomCodeInput", &join, 0.5f, 0, 0, 150, 420, ui::kTouch, "Room code",
+    ui::Announce(join, "Enter the room code");
+    // A friend who came by an invitation is told so, and by whom.
+    Label& invited =
+        ui::Text(w, "InvitedText", &ui::Box(w, "InvitedTextBox", &join, 0.5f, 0, 0, 102, 440, 40), "",
+                 ui::kSmallSize, true, ui::colors::kPrimary);
+    ui::Announce(invited.Object(), {}, true);
+    invited.Object().SetActive(false);
+    m.invitedText = &invited;
+    InputField& code = ui::MakeInput(w, "RoomCodeInput", &join, 0.5f, 0, 0, 176, 420, ui::kTouch, "Room code",
                                      "EnteredRoomCode");
     code.content = InputField::Content::Digits;
     code.characterLimit = 11;
+    code.onSubmit.push_back([&m] { m.Join(); });
     m.enteredCode = code.textLabel;
     m.roomCodeField = &code;
-    ui::MakeButton(w, "Join", &join, 0.5f, 0, 0, 255, 400, ui::kTouch, "Join", ui::Style::Primary,
+    ui::MakeButton(w, "Join", &join, 0.5f, 0, 0, 284, 400, ui::kTouch, "Join", ui::Style::Primary,
                    [&m] { m.Join(); });
     ui::MakeButton(w, "JoinBack", &join, 0.5f, 1, 0, -56, 240, 72, "Back", ui::Style::Plain,
                    [&m] { m.Back(); });
@@ -231,11 +246,13 @@ void BuildOverlays(World& w, const GameContext& ctx, MainMenu& m) {
     updateCard.GetComponent<Image>()->color = Color::Rgba(16, 13, 11, 250); // nothing shows through
     // Where the game is a page, the newest build comes with a reload, not from a store.
     const bool page = w.GetDevice().UpdatesByReload();
-    ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &updateCard, 0.5f, 0, 0, 90, 440, 110),
-             "Velkoda " + ctx.appVersion +
-                 (page ? "\nA reload brings the newest version."
-                       : "\nA newer version may be waiting in the store."),
-             ui::kBodySize, false);
+    Label& updateText =
+        ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &updateCard, 0.5f, 0, 0, 90, 440, 110),
+                 "Velkoda " + ctx.appVersion +
+                     (page ? "\nA reload brings the newest version."
+                           : "\nA newer version may be waiting in the store."),
+                 ui::kBodySize, false);
+    ui::Announce(update, updateText.text);
     ui::MakeButton(w, "UpdateApp", &updateCard, 0.5f, 1, 0, -150, 400, ui::kTouch,
                    page ? "Load the newest version" : "Open the store", ui::Style::Primary,
                    [&m] { m.OpenStorePage(); });
@@ -247,6 +264,7 @@ void BuildOverlays(World& w, const GameContext& ctx, MainMenu& m) {
     GameObject& toast = ui::Box(w, "Toast", nullptr, 0.5f, 1, 0, -120, 400, 64);
     ui::AddImage(toast, "", Color{0, 0, 0, 0.75f}, 20);
     m.toastText = &ui::Text(w, "ToastText", &toast, "", ui::kSmallSize);
+    ui::Announce(toast, {}, true);
     toast.SetActive(false);
     m.toast = &toast;
 

@@ -15,6 +15,7 @@
 #include "table/OnlineSymbolDisplays.h"
 #include "table/RecordedThrows.h"
 #include "table/SymbolButtons.h"
+#include "table/SymbolNames.h"
 #include "table/SymbolPicture.h"
 #include "table/TableFraming.h"
 #include "table/ThrowControlLook.h"
@@ -37,6 +38,8 @@ namespace {
 constexpr float kBannerRowY = 198, kBannerRowHeight = 52;
 constexpr float kSymbolRowY = -241, kSymbolRowHeight = 132; // centre from the bottom
 constexpr float kTableTop = kBannerRowY + kBannerRowHeight / 2 + 8;
+// The status line between the back and settings controls; a long name takes two lines.
+constexpr float kStatusWidth = 340;
 constexpr float kTableBottom = -kSymbolRowY + kSymbolRowHeight / 2 + 8;
 
 std::string Symbol(int i) {
@@ -79,13 +82,19 @@ std::shared_ptr<AnimatorController> MatchMaking() {
 }
 
 // A player's picture and name in a bottom corner, clear of the throw
-// control between them and of the dice, which come to rest up the table.
-Label& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Image*& picture) {
+// control between them and of the dice, which come to rest up the table;
+// `tag` under the name says whose card it is ("you").
+Label& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Image*& picture,
+                  const std::string& tag) {
     GameObject& card = ui::Card(w, prefix + "Card", nullptr, ax, 1, cx, -76, 178, 84);
-    GameObject& pic = ui::Box(w, prefix + "Picture", &card, 0, 0.5f, 44, 0, 68, 68);
+    GameObject& pic = ui::Box(w, prefix + "Picture", &card, 0, 0.5f, 44, 0, 72, 72);
     picture = &ui::AddImage(pic, "");
     picture->raycastTarget = true;
-    return ui::Text(w, prefix + "Name", &ui::Box(w, prefix + "NameBox", &card, 0, 0.5f, 130, 0, 88, 50), "",
+    if (!tag.empty())
+        ui::Text(w, prefix + "Tag", &ui::Box(w, prefix + "TagBox", &card, 0, 0.5f, 130, 20, 88, 28), tag,
+                 ui::kSmallSize, false, ui::colors::kMuted, TextAlign::Left);
+    return ui::Text(w, prefix + "Name",
+                    &ui::Box(w, prefix + "NameBox", &card, 0, 0.5f, 130, tag.empty() ? 0 : -12, 88, 36), "",
                     ui::kSmallSize, true, ui::colors::kText, TextAlign::Left);
 }
 
@@ -139,9 +148,14 @@ OnlineTableController& AddControllers(World& w, const GameContext& ctx, const sc
     am.http = ctx.online.http;
     am.gameServerUrl = ctx.settings.gameServerUrl;
 
-    // The players in the bottom corners: the opponent left, this phone's player right.
-    am.opponentName = &PlayerCard(w, "Opponent", 0, 103, am.opponentPicture);
-    am.ownName = &PlayerCard(w, "Me", 1, -103, am.ownPicture);
+    // The players in the bottom corners: the opponent left, this phone's
+    // player right (the controller seats the room's creator on the left).
+    am.opponentName = &PlayerCard(w, "Opponent", 0, 103, am.opponentPicture, "");
+    am.ownName = &PlayerCard(w, "Me", 1, -103, am.ownPicture, "you");
+    am.opponentCard = w.Find("OpponentCard");
+    am.ownCard = w.Find("MeCard");
+    // The presence check behind the opponent's picture only writes the log: no stop for the keyboard.
+    am.opponentPicture->Object().AddComponent<ControlDescription>().listed = false;
     // The throw hint of the local table means nothing here: an online throw
     // comes from the turn, not from any tap.
     parts.cover->SetActive(false);
@@ -149,14 +163,19 @@ OnlineTableController& AddControllers(World& w, const GameContext& ctx, const sc
     return am;
 }
 
-void BuildStatusLine(World& w, ThrowController& bh) {
-    // The waiting panel and the opponent-turn indicator with its red screen.
-    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, 0, 130, 300, 60);
-    ui::Text(w, "WaitingText", &waiting, "Waiting for a symbol…", ui::kSmallSize);
+void BuildStatusLine(World& w, OnlineTableController& am, ThrowController& bh) {
+    // The waiting panel and the opponent-turn indicator with its red screen;
+    // the controller puts the other player's name into their texts.
+    GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, 0, 130, kStatusWidth, 60);
+    am.waitingText = &ui::Text(w, "WaitingText", &waiting, "Waiting for a symbol…", ui::kSmallSize);
+    am.waitingText->Object().GetComponent<UiRect>()->Fill(4);
+    ui::Announce(waiting, {}, true);
     waiting.SetActive(false);
     bh.waitingForSymbol = &waiting;
-    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, 0, 130, 300, 60);
-    ui::Text(w, "OpponentTurnText", &opponentTurn, "Your friend throws", ui::kSmallSize);
+    GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, 0, 130, kStatusWidth, 60);
+    am.opponentTurnText =
+        &ui::Text(w, "OpponentTurnText", &opponentTurn, "Your friend throws", ui::kSmallSize);
+    ui::Announce(opponentTurn, {}, true);
     GameObject& red = ui::FillBox(w, "RedOpponentScreen", &opponentTurn);
     ui::AddImage(red, "", ui::colors::kWarning, 28);
     red.SetActive(false);
@@ -187,8 +206,10 @@ void BuildSymbolChoice(World& w, OnlineTableController& am, ThrowController& bh,
                        OnlineSymbolDisplays& adjuster) {
     GameObject& choice =
         ui::Card(w, "ClientQuiltoButtonOption", nullptr, 0.5f, 1, 0, kSymbolRowY, 500, kSymbolRowHeight);
-    ui::Text(w, "ChoiceTitle", &ui::Box(w, "ChoiceTitleBox", &choice, 0.5f, 0, 0, 24, 460, 34),
-             "Pick a symbol", ui::kBodySize, true);
+    am.choiceTitle =
+        &ui::Text(w, "ChoiceTitle", &ui::Box(w, "ChoiceTitleBox", &choice, 0.5f, 0, 0, 24, 470, 34),
+                  "Pick a symbol", ui::kSmallSize, true);
+    ui::Announce(am.choiceTitle->Object(), {}, true);
     auto& symbols = choice.AddComponent<SymbolButtons>();
     for (int i = 0; i < 6; ++i) {
         std::string n = "Symbol " + std::to_string(i + 1);
@@ -200,6 +221,7 @@ void BuildSymbolChoice(World& w, OnlineTableController& am, ThrowController& bh,
         ui::AddImage(overlay, "", Color::Rgba(236, 228, 214), 16);
         symbols.unpressedOverlays.push_back(&overlay);
         ui::AddImage(ui::FillBox(w, n + " Picture", &b, 7), Symbol(i));
+        b.AddComponent<ControlDescription>().label = SymbolName(i + 1);
         std::string number = std::to_string(i + 1);
         b.AddComponent<Button>().AddListener([&symbols, number] { symbols.Press(number); });
     }
@@ -230,7 +252,7 @@ void BindThrowControls(World& w, const scenes::TableParts& parts, OnlineTableCon
     parts.sound->onValueChanged.push_back([h](bool) { h->ApplySoundToggle(); });
     parts.topView->AddListener([h] { h->ToggleTopView(); });
 
-    Button& pass = ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -175, 50, 160, 56, "Pass turn",
+    Button& pass = ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -180, 50, 170, ui::kMinTouch, "Pass turn",
                                   ui::Style::Plain, [m] { m->PassTurn(); });
     am.passTurnControl = &pass.Object();
 
@@ -251,6 +273,7 @@ void BuildTurnBanner(World& w, OnlineTableController& am, ThrowController& bh, O
     cue.opponentName = am.opponentName;
     cue.banner = &banner;
     cue.bannerText = &ui::Text(w, "TurnBannerText", &banner, "", ui::kBodySize, true);
+    ui::Announce(banner, {}, true);
     banner.SetActive(false);
     am.opponentPicture->Object().AddComponent<Button>().AddListener([m] { m->CheckPresence(); });
 
@@ -259,7 +282,7 @@ void BuildTurnBanner(World& w, OnlineTableController& am, ThrowController& bh, O
     Image& matchedCard = *matched.GetComponent<Image>();
     matchedCard.raycastTarget = false;
     matchedCard.color.a = 1; // the status line under it does not show through
-    ui::Text(w, "MatchedText", &matched, "Matched! Have fun", ui::kSmallSize, true);
+    ui::Announce(ui::Text(w, "MatchedText", &matched, "Matched! Have fun", ui::kSmallSize, true).Object());
     auto& mm = matched.AddComponent<Animator>();
     mm.controller = MatchMaking();
     am.matchAnimation = &mm;
@@ -267,15 +290,39 @@ void BuildTurnBanner(World& w, OnlineTableController& am, ThrowController& bh, O
 
 void BuildRoomNotices(World& w, OnlineTableController& am) {
     GameObject& gone = ui::Card(w, "RoomDeletedAnimation", nullptr, 0.5f, 0.5f, 0, 0, 460, 140);
-    ui::Text(w, "RoomDeletedText", &gone, "The room has closed", ui::kTitleSize * 0.8f, true);
+    am.roomGoneText =
+        &ui::Text(w, "RoomDeletedText", &gone, "The room has closed", ui::kTitleSize * 0.8f, true);
+    ui::Announce(gone, {}, true);
     gone.SetActive(false);
     am.roomGoneNotice = &gone;
 
     GameObject& lost = ui::Card(w, "ConnectionLost", nullptr, 0.5f, 0, 0, kBannerRowY, 500, kBannerRowHeight);
     ui::Text(w, "ConnectionLostText", &lost, "Connection lost — reconnecting…", ui::kSmallSize, true,
-             ui::colors::kWarning);
+             ui::colors::kWarningText);
+    ui::Announce(lost);
     lost.SetActive(false);
     am.connectionLost = &lost;
+}
+
+// "Leave the game?": over everything, taking every tap, until the player answers.
+void BuildLeaveQuestion(World& w, OnlineTableController& am) {
+    OnlineTableController* m = &am;
+    GameObject& question = ui::FillBox(w, "LeaveQuestion", nullptr);
+    ui::AddImage(question, "", Color{0, 0, 0, 0.55f}).raycastTarget = true;
+    GameObject& card = ui::Card(w, "LeaveCard", &question, 0.5f, 0.5f, 0, 0, 492, 330);
+    card.GetComponent<Image>()->color.a = 0.98f; // the table does not show through the question
+    ui::Text(w, "LeaveTitle", &ui::Box(w, "LeaveTitleBox", &card, 0.5f, 0, 0, 52, 440, 50), "Leave the game?",
+             ui::kTitleSize * 0.8f, true);
+    am.leaveQuestionText =
+        &ui::Text(w, "LeaveText", &ui::Box(w, "LeaveTextBox", &card, 0.5f, 0, 0, 122, 440, 72), "",
+                  ui::kSmallSize, false, ui::colors::kText);
+    ui::MakeButton(w, "LeaveRoom", &card, 0.5f, 1, -110, -66, 200, ui::kTouch, "Leave", ui::Style::Warning,
+                   [m] { m->ConfirmLeave(); });
+    ui::MakeButton(w, "StayInRoom", &card, 0.5f, 1, 110, -66, 200, ui::kTouch, "Stay", ui::Style::Secondary,
+                   [m] { m->StayAtTable(); });
+    ui::Announce(question, {}, false);
+    question.SetActive(false);
+    am.leaveQuestion = &question;
 }
 } // namespace
 
@@ -285,7 +332,7 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     OnlineTableController& am = AddControllers(w, ctx, parts, recorded);
     ThrowController& bh = *am.throwController;
     GameObject& manager = am.Object();
-    BuildStatusLine(w, bh);
+    BuildStatusLine(w, am, bh);
     OnlineSymbolDisplays& adjuster = BuildSymbolDisplays(w, manager);
     BuildSymbolChoice(w, am, bh, adjuster);
     BindThrowControls(w, parts, am, bh, manager);
@@ -295,6 +342,8 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     scenes::AddSettingsPanel(w, manager, true);
 
     BuildRoomNotices(w, am);
+    BuildLeaveQuestion(w, am);
+    parts.title->text = "The online table.";
 
     if (auto* bound = parts.camera->GetComponent<TableFraming>()) {
         bound->topInset = std::max(bound->topInset, kTableTop);

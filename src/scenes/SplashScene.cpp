@@ -42,6 +42,12 @@ void BuildSplashScene(World& w, const GameContext& ctx) {
 
     ui::Text(w, "Tagline", &ui::Box(w, "TaglineBox", nullptr, 0.5f, 0.62f, 0, 0, 480, 60),
              "Six dice. One table.", ui::kBodySize, false, ui::colors::kMuted);
+    logo.AddComponent<AnnouncedText>().text = "Velkoda. Six dice. One table.";
+
+    // The whole screen: a tap starts at once.
+    GameObject& tap = ui::FillBox(w, "SplashTap", nullptr);
+    auto& tapButton = tap.AddComponent<Button>();
+    tap.AddComponent<ControlDescription>().label = "Start";
 
     // Kept for the whole run; the menu finds the version checker on it.
     GameObject& services = w.CreateObject("Services");
@@ -61,6 +67,7 @@ void BuildSplashScene(World& w, const GameContext& ctx) {
     auto& splash = w.CreateObject("Splash").AddComponent<SplashScreen>();
     splash.logoAnimation = &anim;
     splash.keptObject = &services;
+    tapButton.AddListener([&splash] { splash.Skip(); });
     ui::UprightCover(w);
 }
 

@@ -24,6 +24,8 @@ using table::TablePhysics;
 namespace {
 
 constexpr float kHalfX = TableLayout::kHalfX, kHalfZ = TableLayout::kHalfZ;
+// The round controls in the table's corners: 48 CSS pixels on a phone 360 wide, and a little more.
+constexpr float kCornerControl = 76;
 
 GameObject& StaticBox(World& w, std::string name, Vec3 at, Vec3 size, const physics::Material& m) {
     auto& o = w.CreateObject(std::move(name));
@@ -203,11 +205,16 @@ void BuildThrowControls(World& w, TableParts& parts) {
     auto& screen = UiObject(w, "ScreenClickBtn");
     screen.GetComponent<UiRect>()->Fill();
     parts.screenClick = &screen.AddComponent<Button>();
+    // The whole table is no stop of its own: the throw control stands for it.
+    auto& screenDescription = screen.AddComponent<ControlDescription>();
+    screenDescription.label = "Throw the dice";
+    screenDescription.listed = false;
 
     auto& control = UiObject(w, "ThrowControl");
     control.SetTag("TransparentButton");
     control.GetComponent<UiRect>()->Place(0.5f, 1, 0, -90, 150, 150);
     parts.throwControl = &control.AddComponent<Button>();
+    control.AddComponent<ControlDescription>().label = "Throw the dice";
     // The ring first, the icon on it; the ring and caption are the
     // decorations that give way while the finger rests on the control.
     auto& ring = UiObject(w, "ThrowRing", &control);
@@ -226,7 +233,8 @@ void BuildThrowControls(World& w, TableParts& parts) {
 // The sound switch and the view control in the top corners.
 void BuildCornerControls(World& w, TableParts& parts) {
     auto& sound = UiObject(w, "SoundButton");
-    sound.GetComponent<UiRect>()->Place(1, 0, -50, 50, 64, 64);
+    sound.GetComponent<UiRect>()->Place(1, 0, -50, 50, kCornerControl, kCornerControl);
+    sound.AddComponent<ControlDescription>().label = "Sound";
     sound.AddComponent<Image>().color = Color::Rgba(0, 0, 0, 0); // the touch area
     auto& off = UiObject(w, "SoundOff", &sound);
     off.GetComponent<UiRect>()->Fill();
@@ -239,7 +247,8 @@ void BuildCornerControls(World& w, TableParts& parts) {
     parts.sound->offMark = &off;
 
     auto& view = UiObject(w, "TopViewButton");
-    view.GetComponent<UiRect>()->Place(0, 0, 50, 50, 64, 64);
+    view.GetComponent<UiRect>()->Place(0, 0, 50, 50, kCornerControl, kCornerControl);
+    view.AddComponent<ControlDescription>().label = "Top view";
     view.AddComponent<Image>().sprite = "ui/icon_view.png";
     parts.topView = &view.AddComponent<Button>();
 }
@@ -264,6 +273,9 @@ TableParts BuildTable(World& w) {
     }
 
     parts.cover = &BuildCover(w);
+    // What a player who cannot see the table hears as it opens.
+    parts.title = &w.CreateObject("TableTitle").AddComponent<AnnouncedText>();
+    parts.title->text = "The table. Tap it, or press Space, to throw the dice.";
     auto& die = BuildDie(w, "Dice");
     die.GetTransform().SetPosition({0, -10, 0});
     die.SetActive(false);

@@ -10,6 +10,7 @@
 
 namespace velkoda {
 
+class AnnouncedText;
 class Button;
 class ThrowController;
 class Toggle;
@@ -25,6 +26,7 @@ struct TableParts {
     Button* throwControl = nullptr; // the visible throw control with its decorations
     Toggle* sound = nullptr;
     Button* topView = nullptr;
+    AnnouncedText* title = nullptr; // what the table's screen is called as it opens
 };
 
 // The table, its camera, lights and controls.

@@ -8,6 +8,7 @@
 #include "scenes/UiKit.h"
 
 #include "common/CrossSceneRecord.h"
+#include "platform/engine/Ui.h"
 #include "table/ThrowController.h"
 #include "tutorial/TutorialGuide.h"
 
@@ -25,10 +26,14 @@ void BuildTutorialScene(World& w, const GameContext&) {
 
     TableParts parts = BuildTable(w);
     auto& controller = w.CreateObject("TutorialHandler");
-    controller.AddComponent<TutorialGuide>();
+    auto& guide = controller.AddComponent<TutorialGuide>();
     AddTableController(w, controller, parts);
+    // A tap that throws tells the guide first (it looks at whether it will throw).
+    for (Button* tap : {parts.screenClick, parts.throwControl})
+        tap->onClick.insert(tap->onClick.begin(), [&guide] { guide.OnTapThrow(); });
     AddTutorialPanels(w, controller);
     AddSettingsPanel(w, controller, false);
+    parts.title->text = "The tutorial's table.";
     ui::UprightCover(w);
 }
 

@@ -54,7 +54,7 @@ Color StyleColor(Style s) {
     case Style::Warning:
         return colors::kWarning;
     case Style::Plain:
-        return Color::Rgba(255, 255, 255, 40);
+        return colors::kPlain;
     }
     return colors::kSecondary;
 }
@@ -74,9 +74,11 @@ Button& MakeButton(World& w, const std::string& name, GameObject* parent, float 
 }
 
 Button& IconButton(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx,
-                   float cy, float size, const std::string& icon, std::function<void()> onClick) {
+                   float cy, float size, const std::string& icon, const std::string& label,
+                   std::function<void()> onClick) {
     GameObject& o = Box(w, name, parent, ax, ay, cx, cy, size, size);
     AddImage(o, "ui/circle.png", colors::kCard, size / 2).raycastTarget = true;
+    o.AddComponent<ControlDescription>().label = label;
     auto& b = o.AddComponent<Button>();
     if (onClick) b.AddListener(std::move(onClick));
     GameObject& i = FillBox(w, name + " Icon", &o, size * 0.22f);
@@ -90,14 +92,21 @@ InputField& MakeInput(World& w, const std::string& name, GameObject* parent, flo
     GameObject& o = Box(w, name, parent, ax, ay, cx, cy, width, height);
     AddImage(o, "", Color::Rgba(255, 255, 255, 235), 18).raycastTarget = true;
     auto& field = o.AddComponent<InputField>();
-    Label& ph = Text(w, name + " Placeholder", &o, placeholder, kBodySize, false,
-                     Color::Rgba(60, 50, 45, 140), TextAlign::Left);
+    Label& ph = Text(w, name + " Placeholder", &o, placeholder, kBodySize, false, colors::kPlaceholder,
+                     TextAlign::Left);
     ph.Object().GetComponent<UiRect>()->Fill(18);
-    Label& t = Text(w, textName, &o, "", kBodySize, true, Color::Rgba(40, 30, 25), TextAlign::Left);
+    Label& t = Text(w, textName, &o, "", kBodySize, true, colors::kFieldText, TextAlign::Left);
     t.Object().GetComponent<UiRect>()->Fill(18);
     field.textLabel = &t;
     field.placeholder = &ph.Object();
     return field;
+}
+
+AnnouncedText& Announce(GameObject& o, const std::string& text, bool followChanges) {
+    auto& a = o.AddComponent<AnnouncedText>();
+    a.text = text;
+    a.repeatOnChange = followChanges;
+    return a;
 }
 
 GameObject& ClickSound(World& w, const std::string& name) {
@@ -122,6 +131,7 @@ GameObject& UprightCover(World& w) {
     GameObject& overlay = FillBox(w, "OrientationWaitingOverlay", nullptr);
     AddImage(overlay, "", colors::kBackdrop).raycastTarget = true;
     Text(w, "OrientationText", &overlay, "Turn your phone upright", kTitleSize * 0.8f, true);
+    Announce(overlay);
     w.CreateObject("UprightGuard").AddComponent<velkoda::UprightCover>().cover = &overlay;
     return overlay;
 }

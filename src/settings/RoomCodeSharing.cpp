@@ -1,5 +1,6 @@
 #include "settings/RoomCodeSharing.h"
 
+#include "common/Invitation.h"
 #include "settings/PopupMessage.h"
 
 namespace velkoda {
@@ -26,7 +27,9 @@ void RoomCodeSharing::Start() {
 }
 
 std::string RoomCodeSharing::Invitation() const {
-    return InvitationText(roomCode, storePageLink, inviteLinkStart.empty() ? "" : inviteLinkStart + roomCode);
+    return InvitationText(
+        roomCode, storePageLink,
+        inviteLinkStart.empty() ? "" : inviteLinkStart + roomCode + InviterParameter(inviterName));
 }
 
 void RoomCodeSharing::Share() {

@@ -22,6 +22,7 @@ class RoomCodeSharing : public Behaviour<RoomCodeSharing> {
     std::string messagingPackage = "com.whatsapp";
     PopupMessage* popup = nullptr;
     std::string roomCode;
+    std::string inviterName; // this phone's player, named in the invitation link
 
     // The platform bridge, shared with the scene set-up; the desktop one when null.
     std::shared_ptr<share::ShareBridge> bridge;

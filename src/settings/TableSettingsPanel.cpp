@@ -13,6 +13,7 @@ constexpr const char* kPanelKey = "SettingAnimationKey";
 
 void TableSettingsPanel::OnCloned(const CloneMap& m) {
     themePreview = m.MapComponent(themePreview);
+    themeName = m.MapComponent(themeName);
     floor = m.Map(floor);
     panelAnimation = m.MapComponent(panelAnimation);
     settingsControl = m.Map(settingsControl);
@@ -28,26 +29,62 @@ void TableSettingsPanel::Start() {
     // edited store) would index past the lists: start from the first theme.
     if (theme_ < 0 || theme_ >= static_cast<int>(themePreviews.size())) theme_ = 0;
     ShowTheme();
-
-    Device& device = GetWorld().GetDevice();
-    // The tables opened from the menu are one step from it; the tutorial's
-    // table belongs to the first start, which has no way back.
-    const std::string& scene = GetWorld().ActiveSceneName();
-    const bool fromMenu = scene == scene::kLocalTable || scene == scene::kOnlineTable;
-    device.SetNavigationDepth(fromMenu ? 1 : 0, scene);
-    device.KeepScreenOn(true);
+    ReportScreen();
+    GetWorld().GetDevice().KeepScreenOn(true);
 }
 
 void TableSettingsPanel::Update() {
-    if (!GetWorld().GetInput().GetKeyDown(Key::Back)) return;
-    if (GetWorld().GetDevice().CanQuit())
-        GetWorld().Quit();
-    else
-        Back();
+    if (GetWorld().GetInput().GetKeyDown(Key::Back)) BackKey();
+    ReportScreen();
+}
+
+void TableSettingsPanel::BackKey() {
+    OnlineRoomControl* room = Room();
+    if (!GetWorld().GetDevice().CanQuit()) {
+        // A browser's back is a step back: it answers the leave question
+        // with "stay", as it closes a panel, and is otherwise the back control.
+        if (room && room->AskingToLeave())
+            room->StayAtTable();
+        else
+            Back();
+        return;
+    }
+    // A room with a friend in it is not closed by one key press: the leave
+    // question comes first, and the key asked again quits as before.
+    if (room && room->AskBeforeLeaving()) return;
+    GetWorld().Quit();
+}
+
+// The tables opened from the menu are one step of the back navigation from
+// it, the tutorial's table (the first start's, with no way back) none; the
+// open settings panel and the leave question one more each.
+void TableSettingsPanel::ReportScreen() {
+    const std::string& scene = GetWorld().ActiveSceneName();
+    int depth = scene == scene::kLocalTable || scene == scene::kOnlineTable ? 1 : 0;
+    std::string screen = scene;
+    if (panelAnimation && panelAnimation->GetInteger(kPanelKey) == 1) {
+        ++depth;
+        screen = "SettingsPanel";
+    }
+    if (OnlineRoomControl* room = Room(); room && room->AskingToLeave()) {
+        ++depth;
+        screen = "LeaveQuestion";
+    }
+    if (depth == reportedDepth_ && screen == reportedScreen_) return;
+    reportedDepth_ = depth;
+    reportedScreen_ = screen;
+    GetWorld().GetDevice().SetNavigationDepth(depth, screen);
 }
 
 void TableSettingsPanel::OnDestroy() {
     GetWorld().GetDevice().KeepScreenOn(false);
+}
+
+OnlineRoomControl* TableSettingsPanel::Room() const {
+    if (GetWorld().ActiveSceneName() != scene::kOnlineTable) return nullptr;
+    for (auto& c : Object().Components())
+        if (auto* room = dynamic_cast<OnlineRoomControl*>(c.get())) return room;
+    return nullptr;
 }
 
 int TableSettingsPanel::StepTheme(int position, int direction) const {
@@ -59,6 +96,7 @@ int TableSettingsPanel::StepTheme(int position, int direction) const {
 void TableSettingsPanel::ShowTheme() {
     const auto i = static_cast<std::size_t>(theme_);
     if (themePreview && i < themePreviews.size()) themePreview->sprite = themePreviews[i];
+    if (themeName && i < themeNames.size()) themeName->text = themeNames[i];
     if (floor && i < themeFloors.size())
         if (auto* r = floor->GetComponent<MeshRenderer>()) r->material = themeFloors[i];
 }
@@ -96,16 +134,19 @@ void TableSettingsPanel::TogglePanel() {
 void TableSettingsPanel::OpenPanel() {
     if (onlineTable == 0) GetWorld().SetTimeScale(0);
     if (panelAnimation) panelAnimation->SetInteger(kPanelKey, 1);
+    SetActive(settingsControl, true);
 }
 
 void TableSettingsPanel::ClosePanel() {
     if (onlineTable == 0) GetWorld().SetTimeScale(1);
     if (panelAnimation) panelAnimation->SetInteger(kPanelKey, 0);
+    SetActive(settingsControl, false); // the settings control looks held only while the panel is open
 }
 
 void TableSettingsPanel::Back() {
     if (panelAnimation && panelAnimation->GetInteger(kPanelKey) == 1) {
         panelAnimation->SetInteger(kPanelKey, 0);
+        SetActive(settingsControl, false);
         // A panel that paused the game must not leave the table standing once
         // it is gone: closing by back resumes, as the close control does. On
         // the online table only the toggle pauses, and this undoes that too.
@@ -114,12 +155,9 @@ void TableSettingsPanel::Back() {
     }
     const std::string& current = GetWorld().ActiveSceneName();
     if (current == scene::kOnlineTable) {
-        // The online table's controller ends the room for both phones.
-        for (auto& c : Object().Components())
-            if (auto* room = dynamic_cast<OnlineRoomControl*>(c.get())) {
-                room->CloseRoom();
-                return;
-            }
+        // The online table's controller ends the room for both phones, once
+        // the player has said so.
+        if (OnlineRoomControl* room = Room()) room->CloseRoom();
     } else if (current == scene::kLocalTable) {
         GetWorld().LoadScene(scene::kMenu);
     }

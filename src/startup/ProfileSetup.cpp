@@ -3,6 +3,7 @@
 
 #include "common/ProfileText.h"
 
+#include "common/Invitation.h"
 #include "common/NumberText.h"
 #include "platform/engine/Files.h"
 #include "startup/MarkerFiles.h"
@@ -23,27 +24,48 @@ void ProfileSetup::Start() {
                                  {"nameEntry", nameEntry},
                                  {"backControl", backControl},
                                  {"clickSound", clickSound}});
+    editing_ = FileExists(GetWorld().DataPath(kProfileMarker));
     SetActive(genderPanel, true);
     SetActive(ParentOf(malePicturesPanel), false);
     SetActive(malePicturesPanel, false);
     SetActive(femalePicturesPanel, false);
-    SetActive(backControl, false);
+    // Editing can be called off from the first step; a first profile cannot.
+    SetActive(backControl, editing_);
     SetActive(namePanel, false);
     step = 0;
-    changing_ = FileExists(GetWorld().DataPath(kProfileMarker));
+    NameChanged(nameEntry ? nameEntry->text : std::string());
 }
 
 void ProfileSetup::Update() {
-    if (GetWorld().GetInput().GetKeyDown(Key::Back)) {
-        if (step > 0)
-            Back();
-        else if (changing_)
-            GetWorld().LoadScene(scene::kMenu);
-    }
+    if (GetWorld().GetInput().GetKeyDown(Key::Back)) Back();
+    // Each step is a step of the back navigation, from the menu's when
+    // changing a profile, from none on a first start.
     if (step != reportedStep_) {
         reportedStep_ = step;
-        GetWorld().GetDevice().SetNavigationDepth((changing_ ? 1 : 0) + step, scene::kProfile);
+        GetWorld().GetDevice().SetNavigationDepth((editing_ ? 1 : 0) + step, scene::kProfile);
     }
+}
+
+void ProfileSetup::SayAboutName(const std::string& text, bool warning) {
+    if (!nameHint) return;
+    nameHint->text = text;
+    nameHint->color = warning ? warningColor : hintColor;
+}
+
+void ProfileSetup::NameChanged(const std::string& name) {
+    if (nameCount) nameCount->text = std::to_string(Utf8Length(name)) + "/" + std::to_string(nameLimit);
+    // Once there is a name again, the rule replaces a complaint about none.
+    if (nameHint && nameHint->text == kNameMissing && !name.empty()) SayAboutName(kNameRule, false);
+}
+
+void ProfileSetup::NameRefused(std::string_view character) {
+    SayAboutName("\"" + std::string(character) +
+                     "\" would not reach your friend: use A-Z, digits and plain signs",
+                 true);
+}
+
+void ProfileSetup::NameFull() {
+    SayAboutName("A name has " + std::to_string(nameLimit) + " characters at most", true);
 }
 
 void ProfileSetup::ChooseGender(const char* letter, GameObject* panel) {
@@ -90,9 +112,12 @@ void ProfileSetup::ShowNamePanel() {
 
 void ProfileSetup::SubmitName() {
     PlayClickSound();
+    if (!nameEntry || nameEntry->text.empty()) {
+        SayAboutName(kNameMissing, true); // nothing is stored; the player is told why
+        return;
+    }
     // A name the other phone could not show as typed is not taken.
-    if (nameEntry && !nameEntry->text.empty() && NameAsOpponentSees(nameEntry->text) == nameEntry->text)
-        StartRoutine(SaveProfileAndMoveOn());
+    if (NameAsOpponentSees(nameEntry->text) == nameEntry->text) StartRoutine(SaveProfileAndMoveOn());
 }
 
 Routine ProfileSetup::SaveProfileAndMoveOn() {
@@ -101,7 +126,10 @@ Routine ProfileSetup::SaveProfileAndMoveOn() {
     w.Prefs().SetString(keys::kACInfo,
                         genderAndPicture + "," + (nameEntry ? nameEntry->text : std::string()));
     WriteTextFile(w.DataPath(kProfileMarker), markerFiller);
-    w.LoadScene(FileExists(w.DataPath(kTutorialMarker)) ? scene::kMenu : scene::kTutorial);
+    // A friend who came by an invitation goes to the room first; the
+    // tutorial waits one tap away in the menu.
+    const bool invited = invitation && invitation->Pending();
+    w.LoadScene(invited || FileExists(w.DataPath(kTutorialMarker)) ? scene::kMenu : scene::kTutorial);
 }
 
 void ProfileSetup::Back() {
@@ -118,8 +146,11 @@ void ProfileSetup::Back() {
         SetActive(ParentOf(malePicturesPanel), false);
         SetActive(malePicturesPanel, false);
         SetActive(femalePicturesPanel, false);
-        SetActive(backControl, false);
+        SetActive(backControl, editing_);
         step = 0;
+    } else if (editing_) {
+        // Leaving the screen stores nothing: the profile stays as it was.
+        GetWorld().LoadScene(scene::kMenu);
     }
 }
 

@@ -1,17 +1,22 @@
 #pragma once
 // The profile screen: gender, then picture, then name; on submit the
 // profile text is stored, the profile marker written and the game moves on
-// to the tutorial (first time) or the menu. The back key steps back as the
-// back control does; on the first step of a profile being changed from the
-// menu it returns there, the profile as it was. Each step is a step of the
-// platform's back navigation.
+// to the tutorial (first time), or the menu (the tutorial done, or a friend's
+// invitation waiting there). The name field says what it takes, what it
+// turned away and how much is left; Enter submits. When a profile exists
+// (edited from the menu), back on the first step returns to the menu and
+// changes nothing. Escape is back. Each step is a step of the platform's
+// back navigation (a browser's history).
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velkoda {
+
+class PendingInvitation;
 
 class ProfileSetup : public Behaviour<ProfileSetup> {
   public:
@@ -31,11 +36,27 @@ class ProfileSetup : public Behaviour<ProfileSetup> {
     int pictureNumber = 0;
     std::string markerFiller; // filler of the profile marker; nobody reads it
     RoutineHandle clickSoundRoutine;
+    // The name field's rule line and its character count ("4/16").
+    Label* nameHint = nullptr;
+    Label* nameCount = nullptr;
+    Color hintColor{}, warningColor{}; // the rule, and what was turned away
+    int nameLimit = 16;
+    // A friend's invitation waiting for the menu: the first profile goes there.
+    PendingInvitation* invitation = nullptr;
+
+    static constexpr const char* kNameRule =
+        "Letters A-Z, digits and plain signs: your friend's phone shows only these";
+    static constexpr const char* kNameMissing = "Type your name first";
 
     ProfileSetup();
 
     void Start() override;
     void Update() override;
+
+    // The name field's feedback.
+    void NameChanged(const std::string& name);
+    void NameRefused(std::string_view character);
+    void NameFull();
 
     void ChooseMale();
     void ChooseFemale();
@@ -50,9 +71,10 @@ class ProfileSetup : public Behaviour<ProfileSetup> {
     Routine SaveProfileAndMoveOn();
     Routine ClickSoundTimer();
     static GameObject* ParentOf(GameObject* o) { return o ? o->Parent() : nullptr; }
+    void SayAboutName(const std::string& text, bool warning);
     bool clickSoundStarted_ = false;
-    bool changing_ = false; // a stored profile is being changed (opened from the menu)
-    int reportedStep_ = -1;
+    bool editing_ = false;  // a profile exists: the screen was opened from the menu
+    int reportedStep_ = -1; // the step last told to the back navigation
 };
 
 } // namespace velkoda

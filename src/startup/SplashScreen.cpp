@@ -20,10 +20,25 @@ void SplashScreen::Start() {
     StartRoutine(RouteAfterSplash());
 }
 
+void SplashScreen::Update() {
+    const Input& in = GetWorld().GetInput();
+    if (in.GetKeyDown(Key::Enter) || in.GetKeyDown(Key::Space)) Skip();
+}
+
+void SplashScreen::Skip() {
+    Route();
+}
+
 Routine SplashScreen::RouteAfterSplash() {
     co_await WaitSeconds(5);
     if (logoAnimation) logoAnimation->SetBool("StartAnim", true);
     co_await WaitSeconds(0.6);
+    Route();
+}
+
+void SplashScreen::Route() {
+    if (routed_) return; // a tap and the end of the wait are one way out
+    routed_ = true;
     // Only the profile marker routes here; the tutorial marker is not looked at.
     GetWorld().LoadScene(FileExists(GetWorld().DataPath(kProfileMarker)) ? scene::kMenu : scene::kProfile);
 }

@@ -29,11 +29,12 @@ void DiceFadeOut::Update() {
     // Game time: the fade stands still with a paused table, like the dice.
     age_ += GetWorld().Time().DeltaTime();
     auto* mesh = GetComponent<MeshRenderer>();
-    if (age_ >= kSeconds || !mesh) {
+    const float seconds = GetWorld().ReducedMotion() ? kReducedSeconds : kSeconds;
+    if (age_ >= seconds || !mesh) {
         GetWorld().Destroy(Object());
         return;
     }
-    mesh->color.a = std::clamp(1.0f - age_ / kSeconds, 0.0f, 1.0f);
+    mesh->color.a = std::clamp(1.0f - age_ / seconds, 0.0f, 1.0f);
 }
 
 } // namespace velkoda

@@ -18,6 +18,7 @@ class DiceFadeOut : public Behaviour<DiceFadeOut> {
     void Update() override;
 
     static constexpr float kSeconds = 0.35f;
+    static constexpr float kReducedSeconds = 0.05f; // the player asked for less motion
     static constexpr const char* kName = "Fading die";
 
   private:

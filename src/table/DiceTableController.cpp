@@ -6,7 +6,9 @@
 #include "platform/engine/World.h"
 #include "table/DiceThrow.h"
 #include "table/DieBody.h"
+#include "table/FaceReader.h"
 #include "table/OnlineSymbolDisplays.h"
+#include "table/SymbolNames.h"
 #include "table/TableGuide.h"
 
 namespace velkoda {
@@ -15,6 +17,16 @@ void DiceTableController::MoveTo(GameObject* o, const GameObject* at) {
     if (o && at)
         o->GetTransform().SetPositionAndRotation(at->GetTransform().Position(),
                                                  at->GetTransform().Rotation());
+}
+
+void DiceTableController::Update() {
+    World& w = GetWorld();
+    if (!tableTapControl || !w.GetInput().GetKeyDown(Key::Space)) return;
+    if (auto* r = tableTapControl->Object().GetComponent<UiRect>()) {
+        const Rect area = r->ScreenRect();
+        if (w.PointerTargetAt(area.CenterX(), area.CenterY()) != &tableTapControl->Object()) return;
+    }
+    tableTapControl->Click();
 }
 
 void DiceTableController::ShuffleForDie() {
@@ -103,6 +115,51 @@ Routine DiceTableController::OpponentTurnScreenTimer() {
     SetActive(opponentTurnScreen, true);
     co_await WaitSeconds(1);
     SetActive(opponentTurnScreen, false);
+}
+
+std::string DiceTableController::FacesText() const {
+    std::string out;
+    for (GameObject* die : ShownDice()) {
+        auto* faces = die ? die->GetComponent<FaceReader>() : nullptr;
+        if (!faces) continue;
+        if (!out.empty()) out += ", ";
+        out += SymbolName(faces->UpFace());
+    }
+    return out;
+}
+
+void DiceTableController::AnnounceFaces(bool atOnce) {
+    if (facesRoutine_.IsRunning()) StopRoutine(facesRoutine_);
+    if (atOnce) {
+        if (std::string faces = FacesText(); !faces.empty()) GetWorld().Announce(faces);
+        return;
+    }
+    facesRoutine_ = StartRoutine(AnnounceFacesAtRest());
+}
+
+Routine DiceTableController::AnnounceFacesAtRest() {
+    constexpr double kWatchSeconds = 30; // longer than any throw takes to settle
+    const double end = GetWorld().Time().Seconds() + kWatchSeconds;
+    auto atRest = [this] {
+        int resting = 0;
+        for (GameObject* die : ShownDice()) {
+            auto* body = die ? die->GetComponent<Rigidbody>() : nullptr;
+            if (!body || !body->IsSleeping()) return false;
+            ++resting;
+        }
+        return resting > 0;
+    };
+    std::string said;
+    auto over = [this, end] { return GetWorld().Time().Seconds() >= end; };
+    while (!over()) {
+        co_await WaitUntil([&] { return atRest() || over(); });
+        if (!atRest()) break;
+        if (std::string faces = FacesText(); faces != said) {
+            said = faces;
+            GetWorld().Announce(faces);
+        }
+        co_await WaitUntil([&] { return !atRest() || over(); });
+    }
 }
 
 void DiceTableController::OnCloned(const CloneMap& m) {

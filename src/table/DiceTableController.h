@@ -60,6 +60,9 @@ class DiceTableController : public Component {
     bool throwGuard = false;
 
   public:
+    // Space throws, as a tap on the table would (a panel over the table
+    // takes it, as it takes the tap).
+    void Update() override;
     void Shuffle(std::span<int> values);
     Routine HideCoverBriefly();
     void ShowPerspectiveView();
@@ -70,6 +73,13 @@ class DiceTableController : public Component {
     bool HoldsThrow() const;
     void ShowOpponentTurnScreen();
     Routine OpponentTurnScreenTimer();
+    // The faces the dice show, in die order ("sun, sun, moon, leaf, anchor,
+    // star"): the thrown dice, or the scene's own.
+    std::string FacesText() const;
+    // Says the faces once every die has come to rest, and again should a
+    // die be flung up and land on another face, until the next throw
+    // (`atOnce`: now, for dice a recording has put down).
+    void AnnounceFaces(bool atOnce);
 
     // Read-only views of the private state, for the table's tests and tools.
     const std::array<GameObject*, 6>& ThrownDice() const { return thrownDice; }
@@ -90,6 +100,11 @@ class DiceTableController : public Component {
     // Puts `o` at the world pose of `at`.
     static void MoveTo(GameObject* o, const GameObject* at);
     void ShuffleForDie();
+
+  private:
+    Routine AnnounceFacesAtRest();
+    const std::array<GameObject*, 6>& ShownDice() const { return thrownDice[0] ? thrownDice : sceneDice; }
+    RoutineHandle facesRoutine_;
 };
 
 } // namespace velkoda

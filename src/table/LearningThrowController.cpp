@@ -10,6 +10,7 @@ void LearningThrowController::Start() {
     world.Prefs().SetInt("StartPack", 1);
     sceneName = world.ActiveSceneName();
     thrownDice = {};
+    world.KeepKeyForScene(Key::Space); // Space throws here; Enter presses what has the focus
     for (std::size_t i = 0; i < 6; ++i)
         MoveTo(sceneDice[i], launchPoints[i]);
     if (recordedDiceParent) recordedThrowAnimator = recordedDiceParent->GetComponent<Animator>();
@@ -32,6 +33,7 @@ void LearningThrowController::RequestThrow() {
                 table::LaunchRotation(at->GetTransform().Rotation(), GetWorld().Rng()));
         Launch(i, *die);
     }
+    AnnounceFaces(false);
 }
 
 } // namespace velkoda

@@ -41,6 +41,7 @@ void ThrowController::Start() {
     world.Prefs().SetInt("StartPack", 1);
     sceneName = world.ActiveSceneName();
     thrownDice = {};
+    world.KeepKeyForScene(Key::Space); // Space throws here; Enter presses what has the focus
     // No container (a table scene started on its own) counts as local play.
     record_ = CrossSceneRecord::Find(world);
     CheckWiring("ThrowController",
@@ -118,6 +119,7 @@ void ThrowController::LocalThrow() {
         Launch(i, die);
     }
     StartRoutine(HideCoverBriefly());
+    AnnounceFaces(false);
 }
 
 void ThrowController::OnlineThrow() {
@@ -148,6 +150,7 @@ Routine ThrowController::PresentRecordedThrow() {
     controlsReady = 0;
     co_await WaitSeconds(6);
     controlsReady = 1;
+    AnnounceFaces(true); // where the recording has laid the dice
     if (myPlayer != thrower && symbolDisplays) SetActive(symbolDisplays->symbolChoice, true);
     RefreshTurnControls();
 }

@@ -31,7 +31,9 @@ void TurnChangeCue::Update() {
         return;
     }
     banner->SetActive(true);
-    const float in = shownFor_ / kFadeIn, out = (kShown - shownFor_) / kFadeOut;
+    // Less motion: the banner is there at once and goes at once, as long as ever.
+    const float quick = GetWorld().ReducedMotion() ? kReducedFade : 1;
+    const float in = shownFor_ / (kFadeIn * quick), out = (kShown - shownFor_) / (kFadeOut * quick);
     if (auto* r = banner->GetComponent<UiRect>()) r->alpha = std::clamp(std::min(in, out), 0.0f, 1.0f);
 }
 

@@ -36,6 +36,7 @@ class TurnChangeCue : public Behaviour<TurnChangeCue> {
     std::string Text(int thrower) const;
 
     static constexpr float kFadeIn = 0.2f, kShown = 1.6f, kFadeOut = 0.35f;
+    static constexpr float kReducedFade = 0.2f; // the fades' share with reduced motion
 
   private:
     int announced_ = 0; // the thrower last announced; 0 before the first turn

@@ -32,22 +32,44 @@ void TutorialGuide::Start() {
 }
 
 void TutorialGuide::OnShake() {
+    if (shakeStepByTap_) return;
     Show(shakeHint, false);
     step_ = 1;
-    waiter_ = StartRoutine(NextHintAfter(3));
+    waiter_ = StartRoutine(NextHintAfter(kNextHintSeconds));
 }
 
 void TutorialGuide::OnTouch() {
     Show(touchHint, false);
     step_ = 2;
     if (auto* bh = GetComponent<ThrowController>()) bh->RequestThrow();
-    waiter_ = StartRoutine(NextHintAfter(3));
+    waiter_ = StartRoutine(NextHintAfter(kNextHintSeconds));
+}
+
+void TutorialGuide::OnTapThrow() {
+    // Only while the shake is asked for, only for a tap that will throw,
+    // and only where shaking cannot work: a phone that reports motion is
+    // still asked to shake.
+    if (!shakeHint || !shakeHint->ActiveInHierarchy() || shakeStepByTap_) return;
+    if (GetWorld().GetDevice().HasMotionSignal()) return;
+    if (auto* bh = GetComponent<ThrowController>(); bh && bh->GuardActive()) return;
+    OnShake();
+    shakeStepByTap_ = true;
 }
 
 void TutorialGuide::OnTopView() {
     step_ = 3;
     Show(viewHint, false);
-    waiter_ = StartRoutine(NextHintAfter(3));
+    // Nothing more to learn: the closing panel says so at once (in place of
+    // any hint still up), and a tap on it goes on.
+    Show(shakeHint, false);
+    Show(touchHint, false);
+    Show(closingPanel, true);
+    waiter_ = StartRoutine(NextHintAfter(kClosingSeconds));
+}
+
+void TutorialGuide::FinishNow() {
+    MarkDone();
+    GetWorld().LoadScene(scene::kMenu);
 }
 
 // Each waiter acts on the step reached when its wait is over, not the one

@@ -72,3 +72,39 @@ TEST(Invitation, APendingRoomIsTakenOnce) {
     EXPECT_FALSE(invitation.Pending());
     EXPECT_EQ(invitation.Take(), "");
 }
+
+// Who sent the invitation travels in the link and comes back as it was; a
+// name from outside is shown only when a profile could have it.
+TEST(Invitation, TheInvitersNameGoesThereAndBack) {
+    for (const char* name : {"Zovu", "Ann Bo", "R&D 50%", "a+b=c?#", "~Ke_v-1.0"}) {
+        const std::string link =
+            InvitationLink("https://dice.example.org", "12345678") + InviterParameter(name);
+        EXPECT_EQ(InvitingName(link), name) << link;
+        EXPECT_EQ(InvitedRoom(link), "12345678") << "the room is still found: " << link;
+        const PendingInvitation pending = InvitationFrom(link);
+        EXPECT_EQ(pending.Inviter(), name);
+        EXPECT_TRUE(pending.Pending());
+    }
+    EXPECT_EQ(InviterParameter(""), "");
+    EXPECT_EQ(InviterParameter("Ann Bo"), "&from=Ann%20Bo");
+
+    const struct {
+        const char* link;
+        const char* name;
+    } read[] = {
+        {"https://h.example/?room=12345678", ""},
+        {"https://h.example/?room=12345678&from=Ann+Bo", "Ann Bo"},
+        {"https://h.example/?from=Rure&room=12345678#x", "Rure"},
+        {"12345678", ""},                                       // a bare code names nobody
+        {"https://h.example/?room=12345678&from=Zo%C3%AB", ""}, // not a name the envelope carries
+        {"https://h.example/?room=12345678&from=Ann%2CBo", ""}, // a comma would cut a profile
+        {"https://h.example/?room=12345678&from=%0Aadmin", ""}, // no control characters
+        {"https://h.example/?room=12345678&from=Bo%2", ""},     // a broken escape
+        {"https://h.example/?room=12345678&from=%zzBo", ""},
+        {"https://h.example/?room=12345678&from=ABCDEFGHIJKLMNOPQ", ""}, // 17: longer than any name
+        {"https://h.example/?room=12345678&from=ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+        {"https://h.example/?room=12345678&fromage=Brie", ""},
+    };
+    for (const auto& c : read)
+        EXPECT_EQ(InvitingName(c.link), c.name) << c.link;
+}

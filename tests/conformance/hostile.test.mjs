@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { ref, set, get, onValue, goOffline } from 'firebase/database';
-import { exitSoon, startServer, connectApp, collector, nextValue, sleep } from './harness.mjs';
+import { cluster, exitSoon, startServer, connectApp, collector, nextValue, sleep } from './harness.mjs';
 import { rawConnect, signUp, metric } from './rawws.mjs';
 
 const IDLE_SECONDS = 2;
@@ -136,7 +136,8 @@ test('a reader that stops reading is dropped instead of growing memory', async (
   }
 });
 
-test('connections beyond the limit are refused with 503, and a freed place is taken again', async () => {
+test('connections beyond the limit are refused with 503, and a freed place is taken again',
+  { skip: cluster && 'the limit is each process\'s own' }, async () => {
   const own = await startServer({ args: ['--store', 'memory', '--rtdb-max-connections', '3'] });
   try {
     const held = [];

@@ -3,6 +3,7 @@
 import http from 'node:http';
 import net from 'node:net';
 import crypto from 'node:crypto';
+import { clusterMembers } from './harness.mjs';
 
 export function encodeFrame(opcode, payload) {
   const data = Buffer.isBuffer(payload) ? payload : Buffer.from(payload);
@@ -108,7 +109,15 @@ export function httpFrom(port, { method = 'GET', path = '/', body = '', headers 
   });
 }
 
+// A metric of the server on port; of a cluster (harness.mjs), the sum over
+// its database processes.
 export async function metric(port, name) {
+  const members = clusterMembers.get(port);
+  if (members) return (await Promise.all(members.map((p) => metricOf(p, name)))).reduce((a, b) => a + b, 0);
+  return metricOf(port, name);
+}
+
+async function metricOf(port, name) {
   // Right after a flood the port may still be full for a moment (a place is
   // given back once the server has closed the socket): ask again, bounded.
   let text;

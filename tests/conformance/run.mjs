@@ -14,6 +14,16 @@ if (!process.env.VELKODA_SERVER) {
   console.log('SKIP: VELKODA_SERVER (the velkoda-server binary) is not set');
   process.exit(77);
 }
+if (process.env.VELKODA_CLUSTER === '1') {
+  for (const program of ['redis-server', 'haproxy']) {
+    const found = spawnSync('/bin/sh', ['-c', `command -v ${program} || test -x /usr/sbin/${program}`]);
+    if (found.status !== 0) {
+      console.log(`SKIP: ${program} is not installed (scripts/install-deps installs it)`);
+      process.exit(77);
+    }
+  }
+  process.env.PATH = `${process.env.PATH}:/usr/sbin`;
+}
 const files = process.argv.slice(2);
 const r = spawnSync(process.execPath, ['--test', ...files], { cwd: here, stdio: 'inherit' });
 process.exit(r.status ?? 1);

@@ -43,6 +43,30 @@ TEST(Invitation, TheLinkOpensTheJoinPanelWithTheCodeAndTheFriendsMeet) {
     EXPECT_EQ(container.playerNumber, 2);
 }
 
+// The join panel says the player was invited, and by whom when the link
+// says; opened from the menu's own control it says nothing of the kind.
+TEST(Invitation, TheJoinPanelSaysWhoInvited) {
+    for (const char* inviter : {"Zovu", ""}) {
+        MemoryDatabase db;
+        Phone p(db, "F,2,Rure");
+        p.h.context.invitation = std::make_shared<PendingInvitation>(
+            InvitationFrom("http://h.example/?room=12345678" + InviterParameter(inviter)));
+        p.ApplyContext();
+        p.StartMenu();
+        p.Frames(2);
+        ASSERT_TRUE(p.h.Active("InvitedText"));
+        const std::string line = p.h.world->Find("InvitedText")->GetComponent<Label>()->text;
+        EXPECT_EQ(line,
+                  *inviter ? "Zovu invited you: press Join" : "You were invited to this room: press Join");
+        EXPECT_NE(std::find(p.h.device.announcements.begin(), p.h.device.announcements.end(), line),
+                  p.h.device.announcements.end())
+            << "and it is said";
+        p.h.Click("JoinBack");
+        p.h.Click("JoinRoom");
+        EXPECT_FALSE(p.h.Active("InvitedText"));
+    }
+}
+
 TEST(Invitation, ACodeNoRoomCouldHaveShowsTheNotice) {
     for (const char* link : {"http://h.example/?room=12ab5678", "?room=1234567", "123456789012"}) {
         SCOPED_TRACE(link);

@@ -67,7 +67,7 @@ TEST(Share, TheInvitationGoesToTheMessagingAppAndPressesWaitForTheFocus) {
         i.text,
         "I want to Play \"Velkoda\" with you! Please install it from \nhttps://store.example/velkoda\n\n"
         "Start Game and Go to Online and Join the Room with Room Code \"12345678\"\n"
-        "Or tap to join: http://127.0.0.1:8765/?room=12345678\n"
+        "Or tap to join: http://127.0.0.1:8765/?room=12345678&from=Zovu\n"
         "Believe me this is Awesome Game!");
     EXPECT_TRUE(share.sharing);
     p.Frames(3);
@@ -87,9 +87,9 @@ TEST(Share, TheInvitationLinkLeadsToTheServersPublicSite) {
         const char* linkLine; // "" = no link in the text
     } cases[] = {
         {"https://dice.example.org/Velkoda/default.php", "",
-         "Or tap to join: https://dice.example.org/?room=12345678\n"},
+         "Or tap to join: https://dice.example.org/?room=12345678&from=Zovu\n"},
         {"http://127.0.0.1:8765/Velkoda/default.php", "https://play.example.net/",
-         "Or tap to join: https://play.example.net/?room=12345678\n"},
+         "Or tap to join: https://play.example.net/?room=12345678&from=Zovu\n"},
         {"not a url", "", ""},
     };
     for (const auto& c : cases) {

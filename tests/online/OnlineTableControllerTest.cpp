@@ -156,6 +156,49 @@ TEST_F(OnlineTable, AWholeTurnThenTheRolesSwap) {
     EXPECT_EQ(p2->Table().thrower, 1);
 }
 
+// What each player reads names the other: the thrower waits for the
+// friend's symbol, the chooser is told what to do and who throws. The
+// cards sit alike on both phones, the room's creator on the left, and the
+// own card says "you".
+TEST_F(OnlineTable, TheTextsNameTheOtherPlayerAndTheCardsSitAlike) {
+    StartBoth();
+    auto text = [](TablePhone& p, const char* name) {
+        return p.h.world->Find(name)->GetComponent<Label>()->text;
+    };
+    EXPECT_TRUE(p1->Shown("WaitingforOpponentOption"));
+    EXPECT_EQ(text(*p1, "WaitingText"), "Waiting for Rure to pick a symbol");
+    EXPECT_EQ(text(*p2, "ChoiceTitle"), "Pick a symbol for Zovu, then Ready");
+    EXPECT_TRUE(p2->Shown("OpponentTurn"));
+    EXPECT_EQ(text(*p2, "OpponentTurnText"), "Zovu throws");
+    for (TablePhone* p : {p1.get(), p2.get()}) {
+        EXPECT_EQ(text(*p, "MeTag"), "you");
+        auto x = [&](const char* card) {
+            return p->h.world->Find(card)->GetComponent<UiRect>()->ScreenRect().x;
+        };
+        const bool creatorLeft =
+            p == p1.get() ? x("MeCard") < x("OpponentCard") : x("OpponentCard") < x("MeCard");
+        EXPECT_TRUE(creatorLeft) << "player " << (p == p1.get() ? 1 : 2);
+    }
+
+    // The symbol picked is said on both phones, and after the throw both
+    // say the same six faces.
+    Choose(*p2, 4);
+    ASSERT_TRUE(Run([&] { return p1->Table().tableTapControl->interactable; }));
+    EXPECT_EQ(p2->h.device.announcements.back(), "You picked heart. Zovu throws.");
+    EXPECT_EQ(p1->h.device.announcements.back(),
+              "Rure picked heart. Tap the table, or press Space, to throw.");
+    p1->h.world->InjectKey(Key::Space); // Space throws as the tap does
+    ASSERT_TRUE(Run([&] { return p1->Table().ControlsReady() == 0 && p2->Table().ControlsReady() == 0; }));
+    Settle(6.3);
+    const std::string faces = p1->Table().FacesText();
+    EXPECT_EQ(std::count(faces.begin(), faces.end(), ','), 5) << faces;
+    EXPECT_EQ(faces, p2->Table().FacesText());
+    for (TablePhone* p : {p1.get(), p2.get()}) {
+        const auto& said = p->h.device.announcements;
+        EXPECT_NE(std::find(said.begin(), said.end(), faces), said.end()) << faces;
+    }
+}
+
 TEST_F(OnlineTable, BothPhonesPlayTheSameRecordingPoseForPose) {
     StartBoth();
     Choose(*p2, 1);
@@ -263,11 +306,28 @@ TEST_F(OnlineTable, AThrowTheServerNeverAnsweredGivesTheControlBack) {
 
 TEST_F(OnlineTable, LeavingOrVanishingTakesBothBackToTheMenu) {
     StartBoth();
+    // The back control asks first; staying changes nothing for either phone.
     p1->h.Click("BackButton");
+    EXPECT_TRUE(p1->Shown("LeaveQuestion"));
+    p1->h.Click("StayInRoom");
+    Settle(0.3);
+    EXPECT_FALSE(p1->Shown("LeaveQuestion"));
+    EXPECT_FALSE(p2->Shown("RoomDeletedAnimation"));
+    EXPECT_TRUE(db.values.count(kPath));
+
+    p1->h.Click("BackButton");
+    p1->h.Click("LeaveRoom");
     ASSERT_TRUE(Run([&] { return p1->Shown("RoomDeletedAnimation") && p2->Shown("RoomDeletedAnimation"); }));
+    // Each phone says who left.
+    EXPECT_EQ(p1->Manager().roomGoneText->text, "You left the room");
+    EXPECT_EQ(p2->Manager().roomGoneText->text, "Zovu left the room");
     Settle(2.1);
     EXPECT_EQ(p1->h.world->ActiveSceneName(), "MainScene");
     EXPECT_EQ(p2->h.world->ActiveSceneName(), "MainScene");
+    // The menu says it again to the one who stayed.
+    EXPECT_TRUE(p2->Shown("LobbyNotice"));
+    EXPECT_EQ(p2->h.world->Find("LobbyNotice Text")->GetComponent<Label>()->text, "Zovu left the room");
+    EXPECT_FALSE(p1->Shown("LobbyNotice"));
 }
 
 TEST_F(OnlineTable, WhenOnePhoneVanishesTheOtherReturnsOnceTheServiceNotices) {

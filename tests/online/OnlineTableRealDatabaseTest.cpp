@@ -81,6 +81,7 @@ TEST_F(RealOnlineTable, ATurnThroughTheRealDatabaseThenLeaving) {
     EXPECT_TRUE(p1->Shown("ClientQuiltoButtonOption"));
 
     p1->h.Click("BackButton");
+    p1->h.Click("LeaveRoom");
     ASSERT_TRUE(Run([&] {
         return p1->h.world->ActiveSceneName() == "MainScene" && p2->h.world->ActiveSceneName() == "MainScene";
     }));

@@ -57,6 +57,45 @@ TEST(RenderOnline, EachPlayerSeesWhoseTurnItIsAndTheBannerGoes) {
     }
 }
 
+// What each player reads, on screen: the thrower waits for the friend's
+// symbol by name, the chooser is told what to do; the creator's card is on
+// the left on both phones and the own card says "you"; the back control
+// asks before the room closes.
+TEST(RenderOnline, TheTextsSayWhoDoesWhatAndLeavingAsksFirst) {
+    auto light = [](Rgb c) { return render::Brightness(c) > 170; };
+    for (int player : {1, 2}) {
+        SCOPED_TRACE("player " + std::to_string(player));
+        TableWindow t(player);
+        ASSERT_TRUE(t.device);
+        t.world->Advance(3.0, 0.25); // past the "Matched" card
+        const char* status = player == 1 ? "WaitingforOpponentOption" : "OpponentTurn";
+        const char* statusText = player == 1 ? "WaitingText" : "OpponentTurnText";
+        EXPECT_EQ(t.world->Find(statusText)->GetComponent<Label>()->text,
+                  player == 1 ? "Waiting for Rure to pick a symbol" : "Zovu throws");
+        if (player == 2) {
+            EXPECT_EQ(t.world->Find("ChoiceTitle")->GetComponent<Label>()->text,
+                      "Pick a symbol for Zovu, then Ready");
+        }
+        Picture shot = t.Shot("online-texts-p" + std::to_string(player));
+        const render::Box line = t.PixelsOf(status, shot);
+        EXPECT_GT(render::CountPixels(shot, line, light), line.w * line.h / 60) << "the status line's words";
+        const render::Box me = t.PixelsOf("MeCard", shot), other = t.PixelsOf("OpponentCard", shot);
+        EXPECT_EQ(me.x < other.x, player == 1) << "the creator's card on the left";
+        const render::Box tag = t.PixelsOf("MeTagBox", shot);
+        EXPECT_GT(render::CountPixels(shot, tag, light), 20) << "\"you\" on the own card";
+
+        Rect back = t.world->Find("BackButton")->GetComponent<UiRect>()->ScreenRect();
+        t.world->Tap(back.CenterX(), back.CenterY());
+        t.world->Advance(0.3, 0.1);
+        Picture asked = t.Shot("online-leave-p" + std::to_string(player));
+        const render::Box title = t.PixelsOf("LeaveTitleBox", asked);
+        EXPECT_GT(render::CountPixels(asked, title, light), title.w * title.h / 30) << "\"Leave the game?\"";
+        const render::Box leave = t.PixelsOf("LeaveRoom", asked);
+        auto red = [](Rgb c) { return c.r > 150 && c.g < 80 && c.b < 80; };
+        EXPECT_GT(render::CountPixels(asked, leave, red), leave.w * leave.h / 3) << "the Leave control";
+    }
+}
+
 TEST(RenderOnline, TheSymbolsLookReadyToBePickedAndThePickedOneStandsOut) {
     TableWindow t(2); // the chooser
     ASSERT_TRUE(t.device);

@@ -41,7 +41,6 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const Rgb backdrop{34, 26, 22};
     auto light = [](Rgb c) { return c.r > 200 && c.g > 190 && c.b > 170; };
-    auto dark = [](Rgb c) { return c.r < 110 && c.g < 100 && c.b < 100; };
 
     Picture splash = Open(dir, "splash.png");
     Check(Near(AverageColour(splash, {0, 0, 540, 200}), backdrop, 6), "splash: the backdrop colour");
@@ -55,10 +54,18 @@ int main(int argc, char** argv) {
 
     Picture empty = Open(dir, "name-empty.png");
     Picture named = Open(dir, "name.png");
-    const Box field{80, 556, 380, 68}; // inside the rounded corners
-    Check(CountPixels(named, field, dark) > 150, "name panel: the typed name in the field");
-    Check(CountPixels(empty, field, dark) < 20, "name panel: only the light placeholder before typing");
-    Check(CountPixels(named, {24, 480, 492, 60}, light) > 300, "name panel: the question above the field");
+    // The typed name is nearly black; the placeholder a lighter brown.
+    auto ink = [](Rgb c) { return c.r < 70 && c.g < 60 && c.b < 60; };
+    auto text = [](Rgb c) { return c.r > 120 && c.g > 110 && c.b > 100; };
+    const Box field{78, 490, 300, 56}; // inside the rounded corners, left of the count
+    Check(CountPixels(named, field, ink) > 150, "name panel: the typed name in the field");
+    Check(CountPixels(empty, field, ink) < 20, "name panel: only the placeholder before typing");
+    Check(CountPixels(named, {400, 500, 70, 36}, ink) > 30, "name panel: the count at the field's end");
+    Check(CountPixels(named, {24, 413, 492, 50}, light) > 300, "name panel: the question above the field");
+    // The rule in full: two lines under the field, not one cut short.
+    Check(CountPixels(named, {40, 597, 460, 24}, text) > 200 &&
+              CountPixels(named, {40, 623, 460, 24}, text) > 200,
+          "name panel: the whole rule under the field");
 
     // The top view after the throw: six dice-sized ivory blobs of about one
     // size (the scene decides the size; the in-process table test checks

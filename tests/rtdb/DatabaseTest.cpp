@@ -1,4 +1,5 @@
 #include "RtdbTestClient.h"
+#include "StoreKinds.h"
 #include "auth/AuthService.h"
 #include "auth/Base64Url.h"
 #include "rtdb/ValueCheck.h"
@@ -12,14 +13,19 @@ namespace {
 using nlohmann::json;
 using test::TestClient;
 
-class DatabaseTest : public ::testing::Test {
+// Every case runs on the local store and on the rooms in Redis.
+class DatabaseTest : public ::testing::TestWithParam<test::StoreKind> {
   protected:
-    std::int64_t nowMs = 1'800'000'000'000;
+    // The test moves the clock; a shared store reads it on its own thread.
+    std::atomic<std::int64_t> nowMs{1'800'000'000'000};
     store::MemoryStore store;
     auth::AuthService auth{std::string(32, 's'), "demo"};
-    Database db{store, auth, {false, [this] { return nowMs; }}};
+    Database db{test::MakeTree(GetParam(), store), auth, {false, [this] { return nowMs.load(); }}};
 
-    void SetUp() override { db.Open(); }
+    void SetUp() override {
+        VELKODA_NEEDS_STORE(GetParam());
+        db.Open();
+    }
     std::string Token(const std::string& uid) { return auth.IssueIdToken(uid, nowMs / 1000, nowMs / 1000); }
     void SignIn(TestClient& c, const std::string& uid) {
         ASSERT_EQ(c.Status("auth", {{"cred", Token(uid)}}), "ok");
@@ -27,7 +33,7 @@ class DatabaseTest : public ::testing::Test {
     static json Set(const std::string& p, json d) { return {{"p", p}, {"d", std::move(d)}}; }
 };
 
-TEST_F(DatabaseTest, HandshakeComesFirstAndPingIsAnswered) {
+TEST_P(DatabaseTest, HandshakeComesFirstAndPingIsAnswered) {
     TestClient a(db);
     ASSERT_EQ(a.Messages().size(), 1u);
     auto h = a.Messages()[0];
@@ -50,7 +56,7 @@ TEST_F(DatabaseTest, HandshakeComesFirstAndPingIsAnswered) {
     EXPECT_EQ(a.Status("p", {{"p", {{"x", 1}}}, {"d", 1}}), "invalid_args");
 }
 
-TEST_F(DatabaseTest, ListenPushesDataBeforeOkAndWritesReachEveryListenerBeforeTheAck) {
+TEST_P(DatabaseTest, ListenPushesDataBeforeOkAndWritesReachEveryListenerBeforeTheAck) {
     TestClient a(db), b(db);
     SignIn(a, "userA");
     SignIn(b, "userB");
@@ -92,7 +98,7 @@ TEST_F(DatabaseTest, ListenPushesDataBeforeOkAndWritesReachEveryListenerBeforeTh
     EXPECT_EQ(db.GetStats().listeners, 2u);
 }
 
-TEST_F(DatabaseTest, TransactionWritesCompareTheCurrentValue) {
+TEST_P(DatabaseTest, TransactionWritesCompareTheCurrentValue) {
     TestClient a(db);
     SignIn(a, "userA");
     ASSERT_EQ(a.Status("p", Set("/Status/1/n", 41)), "ok");
@@ -106,7 +112,7 @@ TEST_F(DatabaseTest, TransactionWritesCompareTheCurrentValue) {
     EXPECT_EQ(db.Read(*Path::Parse("/Status/1/n")), 42);
 }
 
-TEST_F(DatabaseTest, RoomsBelongToTheirFirstTwoWriters) {
+TEST_P(DatabaseTest, RoomsBelongToTheirFirstTwoWriters) {
     TestClient none(db), a(db), b(db), c(db);
     SignIn(a, "userA");
     SignIn(b, "userB");
@@ -142,7 +148,7 @@ TEST_F(DatabaseTest, RoomsBelongToTheirFirstTwoWriters) {
     EXPECT_EQ(c.Status("p", Set("/RoomCode/5", {{"EncString", "new"}})), "ok");
 }
 
-TEST_F(DatabaseTest, BadRequestsGetAnErrorAndWriteNothing) {
+TEST_P(DatabaseTest, BadRequestsGetAnErrorAndWriteNothing) {
     TestClient a(db);
     SignIn(a, "userA");
     json deep = 1;
@@ -172,7 +178,7 @@ TEST_F(DatabaseTest, BadRequestsGetAnErrorAndWriteNothing) {
     EXPECT_EQ(a.Status("m", {{"p", "/RoomCode/1"}, {"d", json::object()}}), "ok");
 }
 
-TEST_F(DatabaseTest, OnDisconnectRunsInOrderWhenTheConnectionEnds) {
+TEST_P(DatabaseTest, OnDisconnectRunsInOrderWhenTheConnectionEnds) {
     TestClient a(db);
     SignIn(a, "userA");
     {
@@ -189,14 +195,14 @@ TEST_F(DatabaseTest, OnDisconnectRunsInOrderWhenTheConnectionEnds) {
         a.TakePushes();
         nowMs += 5000; // the timestamp is taken when the write runs
     }
-    auto pushes = a.TakePushes();
+    auto pushes = a.WaitForPushes(1);
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_TRUE(pushes[0]["b"]["d"].is_null());
-    EXPECT_EQ(db.Read(*Path::Parse("/Status/7")), (json{{"gone", true}, {"p2", nowMs}}));
+    EXPECT_EQ(db.Read(*Path::Parse("/Status/7")), (json{{"gone", true}, {"p2", nowMs.load()}}));
     EXPECT_EQ(db.GetStats().connections, 1u);
 }
 
-TEST_F(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
+TEST_P(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
     TestClient a(db);
     std::string good = Token("userA");
     std::string tampered = good;
@@ -217,7 +223,7 @@ TEST_F(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
     EXPECT_EQ(a.Status("auth", {{"cred", good}}), "invalid_token");
 
     store::MemoryStore testStore;
-    Database testDb(testStore, auth, {true, [this] { return nowMs; }});
+    Database testDb(testStore, auth, {true, [this] { return nowMs.load(); }});
     testDb.Open();
     TestClient t(testDb), owner(testDb);
     std::string oddClaims = auth::Base64UrlEncode(R"({"alg":"none"})") + "." +
@@ -228,6 +234,9 @@ TEST_F(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
     EXPECT_EQ(owner.Status("gauth", {{"cred", "owner"}}), "ok");
     EXPECT_EQ(owner.Status("p", Set("/anything", 1)), "ok");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DatabaseTest,
+                         ::testing::Values(test::StoreKind::Local, test::StoreKind::Redis), test::StoreName);
 
 } // namespace
 } // namespace velkoda::rtdb

@@ -1,6 +1,7 @@
 // What one signed-in user may hold, and an operator's revocation, on the
 // Database without sockets.
 #include "RtdbTestClient.h"
+#include "StoreKinds.h"
 #include "auth/AuthService.h"
 #include "store/MemoryStore.h"
 
@@ -12,14 +13,21 @@ namespace {
 using nlohmann::json;
 using test::TestClient;
 
-class QuotaTest : public ::testing::Test {
+// Every case runs on the local store and on the rooms in Redis.
+class QuotaTest : public ::testing::TestWithParam<test::StoreKind> {
   protected:
-    std::int64_t nowMs = 1'800'000'000'000;
+    // The test moves the clock; a shared store reads it on its own thread.
+    std::atomic<std::int64_t> nowMs{1'800'000'000'000};
     store::MemoryStore store;
     auth::AuthService auth{std::string(32, 's'), "demo"};
-    Database db{store, auth, {false, [this] { return nowMs; }, Quotas{2, 2, 100, 2}}};
+    Database db{test::MakeTree(GetParam(), store),
+                auth,
+                {false, [this] { return nowMs.load(); }, Quotas{2, 2, 100, 2}}};
 
-    void SetUp() override { db.Open(); }
+    void SetUp() override {
+        VELKODA_NEEDS_STORE(GetParam());
+        db.Open();
+    }
     void SignIn(TestClient& c, const std::string& uid) {
         ASSERT_EQ(c.Status("auth", {{"cred", auth.IssueIdToken(uid, nowMs / 1000, nowMs / 1000)}}), "ok");
     }
@@ -27,7 +35,7 @@ class QuotaTest : public ::testing::Test {
     std::uint64_t Refused(const char* reason) { return db.Refusals().Get(reason); }
 };
 
-TEST_F(QuotaTest, RoomsPerUserCountOnlyLiveSeats) {
+TEST_P(QuotaTest, RoomsPerUserCountOnlyLiveSeats) {
     TestClient a(db), b(db);
     SignIn(a, "userA");
     SignIn(b, "userB");
@@ -45,7 +53,7 @@ TEST_F(QuotaTest, RoomsPerUserCountOnlyLiveSeats) {
     EXPECT_EQ(a.Status("p", Set("/RoomCode/4", "w")), "ok");
 }
 
-TEST_F(QuotaTest, ListensPerConnection) {
+TEST_P(QuotaTest, ListensPerConnection) {
     TestClient a(db);
     SignIn(a, "userA");
     ASSERT_EQ(a.Status("q", {{"p", "/RoomCode/1"}, {"h", ""}}), "ok");
@@ -58,7 +66,7 @@ TEST_F(QuotaTest, ListensPerConnection) {
     EXPECT_EQ(db.GetStats().listeners, 2u);
 }
 
-TEST_F(QuotaTest, OnDisconnectWritesAndBytesPerUserOverAllConnections) {
+TEST_P(QuotaTest, OnDisconnectWritesAndBytesPerUserOverAllConnections) {
     TestClient a(db);
     SignIn(a, "userA");
     {
@@ -77,11 +85,11 @@ TEST_F(QuotaTest, OnDisconnectWritesAndBytesPerUserOverAllConnections) {
         EXPECT_EQ(a.Status("o", Set("/RoomCode/1", nullptr)), "ok");
     }
     // a2's write ran when it went, and its place is free again.
-    EXPECT_EQ(db.Read(*Path::Parse("/Status/1/p1")), "gone");
+    EXPECT_TRUE(test::Eventually([&] { return db.Read(*Path::Parse("/Status/1/p1")) == "gone"; }));
     EXPECT_EQ(a.Status("o", Set("/Status/1/p2", std::string(60, 'c'))), "ok");
 }
 
-TEST_F(QuotaTest, ARevokedUserIsSignedOutAndItsTokensRefused) {
+TEST_P(QuotaTest, ARevokedUserIsSignedOutAndItsTokensRefused) {
     TestClient a(db), b(db);
     SignIn(a, "userA");
     SignIn(b, "userB");
@@ -105,7 +113,7 @@ namespace {
 
 // A user signs in on a few connections at once (a phone needs one, two while
 // it reconnects): filling the server takes as many users as connections / 4.
-TEST_F(QuotaTest, ConnectionsPerUser) {
+TEST_P(QuotaTest, ConnectionsPerUser) {
     std::vector<std::unique_ptr<TestClient>> phones;
     for (int i = 0; i < 4; ++i) {
         phones.push_back(std::make_unique<TestClient>(db));
@@ -121,6 +129,9 @@ TEST_F(QuotaTest, ConnectionsPerUser) {
     phones[0]->Close(); // an old connection goes: the place is free again
     EXPECT_EQ(fifth.Status("auth", {{"cred", token}}), "ok");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, QuotaTest, ::testing::Values(test::StoreKind::Local, test::StoreKind::Redis),
+                         test::StoreName);
 
 } // namespace
 } // namespace velkoda::rtdb

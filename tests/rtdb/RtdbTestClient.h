@@ -3,6 +3,7 @@
 // keeps what comes back, parsed.
 #include "rtdb/Database.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -22,9 +23,12 @@ class RecordingSink : public ClientSink {
         messages.push_back(nlohmann::json::parse(message));
         arrived.notify_all();
     }
+    // The database ended the connection (as a transport would, it detaches).
+    void Disconnect() override { disconnected = true; }
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<nlohmann::json> messages;
+    std::atomic<bool> disconnected{false};
 };
 
 class TestClient {
@@ -38,6 +42,8 @@ class TestClient {
         if (open_) db_.Detach(id_);
         open_ = false;
     }
+    // As when the process under it dies: never detached.
+    void Abandon() { open_ = false; }
     // Sends a request and returns the response to it (null if none came).
     nlohmann::json Request(const std::string& action, nlohmann::json body) {
         std::int64_t r = next_++;
@@ -75,6 +81,24 @@ class TestClient {
         }
         return out;
     }
+    // Waits (bounded) until at least n data pushes came since the last take,
+    // then takes them: a shared store pushes from its own threads.
+    std::vector<nlohmann::json> WaitForPushes(std::size_t n,
+                                              std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        {
+            std::unique_lock lock(sink_->mutex);
+            sink_->arrived.wait_for(lock, limit, [&] {
+                std::size_t pushes = 0;
+                for (std::size_t i = seen_; i < sink_->messages.size(); ++i) {
+                    const auto& m = sink_->messages[i];
+                    if (m["t"] == "d" && m["d"].contains("a")) ++pushes;
+                }
+                return pushes >= n;
+            });
+        }
+        return TakePushes();
+    }
+    bool Disconnected() const { return sink_->disconnected; }
     ClientId Id() const { return id_; }
 
   private:

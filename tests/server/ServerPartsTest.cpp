@@ -41,6 +41,8 @@ take_turn_after_seconds = 30
 [web]
 root = "site"
 [database]
+store = "redis://10.0.0.5/3"
+[online]
 anything = "belongs to another module"
 )",
                                      "test.toml");
@@ -62,6 +64,9 @@ anything = "belongs to another module"
     EXPECT_TRUE(c.game.allowUnsigned);
     EXPECT_EQ(c.game.takeTurnAfter, std::chrono::seconds(30));
     EXPECT_EQ(c.webRoot, "site");
+    EXPECT_EQ(c.database.store, "redis");
+    ASSERT_TRUE(c.database.redis);
+    EXPECT_EQ(c.database.redis->ToString(), "10.0.0.5:6379/3");
 
     const auto defaults = ParseServerConfig("", "empty.toml");
     EXPECT_EQ(defaults.port, 8765);
@@ -81,6 +86,9 @@ TEST(ServerConfig, BadFilesGiveClearErrors) {
         {"[server]\nthreads = 65", "threads must be a whole number"},
         {"[server]\nport = 1", "unknown key [server] port"},
         {"[web]\nfolder = \"site\"", "unknown key [web] folder"},
+        {"[database]\nstore = \"redis://u:secret@h/0\"", "[database] store must be"},
+        {"[database]\nstore = \"sqlite\"", "[database] store must be"},
+        {"[database]\nshards = 2", "unknown key [database] shards"},
         {"web = 1", "[web] must be a table"},
         {"[game]\nlatest_version = 1.1", "latest_version must be a quoted text"},
         {"[game]\nlatest_version = \"v1\"", "latest_version must be a decimal number"},

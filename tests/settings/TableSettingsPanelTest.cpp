@@ -18,7 +18,9 @@ namespace {
 class FakeRoom : public Behaviour<FakeRoom>, public OnlineRoomControl {
   public:
     void CloseRoom() override { ++calls; }
+    bool AskBeforeLeaving() override { return !asked++; }
     int calls = 0;
+    int asked = 0;
 };
 
 std::shared_ptr<AnimatorController> PanelMachine() {
@@ -146,7 +148,8 @@ TEST_F(TableSettingsPanelTest, AStoredThemeOutsideTheListStartsFromTheFirst) {
 }
 
 // Each control sequence on each table: the panel key, the game speed and
-// the fixer afterwards. Back on a closed panel leaves the table.
+// the fixer (the settings control's held look), which shows exactly while
+// the panel is open. Back on a closed panel leaves the table.
 TEST_F(TableSettingsPanelTest, PanelControlsAndTheGameSpeedOnBothTables) {
     enum Control { Toggle, Open, Close, Back };
     struct Case {
@@ -159,17 +162,17 @@ TEST_F(TableSettingsPanelTest, PanelControlsAndTheGameSpeedOnBothTables) {
     const std::vector<Case> cases = {
         {"Lawkal", {Toggle}, 1, 0, true},
         {"Lawkal", {Toggle, Toggle}, 0, 1, false},
-        {"Lawkal", {Open}, 1, 0, false},
+        {"Lawkal", {Open}, 1, 0, true},
         {"Lawkal", {Open, Close}, 0, 1, false},
         {"Lawkal", {Open, Back}, 0, 1, false},
-        {"Lawkal", {Toggle, Back}, 0, 1, true}, // back resumes the game it closes over
-        {"Lawkal", {Toggle, Close}, 0, 1, true},
+        {"Lawkal", {Toggle, Back}, 0, 1, false}, // back resumes the game it closes over
+        {"Lawkal", {Toggle, Close}, 0, 1, false},
         {"Anline", {Toggle}, 1, 0, true}, // the toggle pauses online too
         {"Anline", {Toggle, Toggle}, 0, 1, false},
-        {"Anline", {Open}, 1, 1, false}, // the open control does not
+        {"Anline", {Open}, 1, 1, true}, // the open control does not
         {"Anline", {Open, Close}, 0, 1, false},
-        {"Anline", {Toggle, Close}, 0, 0, true}, // the close control leaves the toggle's pause
-        {"Anline", {Toggle, Back}, 0, 1, true},
+        {"Anline", {Toggle, Close}, 0, 0, false}, // the close control leaves the toggle's pause
+        {"Anline", {Toggle, Back}, 0, 1, false},
         {"Anline", {Open, Back}, 0, 1, false},
     };
     for (const Case& c : cases) {
@@ -281,6 +284,21 @@ TEST_F(TableSettingsPanelTest, ATableIsAStepFromTheMenuAndKeepsTheScreenOn) {
         t.Load("MainScene");
         EXPECT_FALSE(t.device.screenKeptOn);
     }
+}
+
+// With a friend at the online table the first back key asks whether to
+// leave; asked again, it quits as on the other tables.
+TEST_F(TableSettingsPanelTest, OnTheOnlineTableTheBackKeyAsksFirst) {
+    Table t(dir_.string());
+    t.Load("Anline");
+    auto* room = t.world->Find("GameManager")->GetComponent<FakeRoom>();
+    t.world->InjectKey(Key::Back);
+    t.world->Frame();
+    EXPECT_EQ(room->asked, 1);
+    EXPECT_FALSE(t.world->QuitRequested());
+    t.world->InjectKey(Key::Back);
+    t.world->Frame();
+    EXPECT_TRUE(t.world->QuitRequested());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "../support/SceneHarness.h"
 
+#include "common/Invitation.h"
 #include "common/ProfileText.h"
 #include "platform/engine/Ui.h"
 #include "startup/MarkerFiles.h"
@@ -79,7 +80,7 @@ TEST_F(ProfileScene, ChosenPictureIsShownOnTheNamePanel) {
     EXPECT_EQ(h.world->Find("ChosenPicture")->GetComponent<Image>()->sprite, "avatars/female4.png");
 }
 
-TEST_F(ProfileScene, EmptyNameSubmitsNothing) {
+TEST_F(ProfileScene, EmptyNameSubmitsNothingAndSaysWhy) {
     h.Click("Male");
     h.Click("Photo 1");
     h.Click("Submit");
@@ -87,6 +88,89 @@ TEST_F(ProfileScene, EmptyNameSubmitsNothing) {
     EXPECT_FALSE(FileExists(h.Path(kProfileMarker)));
     EXPECT_TRUE(h.world->SceneRequests().empty());
     EXPECT_EQ(Step(), "NamePanel+Back");
+    EXPECT_EQ(h.world->Find("NameHint")->GetComponent<Label>()->text, ProfileSetup::kNameMissing);
+    EXPECT_EQ(h.device.announcements.back(), ProfileSetup::kNameMissing) << "said as well as shown";
+    h.Type("NameInput", "Z"); // a name again: the rule comes back
+    EXPECT_EQ(h.world->Find("NameHint")->GetComponent<Label>()->text, ProfileSetup::kNameRule);
+}
+
+// The field says what it takes: the whole rule, each character it turns
+// away as it happens, the count, and the limit when it is reached; Enter
+// submits as the control does.
+TEST_F(ProfileScene, TheNameFieldSaysWhatItTakesAndEnterSubmits) {
+    h.Click("Male");
+    h.Click("Photo 3");
+    auto hint = [&] { return h.world->Find("NameHint")->GetComponent<Label>()->text; };
+    auto count = [&] { return h.world->Find("NameCount")->GetComponent<Label>()->text; };
+    h.world->Frame();
+    EXPECT_EQ(hint(), ProfileSetup::kNameRule);
+    EXPECT_EQ(count(), "0/16");
+    h.Type("NameInput", "Zo\xc3\xab");
+    EXPECT_EQ(count(), "2/16");
+    EXPECT_EQ(hint(), "\"\xc3\xab\" would not reach your friend: use A-Z, digits and plain signs");
+    h.world->TypeText(" \xc5\x81");
+    EXPECT_EQ(hint(), "\"\xc5\x81\" would not reach your friend: use A-Z, digits and plain signs");
+    h.world->Frame();
+    EXPECT_EQ(h.device.announcements.back(), hint()) << "each refusal is said as it happens";
+    h.world->TypeText("abcdefghijklmnopq");
+    EXPECT_EQ(count(), "16/16");
+    EXPECT_EQ(hint(), "A name has 16 characters at most");
+
+    h.world->InjectKey(Key::Enter);
+    h.world->Frame();
+    h.world->Advance(1.1);
+    EXPECT_EQ(h.world->Prefs().GetString(keys::kACInfo), "M,3,Zo abcdefghijklm");
+    EXPECT_EQ(h.LastRequest(), "Tutorial");
+}
+
+// Opened from the menu (a profile exists), the screen can be left from its
+// first step, by the back control or Escape, and nothing changes.
+TEST(ProfileEdit, BackLeavesForTheMenuWithTheProfileUnchanged) {
+    for (bool byKey : {false, true}) {
+        SceneHarness h;
+        WriteTextFile(h.Path(kProfileMarker), "x");
+        h.world->Prefs().SetString(keys::kACInfo, "F,2,Rure");
+        h.Load("Account");
+        EXPECT_TRUE(h.Active("Back")) << "editing can be called off at once";
+        h.Click("Female");
+        h.Click("Photo 5");
+        h.Type("NameInput", "Other");
+        for (int i = 0; i < 3; ++i) {
+            if (byKey) {
+                h.world->InjectKey(Key::Back);
+                h.world->Frame();
+            } else {
+                h.Click("Back");
+            }
+        }
+        h.world->Advance(1.5);
+        EXPECT_EQ(h.world->ActiveSceneName(), "MainScene") << byKey;
+        EXPECT_EQ(h.world->Prefs().GetString(keys::kACInfo), "F,2,Rure");
+        EXPECT_EQ(*ReadTextFile(h.Path(kProfileMarker)), "x");
+    }
+    // A first profile has no way back from the first step.
+    SceneHarness first;
+    first.Load("Account");
+    EXPECT_FALSE(first.Active("Back"));
+    first.world->InjectKey(Key::Back);
+    first.world->Frame();
+    EXPECT_TRUE(first.world->SceneRequests().empty());
+}
+
+// A friend who came by an invitation goes from the new profile to the menu,
+// where the join panel waits, not through the tutorial first.
+TEST(ProfileEdit, AnInvitedFriendGoesToTheMenuAfterTheProfile) {
+    SceneHarness h;
+    h.context.invitation = std::make_shared<PendingInvitation>("12345678", "Zovu");
+    RegisterScenes(*h.world, h.context);
+    h.Load("Account");
+    h.Click("Female");
+    h.Click("Photo 1");
+    h.Type("NameInput", "Rure");
+    h.Click("Submit");
+    h.world->Advance(1.1);
+    EXPECT_EQ(h.LastRequest(), "MainScene");
+    EXPECT_FALSE(FileExists(h.Path(kTutorialMarker))) << "the tutorial is still there to take";
 }
 
 TEST_F(ProfileScene, SubmitStoresTheProfileThenGoesToTheTutorialOrTheMenu) {

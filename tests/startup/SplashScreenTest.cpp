@@ -49,6 +49,36 @@ INSTANTIATE_TEST_SUITE_P(Splash, SplashRouting,
                                            SplashCase{"marker only", true, false, "", "MainScene"},
                                            SplashCase{"both markers", true, true, "F,1,Rure", "MainScene"}));
 
+// A tap (or Enter) takes the route at once, the same one the wait would
+// have taken; the end of the wait then asks for nothing more.
+TEST(Splash, ATapTakesTheRouteAtOnce) {
+    for (bool profile : {false, true}) {
+        for (bool byKey : {false, true}) {
+            SceneHarness h;
+            if (profile) WriteTextFile(h.Path(kProfileMarker), "");
+            h.Load(scene::kSplash);
+            h.world->Advance(0.3);
+            if (byKey) {
+                h.world->InjectKey(Key::Enter);
+                h.world->Frame();
+            } else {
+                h.Click("SplashTap");
+            }
+            const char* expected = profile ? "MainScene" : "Account";
+            EXPECT_EQ(h.world->ActiveSceneName(), expected) << profile << byKey;
+            EXPECT_EQ(h.world->SceneRequests(), std::vector<std::string>{expected});
+            EXPECT_NE(h.world->FindWithTag("SkoorBitObject"), nullptr) << "the services object is kept";
+        }
+    }
+    // Tapped just as the wait ends: one request only.
+    SceneHarness h;
+    h.Load(scene::kSplash);
+    h.world->Advance(5.59);
+    h.world->Tap(270, 480);
+    h.world->Advance(0.1);
+    EXPECT_EQ(h.world->SceneRequests().size(), 1u);
+}
+
 TEST(Splash, SilencesTheLogAndKeepsTheServicesObject) {
     Log::SetEnabled(true);
     SceneHarness h;

@@ -5,6 +5,8 @@
 #include "platform/engine/Scene3D.h"
 #include "table/DiceFadeOut.h"
 #include "table/DieBody.h"
+#include "table/FaceReader.h"
+#include "table/SymbolNames.h"
 #include "table/TableLayout.h"
 #include "table/ThrowControlLook.h"
 #include "table/ThrowController.h"
@@ -68,6 +70,35 @@ TEST_F(LocalTable, ATapThrowsSixDiceFromTheLaunchPointsAndTheyComeToRestOnTheTab
     EXPECT_LT(settled, 8.0);
     for (GameObject* d : t.Dice())
         EXPECT_TRUE(TableWorld::OnTable(*d)) << d->Name();
+}
+
+// Space throws as a tap does; once all six dice rest, their faces are
+// said in die order, with the symbols' own names, exactly as the dice read.
+TEST_F(LocalTable, SpaceThrowsAndTheRestingFacesAreSaid) {
+    t.device.PushKey(Key::Space);
+    t.Tick();
+    ASSERT_NE(t.Dice()[0], nullptr) << "Space threw";
+    t.device.announcements.clear();
+    for (int frame = 0; frame < 60 * 20 && t.device.announcements.empty(); ++frame)
+        t.Tick();
+    ASSERT_EQ(t.device.announcements.size(), 1u);
+    for (GameObject* d : t.Dice())
+        EXPECT_TRUE(d->GetComponent<Rigidbody>()->IsSleeping()) << "said only once every die rests";
+    std::string expected;
+    for (GameObject* d : t.Dice())
+        expected += (expected.empty() ? "" : ", ") + SymbolName(d->GetComponent<FaceReader>()->UpFace());
+    EXPECT_EQ(t.device.announcements[0], expected);
+    t.Tick(120);
+    EXPECT_EQ(t.device.announcements.size(), 1u) << "dice that stay down are not said again";
+
+    // With the settings panel over the table, Space throws nothing.
+    t.Tick(60);
+    GameObject* before = t.Dice()[0];
+    t.world.Find("SettingsButton")->GetComponent<Button>()->Click();
+    t.Tick();
+    t.device.PushKey(Key::Space);
+    t.Tick();
+    EXPECT_EQ(t.Dice()[0], before);
 }
 
 TEST_F(LocalTable, TheGuardTurnsRequestsWithinTwoSecondsIntoNothing) {
@@ -136,6 +167,15 @@ TEST_F(LocalTable, TheOldDiceFadeOutWhereTheyLayWhileTheNewOnesAreThrown) {
     }
     t.world.Advance(DiceFadeOut::kSeconds + 0.1);
     EXPECT_TRUE(fading().empty()) << "gone once faded";
+
+    // A player who asked for less motion sees them go almost at once.
+    t.device.reducedMotion = true;
+    t.world.Advance(3.0);
+    Tap();
+    t.Tick();
+    ASSERT_EQ(fading().size(), 6u);
+    t.world.Advance(DiceFadeOut::kReducedSeconds + 0.02);
+    EXPECT_TRUE(fading().empty());
 }
 
 TEST_F(LocalTable, AShakeBurstIsOneThrowAndAStillPhoneNeverThrows) {

@@ -70,23 +70,23 @@ TEST_F(TutorialFlow, TheNormalCourseEndsOnTheMenu) {
     EXPECT_FALSE(h.Active("Tutorial1"));
     EXPECT_EQ(tutorial->Step(), 1);
     EXPECT_NE(h.world->Find("Dice 1"), nullptr); // the shake threw
-    h.world->Advance(2.9);
+    h.world->Advance(1.9);
     EXPECT_FALSE(h.Active("Tutorial2"));
-    h.world->Advance(0.2);
+    h.world->Advance(0.2); // the next hint as the table takes a throw again
     EXPECT_TRUE(h.Active("Tutorial2"));
 
     GameObject* before = h.world->Find("Dice 1");
-    h.world->Advance(1.0); // past the throw guard
     Touch();
     EXPECT_FALSE(h.Active("Tutorial2"));
     EXPECT_EQ(tutorial->Step(), 2);
-    EXPECT_NE(h.world->Find("Dice 1"), before); // a fresh throw
-    h.world->Advance(3.1);
+    EXPECT_NE(h.world->Find("Dice 1"), before); // a fresh throw, the guard over
+    h.world->Advance(2.1);
     EXPECT_TRUE(h.Active("Tutorial3"));
 
     View();
     EXPECT_FALSE(h.Active("Tutorial3"));
     EXPECT_EQ(tutorial->Step(), 3);
+    EXPECT_TRUE(h.Active("Tutorial5")) << "the closing panel says so at once";
     h.world->Advance(2.9);
     EXPECT_FALSE(Marker());
     h.world->Advance(0.2);
@@ -98,6 +98,50 @@ TEST_F(TutorialFlow, TheNormalCourseEndsOnTheMenu) {
     EXPECT_EQ(MenuRequests(), 0);
     h.world->Advance(0.3);
     EXPECT_EQ(MenuRequests(), 1);
+}
+
+// Where no motion signal ever came (motion refused, a computer), the tap
+// that throws does what the shake would have; a phone that reports motion
+// is still asked to shake, and a tap inside the throw guard (no throw) or
+// once the step is done changes nothing.
+TEST_F(TutorialFlow, WithoutMotionATapThrowDoesTheShakesStep) {
+    for (bool motion : {false, true}) {
+        SCOPED_TRACE(motion ? "the phone reports motion" : "no motion signal");
+        testing::SceneHarness t;
+        t.device.motionSignal = motion;
+        t.Load("Tutorial");
+        auto* guide = t.world->FindObjectOfType<TutorialGuide>();
+        t.Click("ScreenClickBtn");
+        EXPECT_NE(t.world->Find("Dice 1"), nullptr) << "the tap threw";
+        EXPECT_EQ(t.Active("Tutorial1"), motion);
+        EXPECT_EQ(guide->Step(), motion ? 0 : 1);
+        t.world->Advance(3.1);
+        EXPECT_EQ(t.Active("Tutorial2"), !motion);
+        if (motion) continue;
+        t.device.Jolt({3, 0, 0}); // a later shake goes back to no step
+        t.world->Frame();
+        EXPECT_EQ(guide->Step(), 1);
+        EXPECT_TRUE(t.Active("Tutorial2"));
+    }
+    // Inside the guard: no throw, so no step.
+    testing::SceneHarness t;
+    t.Load("Tutorial");
+    t.world->FindObjectOfType<ThrowController>()->RequestThrow();
+    t.Click("ThrowControl");
+    EXPECT_TRUE(t.Active("Tutorial1"));
+}
+
+// The view switch, the last step, brings the closing panel at once; a tap
+// on it goes to the menu at once (the marker written as on every way out).
+TEST_F(TutorialFlow, TheClosingPanelShowsAtTheLastStepAndATapMovesOn) {
+    View();
+    EXPECT_TRUE(h.Active("Tutorial5"));
+    h.world->Advance(0.5);
+    EXPECT_EQ(MenuRequests(), 0);
+    h.Click("TutorialDoneTap");
+    EXPECT_EQ(MenuRequests(), 1);
+    EXPECT_TRUE(Marker());
+    EXPECT_EQ(h.world->Prefs().GetInt("FirstTime", -1), 0);
 }
 
 // Each waiter reads the step at the end of its 3 s. Actions at the given
@@ -113,11 +157,12 @@ TEST_F(TutorialFlow, WaitersActOnTheStepReachedWhenTheirTimeIsUp) {
         std::vector<double> menuAt; // seconds after the start
     };
     const std::vector<Case> cases = {
-        {"touch within 3 s of the shake", {{0, Shake_}, {1, Touch_}}, false, true, false, {}},
+        {"touch within 2 s of the shake", {{0, Shake_}, {1, Touch_}}, false, true, false, {}},
         {"view switch before any shake", {{0.5, View_}}, false, false, true, {7.5}},
         {"three view switches", {{0, View_}, {1, View_}, {2, View_}}, false, false, true, {7}},
-        {"touch, then view within 3 s", {{0, Touch_}, {1, View_}}, false, false, true, {7}},
-        {"shake, then view within 3 s", {{0, Shake_}, {2, View_}}, false, false, true, {7}},
+        // The throw's waiter (2 s) finds the view step first and closes.
+        {"touch, then view within 2 s", {{0, Touch_}, {1, View_}}, false, false, true, {6}},
+        {"shake, then view within 2 s", {{0, Shake_}, {1.5, View_}}, false, false, true, {6}},
     };
     for (const Case& c : cases) {
         testing::SceneHarness run;
@@ -164,13 +209,13 @@ TEST_F(TutorialFlow, WaitersActOnTheStepReachedWhenTheirTimeIsUp) {
 
 // The scene shows its touch control with step 2 only, so the touch comes
 // here as the control would make it.
-TEST_F(TutorialFlow, TouchWithinThreeSecondsShowsStepThreeOnceAtThreeSeconds) {
+TEST_F(TutorialFlow, TouchWithinTwoSecondsShowsStepThreeOnceAtTwoSeconds) {
     Shake();
     h.world->Advance(1.0);
     tutorial->OnTouch();
-    h.world->Advance(1.95);
+    h.world->Advance(0.95);
     EXPECT_FALSE(h.Active("Tutorial3"));
-    h.world->Advance(0.1); // 3 s after the shake
+    h.world->Advance(0.1); // 2 s after the shake
     EXPECT_TRUE(h.Active("Tutorial3"));
     EXPECT_FALSE(h.Active("Tutorial2"));
     // The touch's own waiter was stopped: a hidden step 3 stays hidden.

@@ -1,13 +1,13 @@
 // The tutorial clip in a phone's browser, turned to landscape: the
 // browser's own decoder plays it, the game shows its frames on time; the
 // browser's back navigation leaves it as the phone's back key does.
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  looks, openGame, phone, phonePage, screenshot, serverAndChromium, waitFor,
+  looks, openGame, phone, phonePage, screenshot, serverAndBrowserFor, waitFor,
 } from './harness.mjs';
 
-const env = serverAndChromium();
+const env = serverAndBrowserFor({ before, after });
 
 test('the tutorial clip plays', async () => {
   const landscape = { ...phone, width: phone.height, height: phone.width, isLandscape: true };

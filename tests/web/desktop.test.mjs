@@ -64,6 +64,7 @@ dump-dice ${work}/desktop-dice.txt
 wait-for-file ${work}/browser-passed 90
 wait-active WaitingforOpponentOption 20
 click BackButton
+click LeaveRoom
 wait-scene MainScene 20
 `);
   const proc = spawn(game, ['--script', join(work, 'desktop.vks'), '--realtime', '--data-dir', join(work, 'data'),
@@ -90,8 +91,7 @@ test('a browser plays the desktop game', { skip: !game && 'VELKODA_GAME is not s
     await tap(page, 'NameInput');
     await page.keyboard.type('Rure', { delay: 30 });
     await tap(page, 'Submit');
-    await waitScene(page, 'Tutorial', 20000);
-    await tap(page, 'SkipTutorial');
+    // Invited: from the profile straight to the join panel.
     await waitScene(page, 'MainScene', 20000);
     await tap(page, 'Join');
     await waitScene(page, 'Anline', 30000);

@@ -1,13 +1,13 @@
 // A first start in a phone's browser: the splash, the profile made by taps,
 // the tutorial on the table, the menu; each screen is looked at. Then a
 // reload starts from the stored profile (kept in the browser's storage).
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkScreen, openGame, phoneAtRest, phonePage, probe, screenshot, serverAndChromium, shakePhone, sleep, tap, waitFor, waitScene,
+  checkScreen, openGame, phoneAtRest, phonePage, probe, screenshot, serverAndBrowserFor, shakePhone, sleep, tap, waitFor, waitScene,
 } from './harness.mjs';
 
-const env = serverAndChromium();
+const env = serverAndBrowserFor({ before, after });
 
 test('first start: splash, profile, tutorial, menu; a reload keeps the profile', async () => {
   const page = await phonePage(env.browser);

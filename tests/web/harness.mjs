@@ -5,7 +5,6 @@
 //   VELKODA_WEB_SITE the staged folder (build/web/site)
 //   VELKODA_CHROMIUM the browser (default /usr/bin/chromium)
 import { execFileSync, spawn } from 'node:child_process';
-import { after, before } from 'node:test';
 import { createHash, createPublicKey } from 'node:crypto';
 import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -82,6 +81,22 @@ export async function startServer(root = site, { tls = false } = {}) {
   };
 }
 
+// A server and a browser for a whole test file: started before its first
+// test, stopped after its last (`before` and `after` from node:test). Read
+// them from the returned object inside the tests.
+export function serverAndBrowserFor({ before, after }, { tls = false } = {}) {
+  const run = { server: null, browser: null };
+  before(async () => {
+    run.server = await startServer(undefined, { tls });
+    run.browser = await launchBrowser(run.server.browserArgs);
+  });
+  after(async () => {
+    await run.browser?.close();
+    await run.server?.stop();
+  });
+  return run;
+}
+
 export async function launchBrowser(extraArgs = []) {
   return puppeteer.launch({
     executablePath: chromium,
@@ -107,6 +122,18 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export async function probe(page) {
   return page.evaluate(() => window.velkodaProbe());
 }
+
+// What the game has said to a screen reader: the lines of the page's live
+// region, oldest first.
+export async function liveRegion(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('#velkoda-live p'), (p) => p.textContent));
+}
+
+// The six symbols' names, in face order.
+export const symbolNames = ['sun', 'moon', 'star', 'heart', 'leaf', 'anchor'];
+
+// The smallest a control may be, both ways, in CSS pixels.
+export const smallestControl = 48;
 
 // Waits until the game's state satisfies `ok` (polled, bounded).
 export async function waitFor(page, ok, what, timeoutMs = 30000) {
@@ -200,6 +227,9 @@ export async function checkScreen(page, png, names, assert, { scale = phone.devi
       `the control ${n} lies inside the screen: ${JSON.stringify(c)}`);
     return c;
   });
+  for (const c of state.controls.filter((k) => k.tappable))
+    assert.ok(c.w >= smallestControl - 0.5 && c.h >= smallestControl - 0.5,
+      `the control ${c.name} is at least ${smallestControl} CSS pixels both ways: ${JSON.stringify(c)}`);
   const whole = { x: 0, y: 0, w: state.width, h: state.height };
   const [all, ...parts] = looks(png, [whole, ...controls], scale);
   assert.ok(Math.abs(all.width - state.width * scale) <= scale, `the screenshot is at devicePixelRatio ${scale}`);
@@ -233,7 +263,7 @@ export async function phoneAtRest(page) {
 }
 
 // From the first start to the menu: a profile by taps (the name typed), the
-// tutorial skipped.
+// tutorial skipped; a friend who came by an invitation goes to the menu at once.
 export async function firstStart(page, url, { photo = 'M3', name = 'Zovu' } = {}) {
   await openGame(page, url);
   await waitScene(page, 'Account', 20000);
@@ -242,8 +272,10 @@ export async function firstStart(page, url, { photo = 'M3', name = 'Zovu' } = {}
   await tap(page, 'NameInput');
   await page.keyboard.type(name, { delay: 30 });
   await tap(page, 'Submit');
-  await waitScene(page, 'Tutorial', 20000);
-  await tap(page, 'SkipTutorial');
+  if (!url.includes('?room=')) {
+    await waitScene(page, 'Tutorial', 20000);
+    await tap(page, 'SkipTutorial');
+  }
   await waitScene(page, 'MainScene', 20000);
   await sleep(1500); // the menu's opening animation
 }
@@ -252,21 +284,6 @@ export async function firstStart(page, url, { photo = 'M3', name = 'Zovu' } = {}
 // what the game asked for.
 export async function historyStep(page) {
   return page.evaluate(() => ({ state: history.state, nav: Module.velkodaDevice.navigation() }));
-}
-
-// The usual set-up of a test file: one server (over TLS when asked) and one
-// Chromium for all its tests, in `env.server` and `env.browser`.
-export function serverAndChromium({ tls = false } = {}) {
-  const env = {};
-  before(async () => {
-    env.server = await startServer(undefined, { tls });
-    env.browser = await launchBrowser(env.server.browserArgs);
-  });
-  after(async () => {
-    await env.browser?.close();
-    await env.server?.stop();
-  });
-  return env;
 }
 
 // The page hidden as by another app in front (a page of its own brought
@@ -309,7 +326,7 @@ export async function createAndShare(page, assert) {
   await tap(page, 'ShareCode');
   const text = await (await page.waitForFunction(() => window.velkodaShared.length > 0 && window.velkodaShared[0].text,
     { timeout: 10000 })).jsonValue();
-  const link = text.match(/https?:\/\/\S+\/\?room=(\d{8,11})/);
+  const link = text.match(/https?:\/\/\S+\/\?room=(\d{8,11})\S*/);
   assert.ok(link, 'the invitation carries the link: ' + text);
   return { link: link[0], code: link[1] };
 }

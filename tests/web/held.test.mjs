@@ -3,13 +3,13 @@
 // is back; the clip, where the browser will not turn the screen, plays
 // upright, letterboxed, with its controls; a notch and a home bar (the
 // safe-area insets) keep every control clear of them.
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  looks, openGame, phone, phonePage, probe, screenshot, serverAndChromium, sleep, tap, waitFor,
+  looks, openGame, phone, phonePage, probe, screenshot, serverAndBrowserFor, sleep, tap, waitFor,
 } from './harness.mjs';
 
-const env = serverAndChromium();
+const env = serverAndBrowserFor({ before, after });
 
 // Held sideways: 844 × 390 (drawn at 2 device pixels a CSS pixel, to spare the software renderer).
 const sideways = { ...phone, width: phone.height, height: phone.width, deviceScaleFactor: 2, isLandscape: true };

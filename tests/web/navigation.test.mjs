@@ -2,13 +2,13 @@
 // screen and panel is one entry, back and forward (and an edge swipe, which
 // is the same to the page) move through them as the on-screen controls do,
 // in the same page, never reloading it; back on the menu leaves the page.
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkScreen, firstStart, historyStep, phonePage, probe, screenshot, serverAndChromium, sleep, tap, waitFor, waitScene,
+  checkScreen, firstStart, historyStep, phonePage, probe, screenshot, serverAndBrowserFor, sleep, tap, waitFor, waitScene,
 } from './harness.mjs';
 
-const env = serverAndChromium();
+const env = serverAndBrowserFor({ before, after });
 
 const back = (page) => page.evaluate(() => history.back());
 const forward = (page) => page.evaluate(() => history.forward());

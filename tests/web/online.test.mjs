@@ -47,6 +47,9 @@ async function newPhone() {
   return page;
 }
 
+// What the page's live region has said (the announcements, newest last).
+const said = (page) => page.evaluate(() => document.getElementById('velkoda-live').textContent);
+
 // Both phones in one room, the second through the invitation link (opened
 // on joinerSite, the same server by another way, when given).
 async function meet(names, joinerSite) {
@@ -59,6 +62,9 @@ async function meet(names, joinerSite) {
   const joinLink = joinerSite ? new URL(link.slice(link.indexOf('/?')), joinerSite).href : link;
   await firstStart(b, joinLink, { photo: 'F2', name: names[1] });
   await waitFor(b, (s) => s.controls.some((c) => c.name === 'Join' && c.tappable), 'the join panel', 10000);
+  // Told who invited them, on the panel and to a screen reader.
+  assert.ok((await probe(b)).active.includes('InvitedText'), 'the join panel says the friend was invited');
+  assert.ok((await said(b)).includes(`${names[0]} invited you: press Join`), 'and who invited them: ' + await said(b));
   await tap(b, 'Join');
   await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);
   return { a, b, code };
@@ -78,6 +84,7 @@ test('two phones: invitation link, a throw seen alike, pass turn, leave', async 
 
   // Leaving closes the room on both.
   await tap(a, 'BackButton');
+  await tap(a, 'LeaveRoom'); // asked first: a friend is in the room
   await waitFor(b, active('RoomDeletedAnimation'), 'the room gone on the joiner', 15000);
   await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
   await closePhones();
@@ -87,8 +94,8 @@ test('two phones: invitation link, a throw seen alike, pass turn, leave', async 
 // for longer than the database's silence limit (8 s), and comes back: the
 // hidden page got no frames, yet its connection lived on, so the room is
 // still there and the game goes on. Then the browser's back on the table
-// leaves the room as the table's back control does, and the other player is
-// told within 2 s.
+// does what the table's back control does (asks, and leaves on "Leave"), and
+// the other player is told within 2 s.
 test('a player away in another app keeps the room; back on the table leaves it', async (t) => {
   await closePhones();
   const { a, b } = await meet(['Tovi', 'Mera']);
@@ -101,11 +108,21 @@ test('a player away in another app keeps the room; back on the table leaves it',
   await waitFor(a, active('ChosenSymbol 3'), 'the symbol of the player back from the other app', 20000);
   assert.ok(!(await probe(a)).active.includes('RoomDeletedAnimation'), 'the room lived on');
 
-  const since = Date.now();
+  // Back is the table's back control: it asks first ("Leave the game?"); a
+  // second back answers "Stay", as back closes a panel; back again, and
+  // "Leave" this time.
   await b.evaluate(() => history.back());
+  await waitFor(b, active('LeaveQuestion'), 'the leave question', 5000);
+  await b.evaluate(() => history.back());
+  await waitFor(b, (s) => !s.active.includes('LeaveQuestion'), 'the question answered by back', 5000);
+  assert.equal((await probe(b)).scene, 'Anline', 'still at the table');
+  await b.evaluate(() => history.back());
+  await waitFor(b, active('LeaveQuestion'), 'the leave question again', 5000);
+  await tap(b, 'LeaveRoom');
+  const since = Date.now();
   await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the creator', 5000);
   const told = Date.now() - since;
-  t.diagnostic(`the creator was told the room closed ${told} ms after the friend's back`);
+  t.diagnostic(`the creator was told the room closed ${told} ms after the friend left`);
   assert.ok(told <= 2000, `told within 2 s (${told} ms)`);
   await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
   await closePhones();

@@ -4,15 +4,15 @@
 // it), knocks felt as vibration (off with the sound), no share sheet (the
 // invitation copied, the code grouped for reading out), a network that comes
 // back, and a clip in the format the browser plays, or a message.
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  copySite, firstStart, setOffline, openGame, phone, phonePage, probe, screenshot, serverAndChromium, sleep, startServer, tap, waitFor, waitScene,
+  copySite, firstStart, setOffline, openGame, phone, phonePage, probe, screenshot, serverAndBrowserFor, sleep, startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
 
-const env = serverAndChromium();
+const env = serverAndBrowserFor({ before, after });
 
 const freshPhone = async (options) => phonePage(await env.browser.createBrowserContext(), options);
 const nameField = async (page) => (await probe(page)).fields.NameInput;

@@ -5,13 +5,14 @@
 // asked inside a tap (a user activation), and asked again after a failed ask.
 // Escape, the back key, does what the table's back control does: back to
 // the menu, in the same page. The first tap makes the page fullscreen.
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkThrowResult, openGame, phoneAtRest, phonePage, probe, serverAndChromium, shakePhone, sleep, tap, waitFor,
+  checkThrowResult, liveRegion, openGame, phoneAtRest, phonePage, probe, serverAndBrowserFor, shakePhone, sleep,
+  symbolNames, tap, waitFor,
 } from './harness.mjs';
 
-const env = serverAndChromium();
+const env = serverAndBrowserFor({ before, after });
 
 test('a throw by tap, then one by a shake', async () => {
   const page = await phonePage(env.browser);
@@ -25,6 +26,13 @@ test('a throw by tap, then one by a shake', async () => {
   assert.equal(await page.evaluate(() => document.fullscreenElement === document.documentElement), true,
     'fullscreen after the first tap');
   const first = await checkThrowResult(page, assert, 'web-throw-tap');
+  // A player who cannot see the table hears the six faces it shows, once the dice rest.
+  const faces = first.dice.map((d) => symbolNames[d.face - 1]).join(', ');
+  await page.waitForFunction((f) => document.getElementById('velkoda-live').textContent.includes(f), { timeout: 5000 },
+    faces).catch(() => {});
+  const lines = await liveRegion(page);
+  assert.equal(lines.filter((l) => /^(\w+, ){5}\w+$/.test(l)).pop(), faces,
+    'the live region\'s last faces are the six the table shows: ' + JSON.stringify(lines));
 
   await sleep(2200); // past the guard that keeps a second throw from the first
   await shakePhone(page);

@@ -1,7 +1,8 @@
 // One online game between two engines: a Chromium phone creates the room
 // and shares the invitation (its share sheet caught), a WebKit phone (what
 // every iPhone browser runs) opens the link, joins, chooses; the throw lies
-// alike on both; then the WebKit phone's back on the table leaves the room.
+// alike on both; then the WebKit phone's back on the table leaves the room
+// (asked first, as the table's back control asks).
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
@@ -40,7 +41,9 @@ test('a Chromium phone and a WebKit phone play one game', { skip: why }, async (
 
   await playOneTurn(b, a, 5); // the WebKit phone chooses, the Chromium phone throws
 
-  await b.evaluate(() => history.back());
+  await b.evaluate(() => history.back()); // the back control: it asks first
+  await waitFor(b, (s) => s.active.includes('LeaveQuestion'), 'the leave question', 10000);
+  await tap(b, 'LeaveRoom');
   await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the Chromium phone', 5000);
   await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
   await a.close();

@@ -121,11 +121,13 @@ std::uint64_t Renderer::Prepare(World& world, int width, int height, float pixel
     if (world.ActiveSceneName() != sceneName_) {
         // Each scene fades in from black, but the first one: the window
         // opens on it (the splash), with nothing before it to fade from.
-        sceneStart_ = sceneName_.empty() && framesDrawn_ == 0 ? now - kSceneFadeSeconds : now;
+        sceneStart_ = sceneName_.empty() && framesDrawn_ == 0 ? now - 2 * kSceneFadeSeconds : now;
         sceneName_ = world.ActiveSceneName();
         scene_.ResetView();
     }
-    fade_ = static_cast<float>(std::clamp(1 - (now - sceneStart_) / kSceneFadeSeconds, 0.0, 1.0));
+    // Less motion, when the player asked for it: the fade is over at once.
+    const double fadeSeconds = world.ReducedMotion() ? kReducedSceneFadeSeconds : kSceneFadeSeconds;
+    fade_ = static_cast<float>(std::clamp(1 - (now - sceneStart_) / fadeSeconds, 0.0, 1.0));
     hash.Add(fade_);
     if (!sceneTried_ && (world.FindObjectOfType<MeshRenderer>() || world.FindObjectOfType<VideoPlayer>()))
         FinishStartup();

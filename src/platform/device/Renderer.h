@@ -48,6 +48,7 @@ class Renderer : private UiMetrics {
     std::uint64_t ShadowMapsDrawn() const { return scene_.ShadowMapsDrawn(); }
     int Samples() const { return samples_; }
     static constexpr double kSceneFadeSeconds = 0.25;
+    static constexpr double kReducedSceneFadeSeconds = 0.05;
 
   private:
     bool SpriteSize(const std::string& sprite, int& width, int& height) override;

@@ -142,7 +142,8 @@ void SceneRenderer::Collect(World& world, Camera& camera, int width, int height,
         blendToOrtho_ = camera.orthographic;
         blendStart_ = now;
     }
-    const double progress = (now - blendStart_) / kViewBlendSeconds;
+    const double progress =
+        (now - blendStart_) / (world.ReducedMotion() ? kReducedViewBlendSeconds : kViewBlendSeconds);
     if (progress >= 0 && progress < 1) {
         const float e = static_cast<float>(progress * progress * (3 - 2 * progress));
         const float t = blendToOrtho_ ? e : 1 - e; // share of the top view

@@ -34,6 +34,7 @@ class SceneRenderer {
     // and the top view glides over kViewBlendSeconds instead of jumping.
     void Collect(World& world, Camera& camera, int width, int height, double now, FrameHash& hash);
     static constexpr double kViewBlendSeconds = 0.3;
+    static constexpr double kReducedViewBlendSeconds = 0.06; // the player asked for less motion
     // A new scene: its camera takes its view at once.
     void ResetView() { blendCamera_ = nullptr; }
     // Draws into the bound framebuffer (already cleared).

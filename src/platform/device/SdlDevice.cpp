@@ -37,6 +37,10 @@ std::optional<Key> MapKey(SDL_Keycode k) {
         return Key::Home;
     case SDLK_END:
         return Key::End;
+    case SDLK_TAB:
+        return Key::Tab;
+    case SDLK_SPACE:
+        return Key::Space;
     default:
         return std::nullopt;
     }
@@ -226,8 +230,11 @@ void SdlDevice::PollEvents(DeviceEvents& out) {
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_s && !textInput_ && !e.key.repeat) input_.Jolt();
-            if (auto k = MapKey(e.key.keysym.sym); k && (!e.key.repeat || *k == Key::Backspace))
+            if (auto k = MapKey(e.key.keysym.sym); k && (!e.key.repeat || *k == Key::Backspace)) {
+                if (*k == Key::Space && textInput_) break; // a space typed into a field comes as text
+                if (*k == Key::Tab && (e.key.keysym.mod & KMOD_SHIFT)) k = Key::BackTab;
                 out.keysDown.push_back(*k);
+            }
             break;
         case SDL_TEXTINPUT:
             out.text += e.text.text;
@@ -258,8 +265,10 @@ void SdlDevice::PollEvents(DeviceEvents& out) {
             break;
         }
         case SDL_SENSORUPDATE:
-            if (sensor_ && e.sensor.which == SDL_SensorGetInstanceID(static_cast<SDL_Sensor*>(sensor_)))
+            if (sensor_ && e.sensor.which == SDL_SensorGetInstanceID(static_cast<SDL_Sensor*>(sensor_))) {
                 input_.SetSensor(e.sensor.data);
+                sensorReported_ = true;
+            }
             break;
         default:
             break;
@@ -368,6 +377,11 @@ void SdlDevice::OpenUrl(const std::string& url) {
     if (url.empty()) return;
     if (SDL_OpenURL(url.c_str()) != 0)
         Log::Engine(LogLevel::Warning, "cannot open " + url + ": " + SDL_GetError());
+}
+
+void SdlDevice::Announce(const std::string& text) {
+    // A terminal's screen reader speaks what appears there.
+    if (options_.announceToStderr) std::fprintf(stderr, "velkoda says: %s\n", text.c_str());
 }
 
 void SdlDevice::SetTextInput(bool on) {

@@ -35,6 +35,9 @@ class SdlDevice : public Device {
     void OpenUrl(const std::string& url) override;
     void SetTextInput(bool on) override;
     bool HasWindow() const override { return true; }
+    void Announce(const std::string& text) override;
+    bool PrefersReducedMotion() const override { return options_.reducedMotion; }
+    bool HasMotionSignal() const override { return sensorReported_; }
     // The window's place and its display's usable area, in screen pixels.
     bool Frame(PixelRect& window, PixelRect& display) const;
     std::uint64_t FramesDrawn() const override { return renderer_->FramesDrawn(); }
@@ -55,6 +58,7 @@ class SdlDevice : public Device {
     bool mouseDown_ = false;
     bool textInput_ = false;
     bool audioTried_ = false;
+    bool sensorReported_ = false;
     std::uint64_t lastFrameEnd_ = 0; // SDL performance counter
     World* lastWorld_ = nullptr;     // what the last frame showed, for screenshots
     std::unique_ptr<Renderer> renderer_;

@@ -15,6 +15,8 @@ constexpr Color kOffTrack = Color::Rgba(110, 104, 100, 220);
 constexpr Color kTrack = Color::Rgba(255, 255, 255, 70);
 constexpr Color kKnob = Color::Rgba(255, 250, 242);
 constexpr Color kShadow = Color::Rgba(0, 0, 0);
+constexpr Color kFocusRingInside = Color::Rgba(255, 255, 255);
+constexpr Color kFocusRingOutside = Color::Rgba(10, 8, 6);
 
 template <class T> T* Enabled(GameObject& o) {
     auto* c = o.GetComponent<T>();
@@ -29,6 +31,26 @@ void UiDrawList::Build(World& world, UiMetrics& metrics, float pixelScale, doubl
     seconds_ = seconds;
     for (GameObject* root : world.RootObjects())
         Visit(*root, {});
+    DrawFocusRing(world);
+}
+
+void UiDrawList::DrawFocusRing(World& world) {
+    GameObject* o = world.FocusRingShown() ? world.KeyboardFocus() : nullptr;
+    auto* rect = o ? o->GetComponent<UiRect>() : nullptr;
+    if (!rect) return;
+    const Rect c = rect->ScreenRect();
+    // Two bands, light inside dark, so the ring shows on any colour.
+    const float band = std::max(2.0f, kFocusRingBand * scale_);
+    Rect edge{c.x * scale_ - band, c.y * scale_ - band, c.w * scale_ + 2 * band, c.h * scale_ + 2 * band};
+    for (Color colour : {kFocusRingInside, kFocusRingOutside}) {
+        const Rect bars[] = {{edge.x, edge.y, edge.w, band},
+                             {edge.x, edge.y + edge.h - band, edge.w, band},
+                             {edge.x, edge.y + band, band, edge.h - 2 * band},
+                             {edge.x + edge.w - band, edge.y + band, band, edge.h - 2 * band}};
+        for (const Rect& bar : bars)
+            Add({}, bar, colour, 1, 0, 1, {}, *o);
+        edge = {edge.x - band, edge.y - band, edge.w + 2 * band, edge.h + 2 * band};
+    }
 }
 
 void UiDrawList::Add(const Look& look, Rect r, Color c, float alpha, float radius, float soft, UiTexture tex,

@@ -50,6 +50,8 @@ class UiDrawList {
     static constexpr float kPressedScale = 0.95f;
     static constexpr float kDisabledAlpha = 0.45f;
     static constexpr double kCaretBlinkSeconds = 0.53;
+    // The keyboard focus ring: two bands of this many canvas units round the control.
+    static constexpr float kFocusRingBand = 3;
 
     // `pixelScale`: drawable pixels per canvas unit. `seconds` drives the
     // caret's blinking.
@@ -94,6 +96,7 @@ class UiDrawList {
     void DrawToggle(GameObject& o, const Look& look, const Rect& px, float alpha);
     void DrawSlider(GameObject& o, const Look& look, const Rect& px, float alpha);
     void DrawCaret(GameObject& o, const Look& look, const Rect& px, float alpha);
+    void DrawFocusRing(World& world);
 
     std::vector<UiQuad> quads_;
     UiMetrics* metrics_ = nullptr;

@@ -17,6 +17,11 @@ struct WindowOptions {
     // Where the swap does not wait for the display, keep to about 60 frames
     // a second. Off where the host paces the frames itself (the browser).
     bool paceFrames = true;
+    // What the game announces for a player who cannot see the screen goes
+    // to stderr (a terminal's screen reader speaks it); off: nowhere.
+    bool announceToStderr = false;
+    // Shorter glides and fades.
+    bool reducedMotion = false;
 };
 
 // Null, with the reason on stderr, when no window or GL context can be made.

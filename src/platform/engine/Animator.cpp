@@ -74,8 +74,12 @@ void Animator::Update() {
 }
 
 namespace {
+// With `quickest` > 0 each change between two keys is over after at most
+// that many seconds (the player asked for less motion): a fade still starts
+// when it did and lands on the same value, only sooner.
 template <class T, class F>
-T Sample(const std::vector<AnimationTrack::Key>& keys, float t, F value, T (*lerp)(T, T, float)) {
+T Sample(const std::vector<AnimationTrack::Key>& keys, float t, F value, T (*lerp)(T, T, float),
+         float quickest = 0) {
     if (t <= keys.front().time) return value(keys.front());
     if (t >= keys.back().time) return value(keys.back());
     for (std::size_t i = 1; i < keys.size(); ++i) {
@@ -83,7 +87,8 @@ T Sample(const std::vector<AnimationTrack::Key>& keys, float t, F value, T (*ler
             const auto& a = keys[i - 1];
             const auto& b = keys[i];
             float span = b.time - a.time;
-            float u = span > 0 ? (t - a.time) / span : 1;
+            if (quickest > 0) span = std::min(span, quickest);
+            float u = span > 0 ? std::min(1.0f, (t - a.time) / span) : 1;
             return lerp(value(a), value(b), u);
         }
     }
@@ -113,6 +118,7 @@ void Animator::Apply() {
         t = std::fmod(t, clip.length);
     else
         t = std::min(t, clip.length);
+    const float quick = GetWorld().ReducedMotion() ? kReducedMotionSeconds : 0;
     for (const auto& track : clip.tracks) {
         if (track.keys.empty()) continue;
         GameObject* target = track.target.empty() ? &Object() : Object().FindChild(track.target);
@@ -124,7 +130,7 @@ void Animator::Apply() {
             break;
         case AnimationTrack::Property::LocalScale:
             target->GetTransform().SetLocalScale(Sample<Vec3>(
-                track.keys, t, [](auto& k) { return k.vec; }, &LerpVec));
+                track.keys, t, [](auto& k) { return k.vec; }, &LerpVec, quick));
             break;
         case AnimationTrack::Property::LocalRotation:
             target->GetTransform().SetLocalRotation(Sample<Quat>(
@@ -137,7 +143,7 @@ void Animator::Apply() {
         case AnimationTrack::Property::UiAlpha:
             if (auto* r = target->GetComponent<UiRect>())
                 r->alpha = Sample<float>(
-                    track.keys, t, [](auto& k) { return k.scalar; }, &LerpFloat);
+                    track.keys, t, [](auto& k) { return k.scalar; }, &LerpFloat, quick);
             break;
         }
     }

@@ -61,6 +61,9 @@ struct AnimatorController {
 class Animator : public Behaviour<Animator> {
   public:
     std::shared_ptr<const AnimatorController> controller;
+    // With reduced motion (World::ReducedMotion) a fade or zoom of a UI
+    // object is over within this time; what shows when stays as it was.
+    static constexpr float kReducedMotionSeconds = 0.05f;
     // Runs on real time, so it keeps moving while the game stands (menus
     // over a paused table).
     bool unscaledTime = false;

@@ -22,13 +22,30 @@ inline bool IsPortrait(ScreenOrientation o) {
     return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
 }
 
-enum class Key { Back, Shake, Enter, Backspace, Left, Right, Home, End };
+// Back is Escape (and a phone's back key); BackTab is Shift+Tab.
+enum class Key { Back, Shake, Enter, Backspace, Left, Right, Home, End, Tab, BackTab, Space };
 
 struct PointerEvent {
     enum class Type { Down, Up, Move };
     Type type = Type::Down;
     float x = 0, y = 0; // window pixels, origin top-left
     int id = 0;
+};
+
+// One control of the screen as a player who cannot see it meets it: what
+// it is called, what kind it is, its state and where it lies (window
+// pixels). The world hands the device the screen's list whenever it changes.
+struct AccessibleControl {
+    enum class Role { Button, Toggle, TextField, Slider };
+    std::uint64_t id = 0; // the control's object
+    std::string label;    // "Let's play", "Settings", "sun"
+    Role role = Role::Button;
+    bool enabled = true;
+    bool on = false;   // a toggle that is on
+    std::string value; // a text field's text, a slider's percent
+    float x = 0, y = 0, w = 0, h = 0;
+    bool focused = false; // the keyboard focus is on it
+    bool operator==(const AccessibleControl&) const = default;
 };
 
 // Everything that happened on the device since the last poll.
@@ -38,6 +55,9 @@ struct DeviceEvents {
     std::string text;          // typed text (UTF-8)
     std::optional<bool> focus; // focus gained / lost
     bool quit = false;         // the window was closed
+    // Controls pressed through the device's own list of them (a screen
+    // reader's "activate"), by AccessibleControl::id.
+    std::vector<std::uint64_t> pressed;
 };
 
 // The edges of the screen that a notch, rounded corners or a home bar cover,
@@ -108,6 +128,17 @@ class Device {
     // Reload() does; elsewhere updates come from the store.
     virtual bool UpdatesByReload() const { return false; }
     virtual void Reload() {}
+    // Says a text to a player who cannot see the screen (a screen reader's
+    // live region; on the desktop stderr, when asked for, or nothing).
+    virtual void Announce(const std::string& /*text*/) {}
+    // Whether the device keeps a list of the screen's controls for a screen
+    // reader; when it does, the world gives it the list as it changes.
+    virtual bool ListsControls() const { return false; }
+    virtual void ShowControls(const std::vector<AccessibleControl>& /*controls*/) {}
+    // The player asked the system for less motion (shorter glides and fades).
+    virtual bool PrefersReducedMotion() const { return false; }
+    // A motion sensor has reported at least once: shaking can work here.
+    virtual bool HasMotionSignal() const { return false; }
 };
 
 // No window, no sound: events come from a script or a test. It remembers
@@ -149,12 +180,18 @@ class HeadlessDevice : public Device {
     SafeInsets SafeArea() const override { return safeArea; }
     bool UpdatesByReload() const override { return updatesByReload; }
     void Reload() override { ++reloads; }
+    void Announce(const std::string& text) override { announcements.push_back(text); }
+    bool ListsControls() const override { return true; }
+    void ShowControls(const std::vector<AccessibleControl>& list) override { controls = list; }
+    bool PrefersReducedMotion() const override { return reducedMotion; }
+    bool HasMotionSignal() const override { return motionSignal; }
 
     // Injection, for scripts and tests.
     void Push(const PointerEvent& e) { pending_.pointers.push_back(e); }
     void PushKey(Key k) { pending_.keysDown.push_back(k); }
     void PushText(std::string t) { pending_.text += t; }
     void PushFocus(bool f) { pending_.focus = f; }
+    void PushPress(std::uint64_t controlId) { pending_.pressed.push_back(controlId); }
     void SetAcceleration(Vec3 a) { acceleration_ = a; }
     // A one-frame jolt added to the steady acceleration.
     void Jolt(Vec3 j) { jolt_ = j; }
@@ -170,6 +207,10 @@ class HeadlessDevice : public Device {
     std::vector<Sound> sounds;
     std::vector<std::string> openedUrls;
     bool textInput = false;
+    std::vector<std::string> announcements;  // everything said, in order
+    std::vector<AccessibleControl> controls; // the last list of the screen's controls
+    bool reducedMotion = false;
+    bool motionSignal = false;
     std::optional<ScreenOrientation> requested_;
     // A browser's answers, for tests of the game in a phone's browser.
     bool canQuit = true, honoursOrientation = true, updatesByReload = false;

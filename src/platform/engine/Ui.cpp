@@ -204,13 +204,20 @@ void InputField::OnText(const std::string& utf8) {
                 f(ch);
             continue;
         }
-        if (characterLimit > 0 && Utf8Length(next) >= static_cast<std::size_t>(characterLimit)) break;
+        if (characterLimit > 0 && Utf8Length(next) >= static_cast<std::size_t>(characterLimit)) {
+            Fire(onLimitReached);
+            break;
+        }
         next += ch;
     }
     SetText(std::move(next));
 }
 
 void InputField::OnKey(int key) {
+    if (key == static_cast<int>(Key::Enter)) {
+        if (interactable) Fire(onSubmit);
+        return;
+    }
     if (key != static_cast<int>(Key::Backspace) || text_.empty()) return;
     std::string next = text_;
     std::size_t i = next.size();
@@ -219,6 +226,57 @@ void InputField::OnKey(int key) {
     while (i > 0 && (static_cast<unsigned char>(next[i]) & 0xC0) == 0x80);
     next.erase(i);
     SetText(std::move(next));
+}
+
+// --- what a player who cannot see the screen hears -------------------------
+
+namespace {
+void CollectTexts(const GameObject& o, std::string& out) {
+    if (!o.ActiveInHierarchy()) return;
+    if (auto* l = o.GetComponent<Label>(); l && l->enabled && !l->text.empty()) {
+        // Each text a sentence of its own, unless it ends like one already.
+        if (!out.empty())
+            out += std::string_view(".?!:").find(out.back()) == std::string_view::npos ? ". " : " ";
+        out += l->text;
+    }
+    for (const GameObject* c : o.Children())
+        CollectTexts(*c, out);
+}
+} // namespace
+
+std::string LabelTexts(const GameObject& o) {
+    std::string out;
+    CollectTexts(o, out);
+    return out;
+}
+
+std::string ControlName(const GameObject& control) {
+    if (auto* d = control.GetComponent<ControlDescription>(); d && !d->label.empty()) return d->label;
+    if (auto* f = control.GetComponent<InputField>(); f && f->placeholder)
+        if (auto* l = f->placeholder->GetComponent<Label>(); l && !l->text.empty()) return l->text;
+    std::string texts;
+    for (const GameObject* c : control.Children()) {
+        if (auto* f = control.GetComponent<InputField>(); f && f->textLabel && c == &f->textLabel->Object())
+            continue; // a field's own text is its value, not its name
+        CollectTexts(*c, texts);
+        if (!texts.empty()) break;
+    }
+    if (auto* l = control.GetComponent<Label>(); l && !l->text.empty()) return l->text;
+    return texts.empty() ? control.Name() : texts.substr(0, texts.find(". "));
+}
+
+std::string AnnouncedText::Spoken() const {
+    return text.empty() ? LabelTexts(Object()) : text;
+}
+
+void AnnouncedText::EndOfFrame() {
+    if (!pending_ && !repeatOnChange) return;
+    std::string now = Spoken();
+    if (!pending_ && now == said_) return;
+    const bool quiet = pending_ && !speakOnShow;
+    pending_ = false;
+    said_ = now;
+    if (!now.empty() && !quiet) GetWorld().Announce(now);
 }
 
 } // namespace velkoda

@@ -155,7 +155,11 @@ class InputField : public Behaviour<InputField> {
     std::function<bool(std::string_view)> accepts;
     // Runs with each typed character that was turned away.
     std::vector<std::function<void(std::string_view)>> onRefused;
+    // Runs when typing stops at the character limit.
+    std::vector<std::function<void()>> onLimitReached;
     std::vector<std::function<void(const std::string&)>> onValueChanged;
+    // Enter in the field.
+    std::vector<std::function<void()>> onSubmit;
 
     const std::string& Text() const { return text_; }
     void SetText(std::string t);
@@ -179,5 +183,39 @@ class InputField : public Behaviour<InputField> {
 
 // Counts UTF-8 characters (code points).
 std::size_t Utf8Length(const std::string& s);
+
+// How a control is named for a player who cannot see the screen, and
+// whether it is one of the screen's stops for the keyboard and the screen
+// reader. Without one a control is listed under the text of its first label
+// (a text field: its placeholder's), else its object's name.
+class ControlDescription : public Behaviour<ControlDescription> {
+  public:
+    std::string label;
+    bool listed = true; // false: a catch-all (the table's full-screen tap) that is no stop of its own
+};
+
+// What the player hears when this object shows: `text`, or else the texts
+// of the labels below it, in order. With `repeatOnChange` it speaks again
+// whenever those texts change while it shows (a status line).
+class AnnouncedText : public Behaviour<AnnouncedText> {
+  public:
+    std::string text;
+    bool repeatOnChange = false;
+    bool speakOnShow = true; // false: only changes are spoken (what shows with it is said by another)
+
+    void OnEnable() override { pending_ = true; }
+    void EndOfFrame() override;
+    // What it says now.
+    std::string Spoken() const;
+
+  private:
+    bool pending_ = false;
+    std::string said_;
+};
+
+// The name a control is listed and announced under (see ControlDescription).
+std::string ControlName(const GameObject& control);
+// The texts of the active labels of `o` and below, joined by ". ".
+std::string LabelTexts(const GameObject& o);
 
 } // namespace velkoda

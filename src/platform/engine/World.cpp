@@ -207,12 +207,8 @@ void World::ActiveChanged(GameObject& root, bool nowActive) {
                 c->OnDisable();
         }
     });
-    if (!nowActive && focused_ && !focused_->ActiveInHierarchy()) {
-        for (auto& c : focused_->components_)
-            c->OnFocus(false);
-        focused_ = nullptr;
-        device_->SetTextInput(false);
-    }
+    if (!nowActive && focused_ && !focused_->ActiveInHierarchy()) SetTextFocus(nullptr);
+    if (!nowActive && keyboardFocus_ && !keyboardFocus_->ActiveInHierarchy()) keyboardFocus_ = nullptr;
     if (nowActive) FlushLifecycle();
 }
 
@@ -260,6 +256,7 @@ void World::DestroyNow(GameObject& root) {
             focused_ = nullptr;
             device_->SetTextInput(false);
         }
+        if (keyboardFocus_ == &o) keyboardFocus_ = nullptr;
         o.destroyed_ = true;
     });
     std::erase_if(pendingAwake_, [](Component* c) { return c->object_->destroyed_; });
@@ -298,6 +295,7 @@ void World::UnloadScene() {
     }
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
     if (physics_) physics_->SceneUnloaded();
+    sceneKeys_.clear();
 }
 
 void World::LoadSceneNow(const std::string& name) {
@@ -374,6 +372,7 @@ void World::Frame() {
         inFrame_ = true;
     }
     if (settings_->Dirty()) settings_->Save();
+    if (device_->ListsControls()) PublishControls();
     device_->Render(*this);
     inFrame_ = false;
 }
@@ -405,7 +404,6 @@ void World::HandleDeviceEvents() {
     device_->PollEvents(ev);
     ev.keysDown.insert(ev.keysDown.end(), injectedKeys_.begin(), injectedKeys_.end());
     injectedKeys_.clear();
-    input_.keysDown_ = ev.keysDown;
     input_.acceleration_ = device_->Acceleration() + injectedJolt_;
     injectedJolt_ = {};
     if (ev.quit) quitRequested_ = true;
@@ -415,7 +413,15 @@ void World::HandleDeviceEvents() {
     }
     for (const PointerEvent& p : ev.pointers)
         RoutePointer(p);
-    RouteTextInput(ev.text, ev.keysDown);
+    for (std::uint64_t id : ev.pressed)
+        for (GameObject* o : AllObjects())
+            if (o->id_ == id && o->ActiveInHierarchy()) PressControl(*o);
+    // The keys the keyboard focus used go no further.
+    std::vector<Key> keys;
+    for (Key k : ev.keysDown)
+        if (!RouteFocusKey(k)) keys.push_back(k);
+    input_.keysDown_ = keys;
+    RouteTextInput(ev.text, keys);
 }
 
 float World::CanvasScale() const {
@@ -485,16 +491,10 @@ void World::RoutePointer(const PointerEvent& e) {
         if (target)
             for (auto& c : target->components_)
                 if (c->enabled && c->AcceptsText()) newFocus = target;
-        if (newFocus != focused_) {
-            if (focused_)
-                for (auto& c : focused_->components_)
-                    c->OnFocus(false);
-            focused_ = newFocus;
-            if (focused_)
-                for (auto& c : focused_->components_)
-                    c->OnFocus(true);
-            device_->SetTextInput(focused_ != nullptr);
-        }
+        SetTextFocus(newFocus);
+        // A finger or the mouse: the ring goes; Tab goes on from what was pressed.
+        focusRingShown_ = false;
+        keyboardFocus_ = target;
         pressed_ = target;
         pressedId_ = target ? target->id_ : 0;
         send(target, &Component::OnPointerDown);
@@ -512,6 +512,18 @@ void World::RoutePointer(const PointerEvent& e) {
         break;
     }
     }
+}
+
+void World::SetTextFocus(GameObject* field) {
+    if (field == focused_) return;
+    if (focused_)
+        for (auto& c : focused_->components_)
+            c->OnFocus(false);
+    focused_ = field;
+    if (focused_)
+        for (auto& c : focused_->components_)
+            c->OnFocus(true);
+    device_->SetTextInput(focused_ != nullptr);
 }
 
 void World::RouteTextInput(const std::string& text, const std::vector<Key>& keys) {

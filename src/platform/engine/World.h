@@ -159,12 +159,35 @@ class World {
     void InjectKey(Key k) { injectedKeys_.push_back(k); }
     void InjectJolt(Vec3 j) { injectedJolt_ += j; }
 
+    // --- keyboard play and the screen reader (WorldFocus.cpp) -------------
+    // The screen's stops for Tab, in reading order (rows from the top, left
+    // to right in a row): active, usable, listed controls a tap reaches.
+    std::vector<GameObject*> FocusOrder();
+    // The control Tab last moved to; the ring shows it until a pointer press.
+    GameObject* KeyboardFocus() const { return keyboardFocus_; }
+    bool FocusRingShown() const { return keyboardFocus_ && focusRingShown_; }
+    // Tab (+1) and Shift+Tab (-1): the next or previous stop, round the end.
+    void MoveKeyboardFocus(int step);
+    // What Enter (or Space) does on a control: a button is clicked, a toggle
+    // switched, a text field given the keyboard.
+    void PressControl(GameObject& control);
+    // Says `text` to a player who cannot see the screen (through the device).
+    void Announce(const std::string& text) { device_->Announce(text); }
+    // A key this scene's components use themselves (Space throws on a
+    // table): the keyboard focus leaves it alone until the next scene.
+    void KeepKeyForScene(Key k) { sceneKeys_.push_back(k); }
+    bool ReducedMotion() const { return device_->PrefersReducedMotion(); }
+
   private:
     friend class GameObject;
     void SampleClock();
     void HandleDeviceEvents();
     void RouteTextInput(const std::string& text, const std::vector<Key>& keys);
     void RoutePointer(const PointerEvent& e);
+    void SetTextFocus(GameObject* field);
+    // Tab, Enter, Space and the arrows for the keyboard focus; true when the key was used.
+    bool RouteFocusKey(Key k);
+    void PublishControls();
     void FlushLifecycle();
     void RunStarts();
     void FixedSteps();
@@ -220,6 +243,13 @@ class World {
     GameObject* pressed_ = nullptr;
     std::uint64_t pressedId_ = 0;
     GameObject* focused_ = nullptr; // the input field receiving text
+
+    // Keyboard play and the screen reader's list.
+    GameObject* keyboardFocus_ = nullptr;
+    bool focusRingShown_ = false;
+    std::vector<Key> sceneKeys_;
+    std::vector<AccessibleControl> publishedControls_;
+    bool controlsPublished_ = false;
 };
 
 } // namespace velkoda

@@ -161,3 +161,43 @@ TEST_F(UiLooks, TheFocusedFieldShowsABlinkingCaretAfterItsText) {
 
 } // namespace
 } // namespace velkoda::gfx
+
+namespace velkoda::gfx {
+namespace {
+
+// Tab shows a ring round the control in focus, drawn over everything and
+// outside the control, light inside dark; a tap takes it away again.
+TEST_F(UiLooks, TheKeyboardFocusShowsARingUntilAPointerPress) {
+    GameObject& b = Box("Join", nullptr, 200, 300, 100, 60);
+    b.AddComponent<Image>();
+    b.AddComponent<Button>();
+    Box("Later", nullptr, 400, 800, 50, 50).AddComponent<Image>();
+    world.Frame();
+    EXPECT_EQ(QuadsOf("Join").size(), 1u);
+    world.MoveKeyboardFocus(1);
+    auto quads = QuadsOf("Join");
+    ASSERT_EQ(quads.size(), 9u); // the button, then two bands of four bars
+    EXPECT_EQ(list.Quads().back().owner, &b) << "the ring is drawn last";
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+    for (std::size_t i = 1; i < quads.size(); ++i) {
+        left = std::min(left, quads[i].rect.x);
+        top = std::min(top, quads[i].rect.y);
+        right = std::max(right, quads[i].rect.x + quads[i].rect.w);
+        bottom = std::max(bottom, quads[i].rect.y + quads[i].rect.h);
+    }
+    const float band = UiDrawList::kFocusRingBand;
+    EXPECT_FLOAT_EQ(left, 150 - 2 * band);
+    EXPECT_FLOAT_EQ(right, 250 + 2 * band);
+    EXPECT_FLOAT_EQ(top, 270 - 2 * band);
+    EXPECT_FLOAT_EQ(bottom, 330 + 2 * band);
+    EXPECT_GT(quads[1].color.r, 0.9f) << "the inner band is light";
+    EXPECT_LT(quads[5].color.r, 0.1f) << "the outer band is dark";
+
+    device->Push({PointerEvent::Type::Down, 400, 800, 0});
+    device->Push({PointerEvent::Type::Up, 400, 800, 0});
+    world.Frame();
+    EXPECT_EQ(QuadsOf("Join").size(), 1u);
+}
+
+} // namespace
+} // namespace velkoda::gfx

@@ -13,7 +13,10 @@
 //   - orientation from the viewport; a requested one is asked of the screen,
 //     which only some browsers grant (so it is not promised to the game);
 //   - the safe-area insets, the wake lock, vibration, the focus as the page's
-//     visibility, and a reload for a newer build.
+//     visibility, and a reload for a newer build;
+//   - what a screen reader needs (access-bridge.js): the announcements in a
+//     live region, the screen's controls as named buttons (pressing one
+//     presses the control), and the system's "reduce motion" setting.
 // Not here: audio (SDL2_mixer on Web Audio; the bridge resumes it on a
 // gesture and suspends it while the page is hidden) and frame pacing (the
 // browser's).
@@ -95,6 +98,32 @@ std::string TakeJsText(char* text) {
     std::free(text);
     return s;
 }
+EM_JS(void, velkoda_access_announce, (const char* text), {
+    if (Module.velkodaAccess) Module.velkodaAccess.announce(UTF8ToString(text));
+});
+EM_JS(void, velkoda_access_begin, (), {
+    if (Module.velkodaAccess) Module.velkodaAccess.begin();
+});
+EM_JS(void, velkoda_access_add, (double id, const char* label, int role, int enabled, int on, const char* value,
+                                 float x, float y, float w, float h, int focused), {
+    if (!Module.velkodaAccess) return;
+    Module.velkodaAccess.add({id: id, label: UTF8ToString(label), role: ['button', 'switch', 'textbox', 'slider'][role],
+                              enabled: !!enabled, on: !!on, value: UTF8ToString(value), x: x, y: y, w: w, h: h,
+                              focused: !!focused});
+});
+EM_JS(void, velkoda_access_end, (), {
+    if (Module.velkodaAccess) Module.velkodaAccess.end();
+});
+EM_JS(int, velkoda_access_take_pressed, (double* out, int room), {
+    if (!Module.velkodaAccess) return 0;
+    var p = Module.velkodaAccess.takePressed();
+    var n = Math.min(p.length, room);
+    for (var i = 0; i < n; i++) HEAPF64[(out >> 3) + i] = p[i];
+    return n;
+});
+EM_JS(int, velkoda_access_reduced_motion, (), {
+    return Module.velkodaAccess && Module.velkodaAccess.reducedMotion() ? 1 : 0;
+});
 // clang-format on
 
 class BrowserDevice final : public Device {
@@ -118,11 +147,17 @@ class BrowserDevice final : public Device {
             visible_ = visible;
             out.focus = visible;
         }
+        double pressed[16];
+        const int n = velkoda_access_take_pressed(pressed, 16);
+        for (int i = 0; i < n; ++i)
+            out.pressed.push_back(static_cast<std::uint64_t>(pressed[i]));
+        reducedMotion_ = velkoda_access_reduced_motion() != 0; // read once a frame
     }
     Vec3 Acceleration() override {
         float ms2[3];
         const Vec3 own = window_->Acceleration(); // taken every frame, so its jolts do not pile up
         if (!velkoda_device_motion(ms2)) return own;
+        motionSignal_ = true;
         motion_.SetSensor(ms2);
         return motion_.Sample();
     }
@@ -152,6 +187,17 @@ class BrowserDevice final : public Device {
         velkoda_device_keyboard(on ? 1 : 0);
     }
     bool HasWindow() const override { return true; }
+    void Announce(const std::string& text) override { velkoda_access_announce(text.c_str()); }
+    bool ListsControls() const override { return true; }
+    void ShowControls(const std::vector<AccessibleControl>& controls) override {
+        velkoda_access_begin();
+        for (const AccessibleControl& c : controls)
+            velkoda_access_add(static_cast<double>(c.id), c.label.c_str(), static_cast<int>(c.role),
+                               c.enabled, c.on, c.value.c_str(), c.x, c.y, c.w, c.h, c.focused);
+        velkoda_access_end();
+    }
+    bool PrefersReducedMotion() const override { return reducedMotion_; }
+    bool HasMotionSignal() const override { return motionSignal_; }
 
     bool CanQuit() const override { return false; }
     bool HonoursOrientation() const override { return false; }
@@ -173,6 +219,8 @@ class BrowserDevice final : public Device {
   private:
     bool visible_ = false; // reported as the first focus
     std::unique_ptr<gfx::SdlDevice> window_;
+    bool reducedMotion_ = false;
+    bool motionSignal_ = false;
     gfx::DeviceInput motion_;
     ScreenOrientation requested_ = ScreenOrientation::Unknown;
 };

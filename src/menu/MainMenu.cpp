@@ -152,10 +152,7 @@ void MainMenu::ReportScreen() {
         ++depth;
         screen = "UpdatePanel";
     }
-    if (depth == reportedDepth_ && screen == reportedScreen_) return;
-    reportedDepth_ = depth;
-    reportedScreen_ = screen;
-    GetWorld().GetDevice().SetNavigationDepth(depth, screen);
+    GetWorld().SetNavigationStep(depth, screen);
 }
 
 void MainMenu::OpenForwardScreen(const std::string& screen) {

@@ -163,8 +163,6 @@ class MainMenu : public Behaviour<MainMenu> {
     std::shared_ptr<net::DbSubscription> createdListen_;
     bool clickSoundStarted_ = false;
     bool offeredOnline_ = false; // online play offered for the network
-    int reportedDepth_ = -1;
-    std::string reportedScreen_;
 };
 
 } // namespace velkoda

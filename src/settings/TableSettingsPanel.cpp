@@ -70,10 +70,7 @@ void TableSettingsPanel::ReportScreen() {
         ++depth;
         screen = "LeaveQuestion";
     }
-    if (depth == reportedDepth_ && screen == reportedScreen_) return;
-    reportedDepth_ = depth;
-    reportedScreen_ = screen;
-    GetWorld().GetDevice().SetNavigationDepth(depth, screen);
+    GetWorld().SetNavigationStep(depth, screen);
 }
 
 void TableSettingsPanel::OnDestroy() {

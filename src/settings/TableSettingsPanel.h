@@ -58,8 +58,6 @@ class TableSettingsPanel : public Behaviour<TableSettingsPanel> {
     void ShowTheme();
     void BackKey();
     void ReportScreen();
-    int reportedDepth_ = -1;
-    std::string reportedScreen_;
 };
 
 } // namespace velkoda

@@ -40,10 +40,7 @@ void ProfileSetup::Update() {
     if (GetWorld().GetInput().GetKeyDown(Key::Back)) Back();
     // Each step is a step of the back navigation, from the menu's when
     // changing a profile, from none on a first start.
-    if (step != reportedStep_) {
-        reportedStep_ = step;
-        GetWorld().GetDevice().SetNavigationDepth((editing_ ? 1 : 0) + step, scene::kProfile);
-    }
+    GetWorld().SetNavigationStep((editing_ ? 1 : 0) + step, scene::kProfile);
 }
 
 void ProfileSetup::SayAboutName(const std::string& text, bool warning) {

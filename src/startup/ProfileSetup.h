@@ -73,8 +73,7 @@ class ProfileSetup : public Behaviour<ProfileSetup> {
     static GameObject* ParentOf(GameObject* o) { return o ? o->Parent() : nullptr; }
     void SayAboutName(const std::string& text, bool warning);
     bool clickSoundStarted_ = false;
-    bool editing_ = false;  // a profile exists: the screen was opened from the menu
-    int reportedStep_ = -1; // the step last told to the back navigation
+    bool editing_ = false; // a profile exists: the screen was opened from the menu
 };
 
 } // namespace velkoda

@@ -16,7 +16,7 @@ void SplashScreen::Start() {
     if (keptObject) GetWorld().DontDestroyOnLoad(*keptObject);
     Log::SetEnabled(false);
     GetWorld().Prefs().SetInt(keys::kStartPack, 2);
-    GetWorld().GetDevice().SetNavigationDepth(0, scene::kSplash);
+    GetWorld().SetNavigationStep(0, scene::kSplash);
     StartRoutine(RouteAfterSplash());
 }
 

@@ -27,9 +27,8 @@ void TutorialVideoScreen::Start() {
                                         {"failedNotice", failedNotice}});
     Show(screen, false);
     Show(failedNotice, false);
-    Device& device = GetWorld().GetDevice();
-    device.SetNavigationDepth(1, scene::kTutorialVideo);
-    device.RequestOrientation(ScreenOrientation::LandscapeLeft);
+    GetWorld().SetNavigationStep(1, scene::kTutorialVideo);
+    GetWorld().GetDevice().RequestOrientation(ScreenOrientation::LandscapeLeft);
     player_ = GetComponent<VideoPlayer>();
     if (player_) player_->SetEnabled(false);
 }

@@ -133,6 +133,10 @@ class World {
     PhysicsSystem* Physics() { return physics_.get(); }
 
     void Quit() { quitRequested_ = true; }
+    // Tells the device which step of the back navigation shows (see
+    // Device::SetNavigationDepth), once for each change: a screen may say so
+    // every frame.
+    void SetNavigationStep(int depth, const std::string& screen);
     bool QuitRequested() const { return quitRequested_; }
 
     // Fields the scenes left unset that a component needs ("scene: object:
@@ -233,6 +237,8 @@ class World {
     std::vector<std::function<void()>> endOfFrameWork_;
     std::vector<std::string> wiringProblems_;
     bool quitRequested_ = false;
+    int navigationDepth_ = -1;
+    std::string navigationScreen_;
     bool inFrame_ = false;
     bool building_ = false; // a scene or a copy is being put together
 

@@ -25,6 +25,8 @@ find_package(SDL2_mixer REQUIRED CONFIG)
 find_package(OpenGL REQUIRED COMPONENTS EGL)
 pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# The bake's pictures for the browser (WebP, which browsers decode themselves).
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 
 # Video: decoding the tutorial clip, encoding it at bake time.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)

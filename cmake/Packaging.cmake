@@ -27,8 +27,9 @@ set(VELKODA_PACKAGE_CONTACT "The Velkoda developers <developers@velkoda.example>
 install(TARGETS velkoda RUNTIME DESTINATION games COMPONENT game)
 # The clip decoder, loaded by the game from ../lib/games/velkoda when the tutorial clip plays.
 install(TARGETS velkoda_clip_decoder LIBRARY DESTINATION lib/games/velkoda COMPONENT game)
+# The pictures' WebP copies are for the browser build only.
 install(DIRECTORY ${VELKODA_ASSET_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velkoda/assets COMPONENT game
-        PATTERN "icon-*.png" EXCLUDE PATTERN "fonts" EXCLUDE)
+        PATTERN "icon-*.png" EXCLUDE PATTERN "fonts" EXCLUDE PATTERN "*.webp" EXCLUDE)
 # The fonts are Debian's own (a dependency), linked rather than copied.
 set(VELKODA_INSTALLED_FONTS "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/velkoda/assets/fonts")
 install(CODE "file(MAKE_DIRECTORY \"${VELKODA_INSTALLED_FONTS}\")" COMPONENT game)

@@ -8,6 +8,25 @@ set(VELKODA_WEB_PREFIXES "" CACHE STRING "Install prefixes of the wasm libraries
 if(NOT VELKODA_WEB_PREFIXES)
     message(FATAL_ERROR "The web build needs VELKODA_WEB_PREFIXES: build it with scripts/build-web")
 endif()
+# Libraries rebuilt another way land in new prefixes: what an earlier
+# configure found in the old ones is forgotten, or the build would go on
+# linking the old libraries.
+if(DEFINED CACHE{VELKODA_WEB_PREFIXES_USED} AND NOT VELKODA_WEB_PREFIXES_USED STREQUAL VELKODA_WEB_PREFIXES)
+    get_property(cached DIRECTORY PROPERTY CACHE_VARIABLES)
+    foreach(var IN LISTS cached)
+        get_property(type CACHE ${var} PROPERTY TYPE)
+        if(NOT type MATCHES "^(FILEPATH|PATH)$")
+            continue()
+        endif()
+        foreach(old IN LISTS VELKODA_WEB_PREFIXES_USED)
+            string(FIND "${${var}}" "${old}/" at)
+            if(at EQUAL 0)
+                unset(${var} CACHE)
+            endif()
+        endforeach()
+    endforeach()
+endif()
+set(VELKODA_WEB_PREFIXES_USED "${VELKODA_WEB_PREFIXES}" CACHE INTERNAL "The prefixes the cached library paths were found in")
 list(APPEND CMAKE_PREFIX_PATH ${VELKODA_WEB_PREFIXES})
 list(APPEND CMAKE_FIND_ROOT_PATH ${VELKODA_WEB_PREFIXES})
 

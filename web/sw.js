@@ -1,8 +1,9 @@
 // The service worker of the browser build: a phone that has played once
 // starts the game again without a network.
-//   - this build's files (the content-hashed program, assets and script, the
-//     icons) are kept at install, in one cache per build, and answered from
-//     it first: a hashed name never changes its bytes;
+//   - this build's files (the content-hashed program and every asset pack,
+//     the online one too, the manifest and the icons) are kept at install,
+//     in one cache per build, and answered from it first: a hashed name never
+//     changes its bytes;
 //   - the page comes from the network first, so a new build is seen at
 //     once; without a network (or one that does not answer in a few
 //     seconds), the page kept with this build's files;

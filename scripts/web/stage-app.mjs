@@ -2,12 +2,14 @@
 // keeps (docs/web.md): the icons the bake drew (ICONS: the host assets' web/
 // folder) and a favicon.ico made from the tab's icon, the web app manifest,
 // and the service worker (WEB/sw.js) with this build's list of files in place
-// of its marker: the content-hashed program files, the icons and the
-// manifest, not the clips (streamed in byte ranges, fetched only when shown).
+// of its marker: every file the staged page's loader fetches (the list the
+// staging wrote into OUT/index.html: the program and every pack, the online
+// one too), the icons and the manifest, not the clips (streamed in byte
+// ranges, fetched only when shown).
 // The list's id is a hash of the page and the list, so every build's worker
 // differs from the last one's and the browser installs it.
 import { createHash } from 'node:crypto';
-import { copyFileSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 const kMarker = '/*VELKODA_OFFLINE*/null';
@@ -48,12 +50,15 @@ for (const icon of kIcons) {
 writeFileSync(join(out, 'favicon.ico'), icoFromPng(readFileSync(join(out, 'favicon-32.png'))));
 copyFileSync(join(web, 'manifest.webmanifest'), join(out, 'manifest.webmanifest'));
 
-// Content-hashed names as the server knows them: a run of 8+ hex digits.
-const hashed = readdirSync(out).filter((f) => /^velkoda\.[0-9a-f]{8,64}\.(js|wasm|data)$/.test(f)).sort();
-if (hashed.length !== 3) fail(`expected the program's three hashed files in ${out}, found ${hashed.join(', ')}`);
+// The files the page fetches, as the staging listed them in the page.
+const pageText = readFileSync(join(out, 'index.html'), 'utf8');
+const listed = pageText.match(/^var BUILD = (\{.*\});$/m);
+if (!listed) fail(`${out}/index.html holds no staged file list`);
+const hashed = Object.values(JSON.parse(listed[1]).files || {}).map((f) => f.url).sort();
+if (!hashed.some((f) => f.endsWith('.wasm'))) fail(`the file list of ${out}/index.html names no program`);
+for (const f of hashed) if (!existsSync(join(out, f))) fail(`${f}, listed in the page, is not in ${out}`);
 const files = [...hashed, 'manifest.webmanifest', ...kIcons, 'favicon.ico'];
-const id = createHash('sha256').update(readFileSync(join(out, 'index.html'))).update(files.join('\n'))
-  .digest('hex').slice(0, 16);
+const id = createHash('sha256').update(pageText).update(files.join('\n')).digest('hex').slice(0, 16);
 
 const worker = readFileSync(join(web, 'sw.js'), 'utf8').split(kMarker);
 if (worker.length !== 2) fail(`${web}/sw.js has ${worker.length - 1} list markers, not one`);

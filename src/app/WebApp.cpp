@@ -1,11 +1,15 @@
-// The game in the browser: the page (web/index.html) has preloaded the
-// assets at /assets; the app data folder /data is kept by the browser. No
-// command line, no settings file (the built-in defaults), no built-in
-// server: the endpoints on this machine become the page's own server, and
-// an invitation link (".../?room=CODE") opens the menu on the join panel.
+// The game in the browser: the page (web/index.html, web/loader.js) streams
+// the assets into /assets in packs: the first screen's before the program
+// starts, the rest while the splash shows, the recorded throws when online
+// play starts; a scene loads once its packs are in. The app data folder
+// /data is kept by the browser. No command line, no settings file (the
+// built-in defaults), no built-in server: the endpoints on this machine
+// become the page's own server, and an invitation link (".../?room=CODE")
+// opens the menu on the join panel.
 #include "app/Version.h"
 #include "app/WebProbe.h"
 #include "common/Invitation.h"
+#include "common/SceneNames.h"
 #include "platform/device/WindowDevice.h"
 #include "platform/engine/Host.h"
 #include "platform/engine/Log.h"
@@ -33,11 +37,35 @@ struct WebGame {
     std::unique_ptr<net::OnlineStack> online;
     std::unique_ptr<Device> device;
     std::unique_ptr<World> world;
+    bool recordingsTried = false;
 };
 
 WebGame& Game() {
     static WebGame game;
     return game;
+}
+
+// The recorded online throws, checked against the checksum built into the
+// game once their pack is in; the scenes are registered again to take them
+// (each builder keeps its own copy of the context).
+void LoadRecordings(WebGame& g) {
+    g.recordingsTried = true;
+    std::string error;
+    g.context.recordings = RecordedThrows::LoadVerified(std::string(kAssetDir) + "/" + kRecordingsAsset,
+                                                        kRecordingsSha256, error);
+    if (!g.context.recordings) {
+        std::fprintf(stderr, "velkoda: the recorded online throws cannot be used (%s)\n", error.c_str());
+        return;
+    }
+    RegisterScenes(*g.world, g.context);
+}
+
+// A scene may load once the page has its assets in.
+bool SceneReady(const std::string& scene) {
+    if (!host::SceneAssetsReady(scene)) return false;
+    WebGame& g = Game();
+    if (scene == scene::kOnlineTable && !g.recordingsTried) LoadRecordings(g);
+    return true;
 }
 
 void Start(bool storageKept) {
@@ -46,11 +74,6 @@ void Start(bool storageKept) {
         std::fprintf(stderr, "velkoda: the browser keeps no data; the profile lasts this visit only\n");
     g.context.appVersion = VELKODA_VERSION;
     g.context.assetDir = kAssetDir;
-    std::string recError;
-    g.context.recordings = RecordedThrows::LoadVerified(std::string(kAssetDir) + "/" + kRecordingsAsset,
-                                                        kRecordingsSha256, recError);
-    if (!g.context.recordings)
-        std::fprintf(stderr, "velkoda: the recorded online throws cannot be used (%s)\n", recError.c_str());
 
     // The server that served the page is the game's server, so a phone needs
     // only the address.
@@ -85,9 +108,12 @@ void Start(bool storageKept) {
     WorldOptions wopt;
     wopt.device = g.device.get();
     wopt.dataDir = kDataDir;
+    wopt.sceneReady = SceneReady;
     g.world = std::make_unique<World>(wopt);
     g.world->AddFrameStartHook([&service = g.online->Service()] { service.Poll(); });
     RegisterScenes(*g.world, g.context);
+    // The page starts the program once the first scene's packs are in.
+    if (g.startScene == scene::kOnlineTable) LoadRecordings(g);
     g.world->LoadSceneNow(g.startScene);
     SetProbeWorld(g.world.get());
     host::RunFrames(

@@ -33,6 +33,7 @@ void MainMenu::CreateRoom() {
         return;
     }
     PlayClickSound();
+    GetWorld().PrepareScene(scene::kOnlineTable); // the browser fetches what the online table needs
     SetPanel("OnlinePanelAnimation", 10);
     // A second press while a code is being drawn starts over with a new one.
     if (createRoutine_) StopRoutine(createRoutine_);
@@ -119,6 +120,7 @@ void MainMenu::ShowJoinPanel() {
         return;
     }
     PlayClickSound();
+    GetWorld().PrepareScene(scene::kOnlineTable);
     SetPanel("OnlinePanelAnimation", 20);
     openPanel = 2;
     SetActive(invitedText ? &invitedText->Object() : nullptr, false);

@@ -16,8 +16,15 @@ static_assert(std::endian::native == std::endian::little, "the recordings file i
 void PutU32(std::string& out, std::uint32_t v) {
     out.append(reinterpret_cast<const char*>(&v), 4);
 }
-void PutF32(std::string& out, float v) {
-    out.append(reinterpret_cast<const char*>(&v), 4);
+
+// Zigzag (0, -1, 1, -2, … as 0, 1, 2, 3, …), then seven bits a byte, low first.
+void PutVarint(std::string& out, std::int64_t v) {
+    std::uint64_t z = (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+    while (z >= 0x80) {
+        out.push_back(static_cast<char>((z & 0x7f) | 0x80));
+        z >>= 7;
+    }
+    out.push_back(static_cast<char>(z));
 }
 
 struct Reader {
@@ -30,11 +37,79 @@ struct Reader {
         return true;
     }
     bool U32(std::uint32_t& v) { return Take(&v, 4); }
-    bool F32(float& v) { return Take(&v, 4) && std::isfinite(v); }
+    // A varint of at most five bytes (32 bits of zigzag), as written above.
+    bool Varint(std::int64_t& v) {
+        std::uint64_t z = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            if (at == in.size()) return false;
+            const auto byte = static_cast<std::uint8_t>(in[at++]);
+            z |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) {
+                v = static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kMaxPoses = 25 * 60; // a minute per throw at most
+constexpr std::size_t kChannels = 7;         // position x y z, rotation x y z w
+// Positions stay well inside ±64 units, rotation parts inside ±1.
+constexpr std::int64_t kMaxPosition = 64LL * RecordedThrows::kPositionSteps;
+constexpr std::int64_t kMaxRotation = 2LL * RecordedThrows::kRotationSteps;
+
+// What a channel's next value is expected to be from the ones before it.
+std::int64_t Predict(const std::vector<std::int64_t>& track, std::size_t i) {
+    if (i == 0) return 0;
+    if (i == 1) return track[0];
+    return 2 * track[i - 1] - track[i - 2];
+}
+
+std::int64_t Fixed(float v, std::int32_t steps) {
+    return static_cast<std::int64_t>(std::lround(static_cast<double>(v) * steps));
+}
+
+// The channels of one die over a throw, in fixed point.
+std::array<std::vector<std::int64_t>, kChannels> Tracks(const RecordedThrow& t, std::size_t die) {
+    std::array<std::vector<std::int64_t>, kChannels> tracks;
+    Quat before{};
+    for (std::size_t k = 0; k < t.poses.size(); ++k) {
+        const DiePose& p = t.poses[k][die];
+        Quat q = p.rotation;
+        if (k > 0 && q.x * before.x + q.y * before.y + q.z * before.z + q.w * before.w < 0)
+            q = {-q.x, -q.y, -q.z, -q.w};
+        before = q;
+        const std::int64_t values[kChannels] = {Fixed(p.position.x, RecordedThrows::kPositionSteps),
+                                                Fixed(p.position.y, RecordedThrows::kPositionSteps),
+                                                Fixed(p.position.z, RecordedThrows::kPositionSteps),
+                                                Fixed(q.x, RecordedThrows::kRotationSteps),
+                                                Fixed(q.y, RecordedThrows::kRotationSteps),
+                                                Fixed(q.z, RecordedThrows::kRotationSteps),
+                                                Fixed(q.w, RecordedThrows::kRotationSteps)};
+        for (std::size_t c = 0; c < kChannels; ++c)
+            tracks[c].push_back(values[c]);
+    }
+    return tracks;
+}
+
+// A pose from its fixed-point channels: a power-of-two scale for the
+// position (exact), and the rotation normalised in double precision from
+// exact integer squares, so no platform's rounding or fused arithmetic
+// can make one phone's poses differ from another's.
+DiePose FromFixed(const std::int64_t (&v)[kChannels]) {
+    DiePose p;
+    const float unit = 1.0f / RecordedThrows::kPositionSteps;
+    p.position = {static_cast<float>(v[0]) * unit, static_cast<float>(v[1]) * unit,
+                  static_cast<float>(v[2]) * unit};
+    const double norm = std::sqrt(static_cast<double>(v[3] * v[3] + v[4] * v[4] + v[5] * v[5] + v[6] * v[6]));
+    p.rotation = {static_cast<float>(static_cast<double>(v[3]) / norm),
+                  static_cast<float>(static_cast<double>(v[4]) / norm),
+                  static_cast<float>(static_cast<double>(v[5]) / norm),
+                  static_cast<float>(static_cast<double>(v[6]) / norm)};
+    return p;
+}
 
 } // namespace
 
@@ -43,18 +118,17 @@ std::string RecordedThrows::Serialize() const {
     PutU32(out, kVersion);
     PutU32(out, static_cast<std::uint32_t>(throws.size()));
     PutU32(out, kPoseMicros);
+    PutU32(out, static_cast<std::uint32_t>(kPositionSteps));
+    PutU32(out, static_cast<std::uint32_t>(kRotationSteps));
     for (const RecordedThrow& t : throws) {
         PutU32(out, t.seed);
         for (int f : t.faceUp)
             out.push_back(static_cast<char>(f));
         PutU32(out, static_cast<std::uint32_t>(t.poses.size()));
-        for (const auto& frame : t.poses)
-            for (const DiePose& p : frame) {
-                for (float v : {p.position.x, p.position.y, p.position.z})
-                    PutF32(out, v);
-                for (float v : {p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w})
-                    PutF32(out, v);
-            }
+        for (std::size_t die = 0; die < 6; ++die)
+            for (const auto& track : Tracks(t, die))
+                for (std::size_t i = 0; i < track.size(); ++i)
+                    PutVarint(out, track[i] - Predict(track, i));
     }
     return out;
 }
@@ -62,12 +136,14 @@ std::string RecordedThrows::Serialize() const {
 std::optional<RecordedThrows> RecordedThrows::Parse(std::string_view bytes, std::string& error) {
     Reader r{bytes};
     char magic[4];
-    std::uint32_t version = 0, count = 0, step = 0;
+    std::uint32_t version = 0, count = 0, step = 0, positionSteps = 0, rotationSteps = 0;
     if (!r.Take(magic, 4) || std::memcmp(magic, "VKRT", 4) != 0) {
         error = "not a recordings file";
         return std::nullopt;
     }
     if (!r.U32(version) || version != kVersion || !r.U32(count) || !r.U32(step) || step != kPoseMicros ||
+        !r.U32(positionSteps) || positionSteps != static_cast<std::uint32_t>(kPositionSteps) ||
+        !r.U32(rotationSteps) || rotationSteps != static_cast<std::uint32_t>(kRotationSteps) ||
         count > 1000) {
         error = "unsupported recordings header";
         return std::nullopt;
@@ -89,14 +165,36 @@ std::optional<RecordedThrows> RecordedThrows::Parse(std::string_view bytes, std:
             t.faceUp[static_cast<std::size_t>(i)] = faces[i];
         }
         t.poses.resize(poses);
-        for (auto& frame : t.poses)
-            for (DiePose& p : frame)
-                if (!r.F32(p.position.x) || !r.F32(p.position.y) || !r.F32(p.position.z) ||
-                    !r.F32(p.rotation.x) || !r.F32(p.rotation.y) || !r.F32(p.rotation.z) ||
-                    !r.F32(p.rotation.w)) {
-                    error = "the poses are cut or not finite";
+        for (std::size_t die = 0; die < 6; ++die) {
+            std::array<std::vector<std::int64_t>, kChannels> tracks;
+            for (std::size_t c = 0; c < kChannels; ++c) {
+                const std::int64_t limit = c < 3 ? kMaxPosition : kMaxRotation;
+                std::vector<std::int64_t>& track = tracks[c];
+                track.resize(poses);
+                for (std::size_t i = 0; i < poses; ++i) {
+                    std::int64_t delta = 0;
+                    if (!r.Varint(delta)) {
+                        error = "the poses are cut or badly coded";
+                        return std::nullopt;
+                    }
+                    track[i] = Predict(track, i) + delta;
+                    if (track[i] < -limit || track[i] > limit) {
+                        error = "a pose is out of range";
+                        return std::nullopt;
+                    }
+                }
+            }
+            for (std::size_t i = 0; i < poses; ++i) {
+                std::int64_t v[kChannels];
+                for (std::size_t c = 0; c < kChannels; ++c)
+                    v[c] = tracks[c][i];
+                if (v[3] == 0 && v[4] == 0 && v[5] == 0 && v[6] == 0) {
+                    error = "a rotation is zero";
                     return std::nullopt;
                 }
+                t.poses[i][die] = FromFixed(v);
+            }
+        }
     }
     if (r.at != bytes.size()) {
         error = "trailing bytes after the last throw";

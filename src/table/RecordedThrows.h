@@ -4,11 +4,19 @@
 // every phone plays exactly the same dice. Recording k is played when the
 // animation parameter "Charming" is k.
 //
-// File layout (little-endian): "VKRT", u32 version (1), u32 throw count,
-// u32 microseconds between poses; then per throw: u32 seed, 6 × u8 face up,
-// u32 pose count, and per pose six dice of 7 × f32 (position x y z,
-// rotation x y z w). The file's SHA-256 is built into the game, which checks
-// it before it plays anything.
+// File layout (little-endian): "VKRT", u32 version (2), u32 throw count,
+// u32 microseconds between poses, u32 position steps per unit (4096), u32
+// rotation steps per unit (8192); then per throw: u32 seed, 6 × u8 face up,
+// u32 pose count n, and per die (six) and per channel (position x y z,
+// rotation x y z w) that channel's n values in fixed point, each written as
+// its difference from a prediction (none for the first, the previous value
+// for the second, then the line through the two before), zigzag-coded in
+// base-128 varints. Still dice predict themselves exactly, so they cost a
+// byte a pose and compress to nearly nothing. A rotation is stored with the
+// sign nearest the pose before it (q and -q turn alike) and read back
+// normalised. Decoding is integer and correctly rounded arithmetic only, so
+// every platform reads the same poses from the same file. The file's SHA-256
+// is built into the game, which checks it before it plays anything.
 #include "platform/engine/Animator.h"
 #include "platform/math/Math.h"
 
@@ -37,9 +45,14 @@ class RecordedThrows {
   public:
     static constexpr std::uint32_t kPoseMicros = 40'000; // 25 poses a second
     static constexpr std::size_t kCount = 100;
+    // Fixed point: a position is off by at most half a step (0.12 thousandths
+    // of a unit; a die is 0.8 units across), a rotation's parts likewise.
+    static constexpr std::int32_t kPositionSteps = 4096;
+    static constexpr std::int32_t kRotationSteps = 8192;
 
     std::vector<RecordedThrow> throws;
 
+    // The file's bytes, the poses rounded to the fixed point.
     std::string Serialize() const;
     static std::optional<RecordedThrows> Parse(std::string_view bytes, std::string& error);
     // Reads and checks a recordings file against the SHA-256 (lower-case hex)

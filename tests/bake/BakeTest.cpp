@@ -1,10 +1,13 @@
 // Runs the real velkoda-bake into a temporary folder and checks what the game
 // will load: every file, its size, and that the pictures and sounds are sane.
 
+#include "WebPicture.h"
+
 #include "platform/image/TextureFile.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <webp/decode.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,7 +164,9 @@ TEST_F(BakeTest, ManifestListsExactlyTheWrittenFilesWithTheirSizes) {
     const std::vector<Expected> pictures = expectedPictures();
     const auto drawn = std::count_if(pictures.begin(), pictures.end(),
                                      [](const Expected& e) { return drawnByTheGame(e.path); });
-    EXPECT_EQ(listed.size(), pictures.size() + static_cast<std::size_t>(drawn) + 2);
+    // Each picture, the texture and the browser's copy of each one the game
+    // draws, and the two sounds.
+    EXPECT_EQ(listed.size(), pictures.size() + 2 * static_cast<std::size_t>(drawn) + 2);
 }
 
 // Every picture the game draws has its texture beside it, ready to upload:
@@ -171,8 +176,9 @@ TEST_F(BakeTest, DrawnPicturesHaveTheirTexturesReadyToUpload) {
     for (const Expected& e : expectedPictures()) {
         SCOPED_TRACE(e.path);
         const fs::path tex = dir() / velkoda::image::TexturePathFor(e.path);
-        if (!drawnByTheGame(e.path)) {
+        if (!drawnByTheGame(e.path)) { // nor a browser's copy
             EXPECT_FALSE(fs::exists(tex));
+            EXPECT_FALSE(fs::exists(dir() / velkoda::bake::WebPicturePathFor(e.path)));
             continue;
         }
         const std::vector<std::uint8_t> bytes = readAll(tex);
@@ -205,6 +211,32 @@ TEST_F(BakeTest, DrawnPicturesHaveTheirTexturesReadyToUpload) {
             }
         }
     }
+}
+
+// Every picture the game draws has the browser's copy beside it: WebP of the
+// same size, the alpha channel exact, the colour at least kMinPsnr from the
+// PNG's; and it is much smaller than the PNG (or the bake would not bother).
+TEST_F(BakeTest, DrawnPicturesHaveTheirBrowserCopies) {
+    std::uintmax_t pngBytes = 0, webpBytes = 0;
+    std::vector<Expected> drawn = expectedPictures();
+    std::erase_if(drawn, [](const Expected& e) { return !drawnByTheGame(e.path); });
+    for (const Expected& e : drawn) {
+        SCOPED_TRACE(e.path);
+        const std::vector<std::uint8_t> bytes = readAll(dir() / velkoda::bake::WebPicturePathFor(e.path));
+        int w = 0, h = 0;
+        std::unique_ptr<std::uint8_t, void (*)(void*)> px(WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h),
+                                                          WebPFree);
+        ASSERT_TRUE(px) << "not a WebP picture";
+        ASSERT_EQ(w, e.w);
+        ASSERT_EQ(h, e.h);
+        const Image png = load(dir() / e.path);
+        EXPECT_GE(
+            velkoda::bake::PremultipliedPsnr(png.rgba.data(), px.get(), static_cast<std::size_t>(w) * h),
+            velkoda::bake::kMinPsnr);
+        pngBytes += fs::file_size(dir() / e.path);
+        webpBytes += bytes.size();
+    }
+    EXPECT_LT(webpBytes * 3, pngBytes) << webpBytes << " bytes of WebP for " << pngBytes << " of PNG";
 }
 
 double iou(const std::vector<bool>& a, const std::vector<bool>& b) {
@@ -427,6 +459,18 @@ TEST_F(BakeTest, BakingTwiceGivesTheSameBytes) {
         ++compared;
     }
     EXPECT_GT(compared, 50u);
+}
+
+// The recorded throws bake to the same bytes every time, and those are the
+// committed file whose checksum the game is built with.
+TEST_F(BakeTest, TheRecordingsBakeTwiceToTheCommittedFile) {
+    if (ownRoot_) GTEST_SKIP() << "the recordings are baked by the ctest fixture";
+    const std::vector<std::uint8_t> a = readAll(root_ / "recordings-a.bin");
+    ASSERT_GT(a.size(), 100000u);
+    EXPECT_EQ(a, readAll(root_ / "recordings-b.bin"));
+    EXPECT_EQ(a, readAll(fs::path(VELKODA_SOURCE_DIR) / "data/recordings.bin"))
+        << "data/recordings.bin is not what the bake makes: bake it again (velkoda-bake recordings --out "
+           "data/recordings.bin)";
 }
 
 // The folder the game loads from: the build baked it and copied the fonts beside it.

@@ -74,6 +74,12 @@ test('a second start without a network plays from what the worker kept', async (
     await firstStart(page, server.url);
     assert.ok(await page.evaluate(() => velkodaShell.offlineReady()), 'the worker keeps the build');
     assert.equal(await page.evaluate(() => velkodaShell.worker), 'registered');
+    const notKept = await page.evaluate(async () => {
+      const cache = await caches.open((await caches.keys())[0]);
+      const kept = new Set((await cache.keys()).map((r) => new URL(r.url).pathname.slice(1)));
+      return Object.values(BUILD.files).map((f) => f.url).filter((url) => !kept.has(url));
+    });
+    assert.deepEqual(notKept, [], 'the worker keeps every file the loader fetches, each pack among them');
     await server.stop();
     await setOffline(page, true);
     await reloadGame(page);

@@ -5,7 +5,7 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { copySite, launchBrowser, phonePage, sleep, startServer, waitScene } from './harness.mjs';
+import { copySite, launchBrowser, phonePage, probe, sleep, startServer, waitScene } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -29,15 +29,21 @@ const spoil = {
   truncated: (dir, name) => writeFileSync(join(dir, name), readFileSync(join(dir, name)).subarray(0, 1000)),
 };
 
+// A served file by its name before the hash: velkoda.wasm is velkoda.<hash>.wasm.
+const served = (dir, name) => {
+  const [stem, ext] = name.split('.');
+  return readdirSync(dir).find((f) => f.startsWith(stem + '.') && f.endsWith('.' + ext));
+};
+
 const cases = [
-  { file: 'wasm', how: 'missing', says: /velkoda\.wasm is missing on the server \(HTTP 404\)/ },
-  { file: 'data', how: 'damaged', says: /velkoda\.data is damaged \(its checksum does not match\)/ },
-  { file: 'js', how: 'truncated', says: /velkoda\.js is damaged: 1000 bytes instead of \d+/ },
+  { file: 'velkoda.wasm', how: 'missing', says: /velkoda\.wasm is missing on the server \(HTTP 404\)/ },
+  { file: 'start.pack', how: 'damaged', says: /start\.pack is damaged \(its checksum does not match\)/ },
+  { file: 'velkoda.js', how: 'truncated', says: /velkoda\.js is damaged: 1000 bytes instead of \d+/ },
 ];
 for (const c of cases) {
-  test(`a ${c.how} ${c.file} file is named on the page`, async () => {
+  test(`a ${c.how} ${c.file} is named on the page`, async () => {
     const site = copySite();
-    const name = readdirSync(site.dir).find((f) => f.startsWith('velkoda.') && f.endsWith('.' + c.file));
+    const name = served(site.dir, c.file);
     spoil[c.how](site.dir, name);
     // The precompressed twins would still be whole: spoil the build as served.
     for (const twin of [name + '.gz', name + '.br']) rmSync(join(site.dir, twin), { force: true });
@@ -55,6 +61,30 @@ for (const c of cases) {
     }
   });
 }
+
+// A pack that streams in while the splash shows: the splash is up already,
+// so the page says which file is damaged over it, and the game stays on the
+// splash rather than showing a menu without its pictures.
+test('a damaged pack that comes during the splash is named over the splash', async () => {
+  const site = copySite();
+  const name = served(site.dir, 'menu.pack');
+  spoil.damaged(site.dir, name);
+  for (const twin of [name + '.gz', name + '.br']) rmSync(join(site.dir, twin), { force: true });
+  const server = await startServer(site.dir);
+  try {
+    const page = await phonePage(browser);
+    await page.goto(server.url);
+    await page.waitForSelector('#notice.shown', { timeout: 20000 });
+    assert.match(await page.evaluate(() => document.getElementById('notice').textContent),
+      /menu\.pack is damaged \(its checksum does not match\)/);
+    await sleep(7000); // past the splash's own time
+    assert.equal((await probe(page)).scene, 'Splash', 'the game waits on the splash');
+    await page.close();
+  } finally {
+    await server.stop();
+    site.remove();
+  }
+});
 
 // No WebGL 2 at all, or a context the browser will not make (a blocked driver).
 const noWebGL2 = {
@@ -80,7 +110,7 @@ for (const [what, setUp] of Object.entries(noWebGL2)) {
       await sleep(1500);
       assert.equal((await page.evaluate(() => window.velkodaTiming().firstFrame)), null, 'the game does not start');
       assert.match(await coverMessage(page), says, 'and the message stays');
-      assert.deepEqual(asked.filter((p) => /velkoda\./.test(p)), [], 'none of the game\'s files was fetched');
+      assert.deepEqual(asked.filter((p) => /velkoda\.|\.pack$/.test(p)), [], 'none of the game\'s files was fetched');
       await page.close();
     } finally {
       await server.stop();

@@ -441,3 +441,23 @@ export async function startRelay(serverUrl) {
     },
   };
 }
+
+// The two networks the load figures are measured on, as Chromium's DevTools
+// throttle them (bytes a second, latency added to every request in ms): a
+// good mobile network and a poor one.
+export const networks = {
+  good: { name: '10 Mbit/s, 40 ms', download: 10e6 / 8, upload: 5e6 / 8, latency: 40 },
+  poor: { name: '1.6 Mbit/s, 150 ms', download: 1.6e6 / 8, upload: 0.75e6 / 8, latency: 150 },
+};
+
+// Throttles the page's network (before it navigates: the page itself is
+// throttled too), with its cache off, as on a first visit.
+export async function throttle(page, network) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: network.latency, downloadThroughput: network.download, uploadThroughput: network.upload,
+  });
+  return cdp;
+}

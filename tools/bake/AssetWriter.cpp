@@ -1,18 +1,26 @@
 #include "AssetWriter.h"
 
 #include "Wav.h"
+#include "WebPicture.h"
 
 #include "platform/image/TextureFile.h"
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <fstream>
+#include <semaphore>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace velkoda::bake {
 
 namespace {
+// At most this many encodes at once (the build machine is shared).
+std::counting_semaphore<6>
+    g_encoders(static_cast<std::ptrdiff_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 6u)));
+
 void appendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     const auto* p = static_cast<const std::uint8_t*>(data);
@@ -27,6 +35,20 @@ void AssetWriter::png(const std::string& relPath, const Canvas& canvas) {
     const std::vector<std::uint8_t> rgba = canvas.toRgba8();
     bytes(image::TexturePathFor(relPath),
           image::EncodeTextureFile(rgba.data(), canvas.width(), canvas.height()));
+    pending_.emplace_back(WebPicturePathFor(relPath),
+                          std::async(std::launch::async, [rgba, w = canvas.width(), h = canvas.height()] {
+                              g_encoders.acquire();
+                              struct Release {
+                                  ~Release() { g_encoders.release(); }
+                              } release;
+                              return EncodeWebPicture(rgba, w, h).bytes;
+                          }));
+}
+
+void AssetWriter::finishPending() {
+    for (auto& [path, encoded] : pending_)
+        bytes(path, encoded.get());
+    pending_.clear();
 }
 
 void AssetWriter::pngOnly(const std::string& relPath, const Canvas& canvas) {
@@ -52,6 +74,7 @@ void AssetWriter::bytes(const std::string& relPath, const std::vector<std::uint8
 }
 
 void AssetWriter::writeManifest() {
+    finishPending();
     std::ostringstream text;
     for (const auto& [path, size] : written_)
         text << path << ' ' << size << '\n';

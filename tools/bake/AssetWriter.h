@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velkoda::bake {
@@ -18,20 +20,27 @@ class AssetWriter {
 
     // Relative paths use '/', e.g. "symbols/symbol1.png". Failures throw.
     // A picture the game draws: the PNG and, beside it, its texture ready
-    // to upload ("symbols/symbol1.tex", see platform/image/TextureFile.h).
+    // to upload ("symbols/symbol1.tex", see platform/image/TextureFile.h)
+    // and the browser's copy ("symbols/symbol1.webp", see WebPicture.h).
     void png(const std::string& relPath, const Canvas& canvas);
     // A picture only for other tools (the clip, the desktop's icons): the PNG alone.
     void pngOnly(const std::string& relPath, const Canvas& canvas);
     void wav(const std::string& relPath, const std::vector<float>& samples, int sampleRate);
     void bytes(const std::string& relPath, const std::vector<std::uint8_t>& data);
-    // Writes manifest.txt: one "path size" line per file, sorted by path.
+    // Writes what is still being encoded, then manifest.txt: one "path size"
+    // line per file, sorted by path.
     void writeManifest();
 
     const std::map<std::string, std::uintmax_t>& written() const { return written_; }
 
   private:
+    // The browser's copies are encoded on a few threads of their own while
+    // the bake draws on; each file's bytes depend on its picture alone.
+    void finishPending();
+
     std::filesystem::path outDir_;
     std::map<std::string, std::uintmax_t> written_;
+    std::vector<std::pair<std::string, std::future<std::vector<std::uint8_t>>>> pending_;
 };
 
 } // namespace velkoda::bake

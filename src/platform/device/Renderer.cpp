@@ -9,6 +9,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -73,36 +74,55 @@ bool Renderer::SpriteSize(const std::string& sprite, int& width, int& height) {
     return true;
 }
 
-void Renderer::FreeTargets() {
-    if (msFbo_) glDeleteFramebuffers(1, &msFbo_);
-    if (fbo_) glDeleteFramebuffers(1, &fbo_);
-    for (unsigned* rb : {&msColor_, &msDepth_, &color_, &depth_})
+namespace {
+// A framebuffer of a colour and a depth renderbuffer of `samples` (0: none).
+bool MakeTarget(unsigned& fbo, unsigned& color, unsigned& depth, int width, int height, int samples) {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// Copies the colour of framebuffer `from` (w × h) onto `to` (tw × th): a
+// resolve, a plain copy or, at another size, a stretch.
+void CopyColor(unsigned from, int w, int h, unsigned to, int tw, int th, GLenum filter) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, filter);
+}
+
+void FreeTarget(unsigned& fbo, unsigned& color, unsigned& depth) {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    for (unsigned* rb : {&color, &depth})
         if (*rb) glDeleteRenderbuffers(1, rb);
-    msFbo_ = fbo_ = msColor_ = msDepth_ = color_ = depth_ = 0;
-    width_ = height_ = 0;
+    fbo = color = depth = 0;
+}
+} // namespace
+
+void Renderer::FreeTargets() {
+    FreeTarget(msFbo_, msColor_, msDepth_);
+    FreeTarget(fbo_, color_, depth_);
+    FreeTarget(sceneMsFbo_, sceneMsColor_, sceneMsDepth_);
+    FreeTarget(sceneFbo_, sceneColor_, sceneDepth_);
+    width_ = height_ = sceneWidth_ = sceneHeight_ = 0;
 }
 
 bool Renderer::ResizeTargets(int width, int height, bool multisampled) {
     if (width == width_ && height == height_ && fbo_ && (msFbo_ || !multisampled)) return true;
-    FreeTargets();
+    FreeTarget(msFbo_, msColor_, msDepth_);
+    FreeTarget(fbo_, color_, depth_);
     width_ = width;
     height_ = height;
-    auto makeTarget = [&](unsigned& fbo, unsigned& color, unsigned& depth, int samples) {
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    };
-    bool ok = makeTarget(fbo_, color_, depth_, 0);
+    bool ok = MakeTarget(fbo_, color_, depth_, width, height, 0);
     if (!ok) Log::Engine(LogLevel::Error, "renderer: the frame target is incomplete");
-    if (multisampled && !makeTarget(msFbo_, msColor_, msDepth_, samples_)) {
+    if (multisampled && !MakeTarget(msFbo_, msColor_, msDepth_, width, height, samples_)) {
         Log::Engine(LogLevel::Warning, "renderer: no multisampling");
         glDeleteFramebuffers(1, &msFbo_);
         msFbo_ = 0;
@@ -115,6 +135,9 @@ bool Renderer::ResizeTargets(int width, int height, bool multisampled) {
 std::uint64_t Renderer::Prepare(World& world, int width, int height, float pixelScale, double seconds) {
     FrameHash hash;
     hash.Add(width), hash.Add(height), hash.Add(pixelScale);
+    // The screen's pixels per CSS pixel, for the 3D scene's resolution.
+    if (world.CanvasScale() > 0) scale_.SetPixelRatio(pixelScale / world.CanvasScale());
+    hash.Add(scale_.Fraction());
     camera_ = Camera::Main(world);
     hash.Add(camera_ != nullptr);
     const double now = world.Time().UnscaledSeconds();
@@ -134,6 +157,7 @@ std::uint64_t Renderer::Prepare(World& world, int width, int height, float pixel
     if (camera_ && sceneReady_) scene_.Collect(world, *camera_, width, height, now, hash);
     if (sceneReady_) VideoLayer::Hash(world, hash);
     drawList_.Build(world, *this, pixelScale, seconds);
+    hash.Add(textures_.Generation()); // a streamed picture has come in place of its fallback
     for (const UiQuad& q : drawList_.Quads()) {
         hash.Add(q.rect), hash.Add(q.u0), hash.Add(q.v0), hash.Add(q.u1), hash.Add(q.v1), hash.Add(q.color);
         hash.Add(q.radius), hash.Add(q.soft), hash.Add(q.desaturate);
@@ -143,17 +167,20 @@ std::uint64_t Renderer::Prepare(World& world, int width, int height, float pixel
     return hash.Value();
 }
 
-void Renderer::DrawPrepared(World& world, int width, int height) {
+void Renderer::DrawScene(int width, int height) {
     glViewport(0, 0, width, height);
     Color bg = camera_ ? camera_->background : kNoCamera;
     glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawCalls_ = 0;
     if (camera_ && sceneReady_) {
         scene_.Draw(textures_);
         drawCalls_ += scene_.LastDrawCalls();
     }
+}
+
+void Renderer::DrawOverlay(World& world, int width, int height) {
+    glViewport(0, 0, width, height);
     if (sceneReady_) {
         video_.Draw(world, width, height);
         drawCalls_ += video_.LastDrawCalls();
@@ -173,6 +200,39 @@ void Renderer::DrawPrepared(World& world, int width, int height) {
     text_.EndFrame();
 }
 
+void Renderer::DrawPrepared(World& world, int width, int height) {
+    drawCalls_ = 0;
+    DrawScene(width, height);
+    DrawOverlay(world, width, height);
+}
+
+bool Renderer::DrawScaledScene(int width, int height) {
+    const float f = scale_.Fraction();
+    const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * f)));
+    const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * f)));
+    if (sw != sceneWidth_ || sh != sceneHeight_ || !sceneFbo_) {
+        FreeTarget(sceneMsFbo_, sceneMsColor_, sceneMsDepth_);
+        FreeTarget(sceneFbo_, sceneColor_, sceneDepth_);
+        sceneWidth_ = sw;
+        sceneHeight_ = sh;
+        if (!MakeTarget(sceneFbo_, sceneColor_, sceneDepth_, sw, sh, 0) ||
+            (samples_ > 1 && !MakeTarget(sceneMsFbo_, sceneMsColor_, sceneMsDepth_, sw, sh, samples_))) {
+            Log::Engine(LogLevel::Warning,
+                        "renderer: no target for the scaled scene; drawing it at full size");
+            FreeTarget(sceneMsFbo_, sceneMsColor_, sceneMsDepth_);
+            FreeTarget(sceneFbo_, sceneColor_, sceneDepth_);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneMsFbo_ ? sceneMsFbo_ : sceneFbo_);
+    DrawScene(sw, sh);
+    if (sceneMsFbo_) CopyColor(sceneMsFbo_, sw, sh, sceneFbo_, sw, sh, GL_NEAREST);
+    CopyColor(sceneFbo_, sw, sh, 0, width, height, GL_LINEAR); // stretched over the window, filtered
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
 bool Renderer::Render(World& world, int width, int height, float pixelScale, double seconds) {
     if (width <= 0 || height <= 0) return false;
     if (framesDrawn_ == 0) startup_trace::Mark("world-frame"); // the world's first frame, before drawing
@@ -180,24 +240,29 @@ bool Renderer::Render(World& world, int width, int height, float pixelScale, dou
     if (framesDrawn_ == 0) startup_trace::Mark("frame-prepared");
     // A still screen is redrawn now and then all the same, in case the
     // window system lost what it showed.
-    if (drawnValid_ && hash == drawnHash_ && seconds - drawnSeconds_ < kStillRedrawSeconds) return false;
-    if (samples_ > 1 && ResizeTargets(width, height, true) && msFbo_) {
+    if (drawnValid_ && hash == drawnHash_ && seconds - drawnSeconds_ < kStillRedrawSeconds) {
+        drewLast_ = false;
+        return false;
+    }
+    drawCalls_ = 0;
+    if (scale_.Fraction() < 0.999f && camera_ && sceneReady_ && scene_.HasItems() &&
+        DrawScaledScene(width, height)) {
+        DrawOverlay(world, width, height); // the UI sharp, at every pixel
+    } else if (samples_ > 1 && ResizeTargets(width, height, true) && msFbo_) {
         glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
         DrawPrepared(world, width, height);
         // Resolve, then copy to the window (the window's format may differ
         // from the target's, which a resolving copy does not allow).
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        CopyColor(msFbo_, width, height, fbo_, width, height, GL_NEAREST);
+        CopyColor(fbo_, width, height, 0, width, height, GL_NEAREST);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         DrawPrepared(world, width, height);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (framesDrawn_ == 0) startup_trace::Mark("frame-drawn");
+    scale_.FrameDrawn(seconds, drewLast_);
+    drewLast_ = true;
     drawnHash_ = hash;
     drawnSeconds_ = seconds;
     drawnValid_ = true;
@@ -215,11 +280,7 @@ bool Renderer::Capture(World& world, int width, int height, float pixelScale, do
     Prepare(world, width, height, pixelScale, seconds);
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
     DrawPrepared(world, width, height);
-    if (msFbo_) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    if (msFbo_) CopyColor(msFbo_, width, height, fbo_, width, height, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return ReadTarget(rgba);
 }

@@ -39,6 +39,8 @@ class SceneRenderer {
     void ResetView() { blendCamera_ = nullptr; }
     // Draws into the bound framebuffer (already cleared).
     void Draw(TextureCache& textures);
+    // Collect found meshes to draw.
+    bool HasItems() const { return !opaque_.empty() || !blended_.empty(); }
     int LastDrawCalls() const { return drawCalls_; }
     // Times the light's depth map was drawn; it is kept while the casters,
     // the table and the light stay where they are (dice asleep).

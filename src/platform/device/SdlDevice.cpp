@@ -1,5 +1,6 @@
 #include "platform/device/SdlDevice.h"
 
+#include "platform/device/Pictures.h"
 #include "platform/device/QuietStderr.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/StartupTrace.h"
@@ -7,8 +8,6 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,19 +161,6 @@ bool SdlDevice::Open(std::string& error) {
     OpenSensor();
     startup_trace::Mark("sensor");
     return true;
-}
-
-void SdlDevice::SetIcon() {
-    int w = 0, h = 0, n = 0;
-    const std::string path = options_.assetDir + "/logo/icon.png";
-    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!px) px = stbi_load((options_.assetDir + "/symbols/symbol1.png").c_str(), &w, &h, &n, 4);
-    if (!px) return; // the system's default icon
-    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
-        SDL_SetWindowIcon(window_, icon);
-        SDL_FreeSurface(icon);
-    }
-    stbi_image_free(px);
 }
 
 void SdlDevice::OpenSensor() {
@@ -359,7 +345,7 @@ bool SdlDevice::Screenshot(const std::string& pngPath) {
     std::error_code ec;
     auto parent = std::filesystem::path(pngPath).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    return stbi_write_png(pngPath.c_str(), dw, dh, 4, rgba.data(), dw * 4) != 0;
+    return WritePng(pngPath, rgba, dw, dh);
 }
 
 void SdlDevice::OpenAudio() {

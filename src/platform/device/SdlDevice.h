@@ -41,6 +41,8 @@ class SdlDevice : public Device {
     // The window's place and its display's usable area, in screen pixels.
     bool Frame(PixelRect& window, PixelRect& display) const;
     std::uint64_t FramesDrawn() const override { return renderer_->FramesDrawn(); }
+    // The 3D scene's pixels per CSS pixel now.
+    float SceneScaleNow() const { return renderer_->SceneScaleNow(); }
 
   private:
     explicit SdlDevice(const WindowOptions& options);
@@ -48,7 +50,7 @@ class SdlDevice : public Device {
     bool CreateContext(bool es, std::string& error);
     void OpenSensor();
     void OpenAudio(); // once; after the first frame or for the first sound
-    void SetIcon();   // the sun symbol, or logo/icon.png when the assets have one
+    void SetIcon();   // the backend's (desktop/: logo/icon.png, else the sun symbol)
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;

@@ -93,18 +93,27 @@ const Texture& TextCache::Get(const std::string& text, int px, bool bold) {
     if (!f || text.empty()) return none_;
     SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) return none_;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0); // R G B A bytes
-    SDL_FreeSurface(s);
-    if (!rgba) return none_;
-    std::vector<unsigned char> px4(static_cast<std::size_t>(rgba->w * rgba->h * 4));
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(&px4[static_cast<std::size_t>(y * rgba->w * 4)],
-                    static_cast<unsigned char*>(rgba->pixels) + y * rgba->pitch,
-                    static_cast<std::size_t>(rgba->w * 4));
+    // The blended text is 32 bits a pixel; read as R G B A bytes here
+    // rather than through SDL's surface conversion, which would bring all of
+    // SDL's blitters into the browser's download for this one use.
+    if (s->format->BytesPerPixel != 4 || SDL_LockSurface(s) != 0) {
+        SDL_FreeSurface(s);
+        return none_;
+    }
+    std::vector<unsigned char> px4(static_cast<std::size_t>(s->w * s->h * 4));
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            unsigned char* out = &px4[static_cast<std::size_t>((y * s->w + x) * 4)];
+            SDL_GetRGBA(row[x], s->format, &out[0], &out[1], &out[2], &out[3]);
+        }
+    }
+    SDL_UnlockSurface(s);
     Entry e;
-    e.texture = UploadRgba(px4.data(), rgba->w, rgba->h, false);
+    e.texture = UploadRgba(px4.data(), s->w, s->h, false);
     e.lastUsed = frame_;
-    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(s);
     return textures_.emplace(key, e).first->second.texture;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/device/TextureCache.h"
 
+#include "platform/device/Pictures.h"
 #include "platform/engine/Log.h"
 #include "platform/image/TextureFile.h"
 
 #include <GLES3/gl3.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -124,10 +124,10 @@ void TextureCache::WarnOnce(const std::string& asset, const std::string& why) {
     if (warned_.insert(asset).second) Log::Engine(LogLevel::Warning, "texture " + asset + ": " + why);
 }
 
-bool TextureCache::Load(const std::string& asset, Texture& out) {
+TextureCache::Found TextureCache::Load(const std::string& asset, Texture& out) {
     if (asset.find("..") != std::string::npos) {
         WarnOnce(asset, "not an asset name");
-        return false;
+        return Found::No;
     }
     // The baked texture, ready to upload; the picture itself when there is none.
     const std::string ready = image::TexturePathFor(asset);
@@ -137,21 +137,22 @@ bool TextureCache::Load(const std::string& asset, Texture& out) {
             std::string error;
             if (image::DecodeTextureFile(*bytes, levels, error)) {
                 out = UploadLevels(levels);
-                return true;
+                return Found::Yes;
             }
             WarnOnce(asset, ready + ": " + error + "; decoding the picture instead");
         }
     }
-    int w = 0, h = 0, n = 0;
-    std::string path = assetDir_ + "/" + asset;
-    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!px) {
-        WarnOnce(asset, std::string("cannot load ") + path + " (" + stbi_failure_reason() + ")");
-        return false;
+    std::string why;
+    switch (LoadPicture(assetDir_, asset, out, why)) {
+    case PictureLoad::Loaded:
+        return Found::Yes;
+    case PictureLoad::NotYet:
+        return Found::NotYet;
+    case PictureLoad::Missing:
+        break;
     }
-    out = UploadRgba(px, w, h, true);
-    stbi_image_free(px);
-    return true;
+    WarnOnce(asset, why);
+    return Found::No;
 }
 
 const Texture& TextureCache::Get(const std::string& asset, Fallback fallback) {
@@ -159,7 +160,10 @@ const Texture& TextureCache::Get(const std::string& asset, Fallback fallback) {
     auto it = textures_.find(asset);
     if (it == textures_.end()) {
         Texture t;
-        Load(asset, t);
+        const Found found = Load(asset, t);
+        // A picture still on its way is asked for again next time.
+        if (found == Found::NotYet) return fallback == Fallback::White ? white_ : placeholder_;
+        if (found == Found::Yes) ++generation_;
         it = textures_.emplace(asset, t).first;
     }
     if (it->second.loaded) return it->second;

@@ -1,9 +1,9 @@
 #include "platform/engine/Files.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 namespace velkoda {
 
@@ -12,20 +12,32 @@ bool FileExists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+// C's stdio rather than file streams: the same bytes, and the browser's
+// download does without the streams' locale machinery.
+namespace {
+struct CloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+} // namespace
+
 std::optional<std::string> ReadTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) return std::nullopt;
+    std::string text;
+    char chunk[16384];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
+        text.append(chunk, n);
+    if (std::ferror(f.get())) return std::nullopt;
+    return text;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << content;
-    if (!out.flush()) return false;
-    out.close();
+    File f(std::fopen(path.c_str(), "wb"));
+    if (!f) return false;
+    if (std::fwrite(content.data(), 1, content.size(), f.get()) != content.size()) return false;
+    if (std::fclose(f.release()) != 0) return false;
     NotifyFileWritten(path);
     return true;
 }

@@ -17,6 +17,12 @@ namespace velkoda::host {
 // `ready` may run before this returns (desktop) or later (browser).
 void PrepareDataDir(const std::string& dir, std::function<void(bool kept)> ready);
 
+// Whether the assets `scene` shows are on this machine yet; asking also
+// sends for them when they are not (WorldOptions::sceneReady).
+// Desktop: always. Browser: the page streams the assets in packs after the
+// first screen, and tells which scenes have theirs.
+bool SceneAssetsReady(const std::string& scene);
+
 // Runs frame() until it returns false.
 // Desktop: loops here; with `pace`, frames are kept to about 60 a second
 // (for runs without a window, whose swap does not wait for the display).

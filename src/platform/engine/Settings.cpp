@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace velkoda {
@@ -58,11 +56,9 @@ void Settings::Load() {
     // the store file itself is still the last complete write.
     fs::remove(path_ + ".tmp", ec);
     if (!fs::exists(path_, ec)) return;
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
+    const std::string text = ReadTextFile(path_).value_or("");
     try {
-        auto j = nlohmann::json::parse(ss.str());
+        auto j = nlohmann::json::parse(text);
         if (!j.is_object()) throw std::runtime_error("not an object");
         for (auto& [key, entry] : j.items()) {
             if (!entry.is_object() || !entry.contains("t") || !entry.contains("v"))

@@ -14,7 +14,8 @@ bool Input::GetKeyDown(Key k) const {
 
 World::World(WorldOptions options)
     : clock_(options.clock), device_(options.device), dataDir_(std::move(options.dataDir)),
-      rng_(options.seed ? options.seed : std::random_device{}()), maxSteps_(options.maxPhysicsStepsPerFrame) {
+      rng_(options.seed ? options.seed : std::random_device{}()), maxSteps_(options.maxPhysicsStepsPerFrame),
+      sceneReady_(std::move(options.sceneReady)) {
     if (!clock_) {
         ownClock_ = std::make_unique<RealClock>();
         clock_ = ownClock_.get();
@@ -285,6 +286,10 @@ void World::LoadScene(std::string name) {
     pendingScene_ = std::move(name);
 }
 
+void World::PrepareScene(const std::string& name) {
+    if (sceneReady_) sceneReady_(name);
+}
+
 void World::UnloadScene() {
     // Objects that survive scene changes keep their whole hierarchy.
     for (auto& o : objects_) {
@@ -364,7 +369,7 @@ void World::Frame() {
     for (auto& w : work)
         w();
     ApplyDestroys();
-    if (pendingScene_) {
+    if (pendingScene_ && (!sceneReady_ || sceneReady_(*pendingScene_))) {
         std::string next = std::move(*pendingScene_);
         pendingScene_.reset();
         inFrame_ = false;

@@ -50,6 +50,10 @@ struct WorldOptions {
     std::string dataDir{};           // app data folder; empty = settings in memory only
     std::uint32_t seed = 0;          // 0 = a random seed
     int maxPhysicsStepsPerFrame = 8; // a slow frame catches up by at most this many steps
+    // Whether the assets a scene shows are here yet (asking also sends for
+    // them). A scene load waits for it, the current scene running on; null:
+    // everything is always here (the desktop, tests).
+    std::function<bool(const std::string& scene)> sceneReady;
 };
 
 class World {
@@ -90,9 +94,15 @@ class World {
     // --- scenes ---------------------------------------------------------
     void RegisterScene(std::string name, SceneBuilder build);
     bool HasScene(const std::string& name) const { return scenes_.contains(name); }
-    // Loaded at the end of the frame. An unknown name is recorded, logged and
-    // otherwise ignored.
+    // Loaded at the end of the frame, or of the first frame after its
+    // assets are in (WorldOptions::sceneReady). An unknown name is recorded,
+    // logged and otherwise ignored.
     void LoadScene(std::string name);
+    // Sends for what `name` shows ahead of loading it (a scene the player is
+    // on the way to); nothing where everything is here.
+    void PrepareScene(const std::string& name);
+    // A scene load waits for its assets.
+    bool SceneWaiting() const { return pendingScene_.has_value(); }
     // Loads a scene right now (start-up, tests); not from inside a frame.
     void LoadSceneNow(const std::string& name);
     const std::string& ActiveSceneName() const { return activeScene_; }
@@ -230,6 +240,7 @@ class World {
     std::map<std::string, SceneBuilder> scenes_;
     std::string activeScene_;
     std::optional<std::string> pendingScene_;
+    std::function<bool(const std::string&)> sceneReady_;
     std::vector<std::string> sceneRequests_;
     std::vector<std::string> unknownScenes_;
 

@@ -19,8 +19,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace velkoda::net {
 
@@ -105,11 +103,17 @@ std::optional<Stored> ReadStored(const std::string& file, const std::string& ser
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::nullopt;
     if (info.st_mode & 077) ::chmod(file.c_str(), 0600); // tighten a file someone loosened
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    // Read with the same POSIX calls that write it (no file streams: the
+    // browser's download does without their locale machinery).
+    std::string text;
+    if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+            text.append(chunk, static_cast<std::size_t>(n));
+        ::close(fd);
+    }
     StoredState state = StoredState::None;
-    auto stored = ParseStored(text.str(), service, state);
+    auto stored = ParseStored(text, service, state);
     if (state == StoredState::Usable) return stored;
     // Set aside, not deleted: a new anonymous user is made, and the old file
     // stays for whoever wants to look at it.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 using namespace velkoda::crypto;
@@ -55,6 +57,62 @@ TEST(Crypto, AesRejectsBadLengthAndForeignKey) {
         opened += Aes256CbcDecrypt(other, iv, c).has_value();
     }
     EXPECT_LE(opened, 3);
+}
+
+// NIST SP 800-38A, F.2.5 (CBC-AES256.Encrypt): the four blocks, then the
+// block of sixteen 16s that PKCS#7 adds to a whole number of blocks.
+TEST(Crypto, AesMatchesTheNistVectorAndPads) {
+    auto bytes = [](std::string_view hex) {
+        Bytes out;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+        return out;
+    };
+    Aes256Key key{};
+    AesBlock iv{};
+    const Bytes k = bytes("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+    const Bytes v = bytes("000102030405060708090a0b0c0d0e0f");
+    std::copy(k.begin(), k.end(), key.begin());
+    std::copy(v.begin(), v.end(), iv.begin());
+    const Bytes plain = bytes("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                              "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+    const Bytes expected = bytes("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+                                 "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+    const Bytes cipher = Aes256CbcEncrypt(key, iv, plain);
+    ASSERT_EQ(cipher.size(), 80u);
+    EXPECT_EQ(Bytes(cipher.begin(), cipher.begin() + 64), expected);
+    const auto back = Aes256CbcDecrypt(key, iv, cipher);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, plain);
+}
+
+// The first block of a longer text, decrypted alone, ends in whatever the
+// text had there: only a well-formed PKCS#7 tail is taken for padding.
+TEST(Crypto, AesTakesOnlyWellFormedPadding) {
+    Aes256Key key{};
+    key[5] = 42;
+    const AesBlock iv{};
+    struct Case {
+        std::string block; // the 16 bytes of the first block
+        std::optional<std::string> opened;
+    };
+    const Case cases[] = {
+        {std::string(14, 'a') + "\x02\x02", std::string(14, 'a')},
+        {std::string(15, 'a') + "\x01", std::string(15, 'a')},
+        {std::string(16, '\x10'), std::string()},
+        {std::string(15, 'a') + "\x02", std::nullopt},               // the byte before is not 2
+        {std::string(15, 'a') + std::string(1, '\0'), std::nullopt}, // no padding is not padding
+        {std::string(15, 'a') + "\x11", std::nullopt},               // more than a block
+        {std::string(16, 'x'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Bytes cipher = Aes256CbcEncrypt(key, iv, B(c.block + "and the rest of it"));
+        const auto first = Aes256CbcDecrypt(key, iv, std::span(cipher).first(16));
+        ASSERT_EQ(first.has_value(), c.opened.has_value()) << c.block;
+        if (first) {
+            EXPECT_EQ(S(*first), *c.opened);
+        }
+    }
 }
 
 TEST(Crypto, Base64EncodeMatchesRfc4648) {

@@ -70,6 +70,40 @@ TEST_F(SceneFixture, UnknownSceneIsRecordedAndChangesNothing) {
     EXPECT_EQ(world.SceneRequests().back(), "Nowhere");
 }
 
+// A scene whose assets are still on their way: the one on screen runs on
+// (its routines and frames) until they are in, then the load happens; asking
+// ahead (PrepareScene) only asks.
+TEST(SceneAssets, ALoadWaitsUntilTheScenesAssetsAreIn) {
+    ManualClock clock;
+    std::vector<std::string> asked;
+    bool arrived = false;
+    World world{WorldOptions{.clock = &clock, .sceneReady = [&](const std::string& scene) {
+                                 asked.push_back(scene);
+                                 return scene != "Table" || arrived;
+                             }}};
+    world.RegisterScene("Splash", [](World& w) { w.CreateObject("Logo"); });
+    world.RegisterScene("Table", [](World& w) { w.CreateObject("Dice"); });
+    world.LoadSceneNow("Splash");
+
+    world.PrepareScene("Table");
+    EXPECT_EQ(asked, std::vector<std::string>{"Table"});
+    EXPECT_EQ(world.ActiveSceneName(), "Splash");
+
+    world.LoadScene("Table");
+    world.Advance(0.5);
+    EXPECT_EQ(world.ActiveSceneName(), "Splash") << "no load before the assets are in";
+    EXPECT_TRUE(world.Find("Logo"));
+    EXPECT_TRUE(world.SceneWaiting());
+    EXPECT_GT(asked.size(), 5u) << "asked again every frame";
+
+    arrived = true;
+    world.Frame();
+    EXPECT_EQ(world.ActiveSceneName(), "Table");
+    EXPECT_TRUE(world.Find("Dice"));
+    EXPECT_FALSE(world.Find("Logo"));
+    EXPECT_FALSE(world.SceneWaiting());
+}
+
 TEST_F(SceneFixture, FindSkipsInactiveObjects) {
     world.LoadSceneNow("A");
     world.Find("Plain")->SetActive(false);

@@ -16,7 +16,8 @@
 //     visibility, and a reload for a newer build;
 //   - what a screen reader needs (access-bridge.js): the announcements in a
 //     live region, the screen's controls as named buttons (pressing one
-//     presses the control), and the system's "reduce motion" setting.
+//     presses the control), and the system's "reduce motion" setting;
+//   - the 3D scene's resolution scale, published for the benchmark.
 // Not here: audio (SDL2_mixer on Web Audio; the bridge resumes it on a
 // gesture and suspends it while the page is hidden) and frame pacing (the
 // browser's).
@@ -49,6 +50,9 @@ EM_JS(void, velkoda_device_keyboard, (int on), {
 });
 EM_JS(void, velkoda_device_no_webgl2, (), {
     if (Module.velkodaPage && Module.velkodaPage.noWebGL2) Module.velkodaPage.noWebGL2();
+});
+EM_JS(void, velkoda_device_scene_scale, (float scale), {
+    Module.velkodaSceneScale = scale; // read by the benchmark
 });
 EM_JS(void, velkoda_device_lock_orientation, (int portrait), {
     if (Module.velkodaDevice) Module.velkodaDevice.lockOrientation(!!portrait);
@@ -176,6 +180,10 @@ class BrowserDevice final : public Device {
     void Render(World& world) override {
         window_->Render(world);
         velkoda_device_frame_done();
+        if (const float scale = window_->SceneScaleNow(); scale != publishedScale_) {
+            publishedScale_ = scale;
+            velkoda_device_scene_scale(scale);
+        }
     }
     bool Screenshot(const std::string& pngPath) override { return window_->Screenshot(pngPath); }
     void PlaySound(const std::string& clip, float volume, float pitch) override {
@@ -223,9 +231,14 @@ class BrowserDevice final : public Device {
     bool motionSignal_ = false;
     gfx::DeviceInput motion_;
     ScreenOrientation requested_ = ScreenOrientation::Unknown;
+    float publishedScale_ = 0;
 };
 
 } // namespace
+
+// The page's tab shows the page's own icon; SDL's window icon (and the
+// surface conversion it brings) is not needed.
+void gfx::SdlDevice::SetIcon() {}
 
 std::unique_ptr<Device> CreateWindowDevice(const WindowOptions& options) {
     WindowOptions o = options;

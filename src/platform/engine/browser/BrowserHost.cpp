@@ -1,7 +1,8 @@
 // The browser host: frames come from emscripten's main loop on
 // requestAnimationFrame, and the app data folder is an IDBFS mount that the
 // page's storage bridge (storage-bridge.js) loads before the game starts and
-// copies back to IndexedDB after every write.
+// copies back to IndexedDB after every write. The assets arrive in packs
+// the page streams (asset-bridge.js puts their files in place).
 #include "platform/engine/Files.h"
 #include "platform/engine/Host.h"
 
@@ -40,6 +41,9 @@ void OneFrame() {
 } // namespace
 
 // clang-format off
+EM_JS(int, velkoda_scene_assets_ready, (const char* scene), {
+    return Module.velkodaAssets ? Module.velkodaAssets.sceneReady(UTF8ToString(scene)) : 1;
+});
 EM_JS(void, velkoda_storage_mount, (const char* dir), {
     Module.velkodaStorage.mount(UTF8ToString(dir));
 });
@@ -58,6 +62,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velkoda_storage_ready(int kept) {
 void PrepareDataDir(const std::string& dir, std::function<void(bool kept)> ready) {
     PendingReady() = std::move(ready);
     velkoda_storage_mount(dir.c_str());
+}
+
+// The page's loader (web/loader.js) knows which packs of assets each scene
+// needs, which are in, and fetches the others when asked.
+bool SceneAssetsReady(const std::string& scene) {
+    return velkoda_scene_assets_ready(scene.c_str()) != 0;
 }
 
 void RunFrames(std::function<bool()> frame, bool) {

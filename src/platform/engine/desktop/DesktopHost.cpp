@@ -14,6 +14,11 @@ void PrepareDataDir(const std::string& dir, std::function<void(bool kept)> ready
     ready(true);
 }
 
+// Every asset lies in the folder beside the program.
+bool SceneAssetsReady(const std::string&) {
+    return true;
+}
+
 void RunFrames(std::function<bool()> frame, bool pace) {
     using clock = std::chrono::steady_clock;
     for (;;) {

@@ -62,6 +62,14 @@ test('the server sends the worker, the manifest and the icons as an app needs th
   }
 });
 
+// The files the worker's cache holds, by their names on the server.
+async function keptFiles(page) {
+  return page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
+  });
+}
+
 // The first start leaves a worker with this build's files; the second
 // start has no network at all (the server is gone and the browser is
 // offline): the page and its files come from the worker, the profile from
@@ -74,12 +82,10 @@ test('a second start without a network plays from what the worker kept', async (
     await firstStart(page, server.url);
     assert.ok(await page.evaluate(() => velkodaShell.offlineReady()), 'the worker keeps the build');
     assert.equal(await page.evaluate(() => velkodaShell.worker), 'registered');
-    const notKept = await page.evaluate(async () => {
-      const cache = await caches.open((await caches.keys())[0]);
-      const kept = new Set((await cache.keys()).map((r) => new URL(r.url).pathname.slice(1)));
-      return Object.values(BUILD.files).map((f) => f.url).filter((url) => !kept.has(url));
-    });
-    assert.deepEqual(notKept, [], 'the worker keeps every file the loader fetches, each pack among them');
+    const kept = await keptFiles(page);
+    const fetched = await page.evaluate(() => Object.values(BUILD.files).map((f) => f.url));
+    assert.deepEqual(fetched.filter((url) => !kept.includes(url)), [],
+      'the worker keeps every file the loader fetches, each pack among them');
     await server.stop();
     await setOffline(page, true);
     await reloadGame(page);
@@ -129,11 +135,8 @@ test('a new build is taken whole at the next load', async () => {
     await server.stop();
     await reloadGame(page);
     assert.equal(await page.evaluate(() => BUILD.files['velkoda.js'].url), newJs, 'offline, the new build');
-    const kept = await page.evaluate(async () => {
-      const cache = await caches.open((await caches.keys())[0]);
-      return (await cache.keys()).map((r) => new URL(r.url).pathname);
-    });
-    assert.ok(kept.includes('/' + newJs) && !kept.includes('/' + oldJs), `only the new build is kept: ${kept}`);
+    const kept = await keptFiles(page);
+    assert.ok(kept.includes(newJs) && !kept.includes(oldJs), `only the new build is kept: ${kept}`);
   } finally {
     await page.close();
     await context.close();

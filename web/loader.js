@@ -184,10 +184,10 @@
   // --- the start ------------------------------------------------------
   function start() {
     if (!BUILD) return page.fail('This page is not a built game', 'Build it with scripts/build-web and serve build/web/site.');
-    // A browser without WebGL 2 at all is told at once, before any download;
-    // one that has it but will not make a context (a blocked graphics driver)
-    // is told when the game asks for its context.
-    if (typeof WebGL2RenderingContext === 'undefined') return page.fail('WebGL 2 is missing', noWebGL2);
+    // A browser without WebGL 2, or one that will not make a context (a
+    // blocked graphics driver), is told at once, before any download; one
+    // whose context fails later still is told when the game asks for it.
+    if (!canDrawWebGL2()) return page.fail(noWebGL2Title, noWebGL2);
 
     // ?scene=NAME starts in that scene instead of the splash (for testing).
     var scene = new URLSearchParams(location.search).get('scene');
@@ -209,13 +209,21 @@
       run(r[0], r[1], scene);
       // The rest streams in while the first screen shows, one pack after
       // the other in their order, so that the menu's come first.
-      whenIs('splash').reduce(function (chain, n) {
+      var rest = whenIs('splash').reduce(function (chain, n) {
         return chain.then(function () { return loadPack(n); });
       }, Promise.resolve()).catch(function () {});
+      // The offline copy is made once the first frame is drawn and these
+      // packs are in the browser's cache, so that nothing comes twice.
+      Promise.all([rest, firstFrame]).then(function () {
+        if (window.velkodaShell) velkodaShell.started();
+      });
     }).catch(function (e) {
       page.fail('The game could not be loaded', e.message);
     });
   }
+
+  var shownFirstFrame;
+  var firstFrame = new Promise(function (resolve) { shownFirstFrame = resolve; });
 
   function run(jsBuf, wasmModule, scene) {
     var canvas = document.getElementById('canvas');
@@ -237,7 +245,7 @@
         },
         stored: function () { page.lastStored = Date.now(); },
         // The game could not make its WebGL 2 context (a blocked graphics driver).
-        noWebGL2: function () { page.fail('WebGL 2 is missing', noWebGL2); },
+        noWebGL2: function () { page.fail(noWebGL2Title, noWebGL2); },
         // The game closed itself (the back key on the table): offer a new start.
         ended: function () { page.ended(); }
       },
@@ -259,6 +267,7 @@
         if (page.firstFrame !== null) return;
         page.firstFrame = performance.now();
         page.shown();
+        shownFirstFrame();
         console.log('velkoda: first frame ' + Math.round(page.firstFrame) + ' ms after navigation');
       },
       onRuntimeInitialized: function () { marks.runtime = performance.now(); },

@@ -1,4 +1,4 @@
-// stage-files.mjs OUT PAGE [--file NAME PATH]... [--clip KEY WEBM SOURCE]...
+// stage-files.mjs OUT PAGE [--file NAME PATH]... [--clip KEY WEBM SOURCE [--clip-twin KEY MP4]]...
 //                 [--packs SPEC ASSETS] [--script SRC PATH]...
 // Copies each file into OUT under its content-hashed name and writes OUT/index.html:
 // PAGE with the file list in place of its one marker. The list is built as
@@ -7,11 +7,14 @@
 //   {"files": {NAME: {"url", "size", "sha256", "when"}, ...},
 //    "packs": {PACK: {"file", "when", "entries": [{"path", "offset", "size", "picture"?}]}},
 //    "scenes": {SCENE: [PACK, ...]},
-//    "clips": {KEY: {"url", "frames", "fps", "width", "height", "size"}}}
+//    "clips": {KEY: {"url", "frames", "fps", "width", "height", "size",
+//                    "sources": [{"url", "type"}, ...]}}}
 // --file stages PATH as <stem>.<hash>.<ext> of NAME, fetched before the
 // first frame ("when": "start"); the clip KEY (the path the game asks for)
 // is WEBM, described by ffprobe's look at SOURCE (the clip it was encoded
-// from: its frame count is the desktop's).
+// from: its frame count is the desktop's); --clip-twin adds the same clip in
+// H.264 MP4 to its sources, after the WebM (the page plays the first its
+// browser can).
 // --packs puts every file of the folder ASSETS (the browser's assets) into
 // the packs SPEC names (web/asset-packs.json: each pack's files as patterns,
 // "*" for any part of one name, the first pack that names a file takes it;
@@ -132,14 +135,14 @@ function stagePacks(out, build, specPath, assets) {
 }
 
 const [out, page, ...rest] = process.argv.slice(2);
-const usage = 'usage: stage-files.mjs OUT PAGE [--file NAME PATH]... [--clip KEY WEBM SOURCE]... ' +
-  '[--packs SPEC ASSETS] [--script SRC PATH]...';
+const usage = 'usage: stage-files.mjs OUT PAGE [--file NAME PATH]... ' +
+  '[--clip KEY WEBM SOURCE [--clip-twin KEY MP4]]... [--packs SPEC ASSETS] [--script SRC PATH]...';
 if (!out || !page) fail(usage);
 const build = { files: {}, packs: {}, scenes: {}, clips: {} };
 const scripts = [];
 for (let i = 0; i < rest.length;) {
   const flag = rest[i];
-  const count = { '--file': 2, '--clip': 3, '--packs': 2, '--script': 2 }[flag];
+  const count = { '--file': 2, '--clip': 3, '--clip-twin': 2, '--packs': 2, '--script': 2 }[flag];
   if (!count) fail(`unknown option ${flag}; ${usage}`);
   const values = rest.slice(i + 1, i + 1 + count);
   if (values.length < count || values.some((v) => !v)) fail(`${flag} wants ${count} values; ${usage}`);
@@ -150,7 +153,12 @@ for (let i = 0; i < rest.length;) {
   } else if (flag === '--clip') {
     const [key, webm, source] = values;
     const { url, size } = put(out, basename(key, extname(key)) + extname(webm), webm);
-    build.clips[key] = { url, ...probe(source), size };
+    build.clips[key] = { url, ...probe(source), size, sources: [{ url, type: 'video/webm; codecs="vp9"' }] };
+  } else if (flag === '--clip-twin') {
+    const [key, mp4] = values;
+    if (!build.clips[key]) fail(`--clip-twin ${key} comes before its --clip`);
+    const { url } = put(out, basename(key, extname(key)) + extname(mp4), mp4);
+    build.clips[key].sources.push({ url, type: 'video/mp4; codecs="avc1.4d401e"' });
   } else if (flag === '--packs') {
     stagePacks(out, build, values[0], values[1]);
   } else {

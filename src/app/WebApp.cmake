@@ -31,5 +31,5 @@ target_link_options(velkoda PRIVATE
     -sINITIAL_MEMORY=67108864
     # The page's loader writes the streamed packs' files into /assets.
     -sFORCE_FILESYSTEM=1
-    "-sEXPORTED_FUNCTIONS=_main,_velkoda_probe,_velkoda_storage_ready"
+    "-sEXPORTED_FUNCTIONS=_main,_velkoda_probe,_velkoda_storage_ready,_velkoda_net_page_away"
     "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS")

@@ -141,6 +141,29 @@ std::string ActiveNames(World& w) {
     return List(quoted);
 }
 
+// What the active text fields hold, by name.
+std::string Fields(World& w) {
+    std::string out = "{";
+    for (GameObject* o : w.AllObjects())
+        if (auto* f = o->GetComponent<InputField>(); f && o->ActiveInHierarchy()) {
+            if (out.size() > 1) out += ',';
+            out += Quote(o->Name()) + ":" + Quote(f->Text());
+        }
+    return out + "}";
+}
+
+// The texts the screen shows (each once): notices, popups, the room code.
+std::string Texts(World& w) {
+    std::set<std::string> texts;
+    for (GameObject* o : w.AllObjects())
+        if (auto* l = o->GetComponent<Label>(); l && o->ActiveInHierarchy() && !l->text.empty())
+            texts.insert(l->text);
+    std::vector<std::string> quoted;
+    for (const auto& t : texts)
+        quoted.push_back(Quote(t));
+    return List(quoted);
+}
+
 std::string Video(World& w) {
     for (GameObject* o : w.AllObjects()) {
         auto* v = o->GetComponent<VideoPlayer>();
@@ -149,6 +172,7 @@ std::string Video(World& w) {
                        {"frames", std::to_string(v->FrameCount())},
                        {"serial", std::to_string(v->FrameSerial())},
                        {"playing", Bool(v->IsPlaying())},
+                       {"failed", Bool(v->Failed())},
                        {"width", std::to_string(v->Width())},
                        {"height", std::to_string(v->Height())}});
     }
@@ -180,6 +204,8 @@ extern "C" const char* velkoda_probe() {
                    {"controls", velkoda::Controls(w)},
                    {"dice", velkoda::Dice(w)},
                    {"video", velkoda::Video(w)},
+                   {"fields", velkoda::Fields(w)},
+                   {"texts", velkoda::Texts(w)},
                    {"reducedMotion", velkoda::Bool(w.ReducedMotion())},
                    {"focus", w.FocusRingShown() ? velkoda::Quote(w.KeyboardFocus()->Name()) : "null"},
                    {"active", velkoda::ActiveNames(w)}});

@@ -20,4 +20,13 @@ std::string DrawRoomCode(Random& random) {
     return std::to_string(random.Range64(10'000'000LL, 10'000'000'000LL));
 }
 
+std::string RoomCodeForReading(const std::string& code) {
+    std::string out;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (i > 0 && (code.size() - i) % 4 == 0) out += ' ';
+        out += code[i];
+    }
+    return out;
+}
+
 } // namespace velkoda

@@ -23,4 +23,8 @@ std::string AddCreatedRoom(const std::string& list, const std::string& code);
 // 10,000,000,000 (8 to 11 digits), as plain digits.
 std::string DrawRoomCode(Random& random);
 
+// The code as a player reads it out: groups of four digits from the right,
+// "12 3456 7890". Typed back into a code field, the blanks fall away.
+std::string RoomCodeForReading(const std::string& code);
+
 } // namespace velkoda

@@ -60,7 +60,8 @@ void MainMenu::Start() {
     if (sharing) sharing->inviterName = p.name;
 
     // Online play only when the phone reports a network.
-    if (IsInternetAvailable()) {
+    offeredOnline_ = IsInternetAvailable();
+    if (offeredOnline_) {
         roomsPath = "RoomCode";
         SetActive(onlineControl, true);
         CleanUpLeftRooms();
@@ -121,6 +122,49 @@ void MainMenu::SetPanel(const char* parameter, int value) {
 
 void MainMenu::Update() {
     if (GetWorld().GetInput().GetKeyDown(Key::Back)) Back();
+    if (std::string forward = GetWorld().GetDevice().TakeForwardRequest(); !forward.empty())
+        OpenForwardScreen(forward);
+    FollowNetwork();
+    ReportScreen();
+}
+
+void MainMenu::FollowNetwork() {
+    const bool online = IsInternetAvailable();
+    if (online == offeredOnline_) return;
+    offeredOnline_ = online;
+    // While the update panel is open it keeps the control hidden; its closing
+    // shows it again.
+    if (!UpdatePanelOpen()) SetActive(onlineControl, online);
+    if (online && roomsPath.empty()) {
+        roomsPath = "RoomCode";
+        CleanUpLeftRooms();
+    }
+}
+
+bool MainMenu::UpdatePanelOpen() const {
+    return updatePanel && updatePanel->ActiveSelf() && !updatePanelRoutine;
+}
+
+void MainMenu::ReportScreen() {
+    int depth = openPanel;
+    std::string screen = openPanel == 0 ? scene::kMenu : openPanel == 1 ? "OnlineChoice" : "RoomPanel";
+    if (UpdatePanelOpen()) {
+        ++depth;
+        screen = "UpdatePanel";
+    }
+    GetWorld().SetNavigationStep(depth, screen);
+}
+
+void MainMenu::OpenForwardScreen(const std::string& screen) {
+    if (UpdatePanelOpen()) return;
+    if (screen == scene::kLocalTable)
+        PlayLocal();
+    else if (screen == scene::kTutorialVideo)
+        ShowTutorialVideo();
+    else if (screen == scene::kProfile)
+        EditProfile();
+    else if (screen == "OnlineChoice" && openPanel == 0 && onlineControl && onlineControl->ActiveSelf())
+        ShowOnlineChoice();
 }
 
 void MainMenu::EndOfFrame() {
@@ -149,9 +193,16 @@ void MainMenu::OpenOnlineChoice() {
     ShowToast("Coming Soon...");
 }
 
+void MainMenu::ShowOnlineChoice() {
+    SetPanel("OnlinePanelAnimation", 1);
+    openPanel = 1;
+}
+
 void MainMenu::Back() {
     PlayClickSound();
-    if (openPanel == 2) {
+    if (UpdatePanelOpen()) {
+        CloseUpdatePanel();
+    } else if (openPanel == 2) {
         SetPanel("OnlinePanelAnimation", 1);
         openPanel = 1;
         SetActive(storeItems, false);
@@ -164,7 +215,9 @@ void MainMenu::Back() {
         ++backPresses;
         StartRoutine(BackPressWindow());
         SetActive(storeItems, false);
-        if (backPresses >= 2) GetWorld().Quit();
+        // Where the app cannot quit (a browser tab), back from here leaves
+        // the page by the browser's own doing.
+        if (backPresses >= 2 && GetWorld().GetDevice().CanQuit()) GetWorld().Quit();
     }
 }
 
@@ -250,7 +303,11 @@ Routine MainMenu::CloseUpdatePanelLater() {
 }
 
 void MainMenu::OpenStorePage() {
-    GetWorld().GetDevice().OpenUrl(storePageLink);
+    Device& device = GetWorld().GetDevice();
+    if (device.UpdatesByReload())
+        device.Reload();
+    else
+        device.OpenUrl(storePageLink);
 }
 
 } // namespace velkoda

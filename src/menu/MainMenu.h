@@ -3,7 +3,9 @@
 // control when the phone reports a network, the clean-up of rooms this phone
 // left behind, the opening animation, the back steps with the double-press
 // exit, local play, the account and video links, toasts, the update panel,
-// and room creation and joining (MainMenuRooms.cpp).
+// and room creation and joining (MainMenuRooms.cpp). Online play comes and
+// goes with the network while the menu is open. Each panel is a step of the
+// platform's back navigation (a browser's history).
 #include "platform/engine/Animator.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
@@ -85,6 +87,8 @@ class MainMenu : public Behaviour<MainMenu> {
     // Controls.
     void PlayLocal();
     void OpenOnlineChoice();
+    // The online choice (create or join): one step from the main screen.
+    void ShowOnlineChoice();
     void Back();
     void CreateRoom();
     void ShowJoinPanel();
@@ -97,6 +101,8 @@ class MainMenu : public Behaviour<MainMenu> {
     void OfferUpdateWhenOlder();
     void ShowUpdatePanel();
     void CloseUpdatePanel();
+    // The update panel's main control: the store page, or where the app is a
+    // page, a reload that takes the newest build.
     void OpenStorePage();
     void EditProfile();
     void ShowTutorialVideo();
@@ -124,6 +130,14 @@ class MainMenu : public Behaviour<MainMenu> {
 
   private:
     void CleanUpLeftRooms();
+    // Online play offered while the phone reports a network, and the rooms
+    // left behind cleaned up once one is there.
+    void FollowNetwork();
+    bool UpdatePanelOpen() const;
+    // Tells the platform's back navigation which panel shows.
+    void ReportScreen();
+    // A forward navigation opens the screen it names again, as its control would.
+    void OpenForwardScreen(const std::string& screen);
     void SetPanel(const char* parameter, int value);
     Routine CreateRoomRoutine();
     Routine JoinRoomRoutine(std::string typed);
@@ -148,6 +162,7 @@ class MainMenu : public Behaviour<MainMenu> {
     std::string createdCode_;
     std::shared_ptr<net::DbSubscription> createdListen_;
     bool clickSoundStarted_ = false;
+    bool offeredOnline_ = false; // online play offered for the network
 };
 
 } // namespace velkoda

@@ -29,6 +29,7 @@ std::function<bool()> AnsweredOrLate(const World& w, std::shared_ptr<net::DbRead
 void MainMenu::CreateRoom() {
     if (!IsInternetAvailable()) {
         SetPanel("OnlinePanelAnimation", 0);
+        openPanel = 0; // the main screen shows
         return;
     }
     PlayClickSound();
@@ -68,7 +69,7 @@ Routine MainMenu::CreateRoomRoutine() {
         co_return;
     }
 
-    if (roomCodeText) roomCodeText->text = code;
+    if (roomCodeText) roomCodeText->text = RoomCodeForReading(code);
     openingRecord = online::OpeningRecord{profileText};
     database->SetRawJson(RoomPath(code), online::WrapRecord(*envelope_, online::ToJson(openingRecord)));
 
@@ -115,6 +116,7 @@ void MainMenu::OnCreatedRoomRecord(const net::DbSnapshot& s, const std::string& 
 void MainMenu::ShowJoinPanel() {
     if (!IsInternetAvailable()) {
         SetPanel("OnlinePanelAnimation", 0);
+        openPanel = 0; // the main screen shows
         return;
     }
     PlayClickSound();

@@ -95,8 +95,9 @@ class OnlineTableController : public Behaviour<OnlineTableController>, public On
     // The end of the game.
     void CloseRoom() override; // the settings panel's back control: asks first
     bool AskBeforeLeaving() override;
-    void ConfirmLeave(); // "Leave": the room closes for both phones
-    void StayAtTable();  // "Stay"
+    void ConfirmLeave();         // "Leave": the room closes for both phones
+    void StayAtTable() override; // "Stay"
+    bool AskingToLeave() const override { return leaveQuestion && leaveQuestion->ActiveSelf(); }
     void LeaveGoneRoom();
     // The other player's name as this table shows it ("Your friend" without one).
     std::string OpponentName() const;

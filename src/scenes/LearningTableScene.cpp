@@ -2,6 +2,7 @@
 // the scene starts; a tap on the table throws them again.
 #include "scenes/Scenes.h"
 #include "scenes/TableSetup.h"
+#include "scenes/UiKit.h"
 
 #include "platform/engine/Ui.h"
 #include "table/LearningThrowController.h"
@@ -29,6 +30,7 @@ void BuildLearningTableScene(World& w, const GameContext&) {
     parts.throwControl->AddListener([h] { h->RequestThrow(); });
     parts.sound->onValueChanged.push_back([h](bool) { h->ApplySoundToggle(); });
     parts.topView->AddListener([h] { h->ToggleTopView(); });
+    ui::UprightCover(w);
 }
 
 } // namespace velkoda

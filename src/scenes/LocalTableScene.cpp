@@ -3,6 +3,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/TablePanels.h"
 #include "scenes/TableSetup.h"
+#include "scenes/UiKit.h"
 
 #include "platform/engine/Ui.h"
 #include "table/ResultPanel.h"
@@ -38,6 +39,7 @@ void BuildLocalTableScene(World& w, const GameContext&) {
     AddTableController(w, controller, parts);
     AddResultPanel(w, controller);
     AddSettingsPanel(w, controller, true);
+    ui::UprightCover(w);
 }
 
 } // namespace velkoda

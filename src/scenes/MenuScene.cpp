@@ -129,14 +129,13 @@ void BuildProfileCard(World& w, MainMenu& m) {
     m.storeItems = &store;
 }
 
-void BuildMainPanel(World& w, MainMenu& m, GameObject& panels, Animator& panelAnim) {
+void BuildMainPanel(World& w, MainMenu& m, GameObject& panels) {
     GameObject& mainPanel = ui::Card(w, "MainPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 470);
     Button& play = ui::MakeButton(w, "Play", &mainPanel, 0.5f, 0, 0, 80, 400, ui::kTouch,
                                   "Play on this phone", ui::Style::Primary, [&m] { m.PlayLocal(); });
     m.playControl = play.Object().GetComponent<Image>();
     Button& online = ui::MakeButton(w, "Online", &mainPanel, 0.5f, 0, 0, 185, 400, ui::kTouch, "Play online",
-                                    ui::Style::Secondary,
-                                    [&panelAnim] { panelAnim.SetInteger("OnlinePanelAnimation", 1); });
+                                    ui::Style::Secondary, [&m] { m.ShowOnlineChoice(); });
     m.onlineControl = &online.Object();
     ui::MakeButton(w, "HowToPlay", &mainPanel, 0.5f, 0, 0, 290, 400, ui::kTouch, "How to play",
                    ui::Style::Secondary, [&m] { m.ShowTutorialVideo(); });
@@ -163,8 +162,10 @@ void BuildCreatePanel(World& w, MainMenu& m, GameObject& panels) {
     GameObject& create = ui::Card(w, "CreateRoomPanel", &panels, 0.5f, 0.5f, 0, 120, 492, 470);
     ui::Text(w, "CreateTitle", &ui::Box(w, "CreateTitleBox", &create, 0.5f, 0, 0, 56, 440, 60),
              "Your room code", ui::kTitleSize * 0.8f, true);
-    m.roomCodeText = &ui::Text(w, "MyCode", &ui::Box(w, "MyCodeBox", &create, 0.5f, 0, 0, 140, 440, 70), "",
-                               ui::kTitleSize * 1.1f, true, ui::colors::kPrimary);
+    // The code in groups, for reading it out; a tap copies it where there is a clipboard.
+    GameObject& codeBox = ui::Box(w, "MyCodeBox", &create, 0.5f, 0, 0, 140, 440, ui::kMinTouch);
+    m.roomCodeText = &ui::Text(w, "MyCode", &codeBox, "", ui::kTitleSize * 1.1f, true, ui::colors::kPrimary);
+    codeBox.AddComponent<Button>().AddListener([&share] { share.CopyCode(); });
     ui::Announce(create, "Your room code. Waiting for your friend to join.");
     ui::Announce(m.roomCodeText->Object(), {}, true); // the code, once it is drawn
     Button& whatsapp = ui::MakeButton(w, "ShareCode", &create, 0.5f, 0, 0, 240, 400, ui::kTouch,
@@ -218,14 +219,14 @@ void BuildMenuPanels(World& w, MainMenu& m) {
     panelAnim.controller = PanelAnimation();
     m.menuPanels = &panelAnim;
 
-    BuildMainPanel(w, m, panels, panelAnim);
+    BuildMainPanel(w, m, panels);
     BuildOnlineChoice(w, m, panels);
     BuildCreatePanel(w, m, panels);
     BuildJoinPanel(w, m, panels);
 }
 
 // Overlays, topmost last: the notices, the update panel, the toast, the
-// popup and the orientation cover.
+// popup and the upright cover.
 void BuildOverlays(World& w, const GameContext& ctx, MainMenu& m) {
     GameObject& menu = m.Object();
     RoomCodeSharing& share = *m.sharing;
@@ -243,12 +244,18 @@ void BuildOverlays(World& w, const GameContext& ctx, MainMenu& m) {
     update.AddComponent<Animator>().controller = UpdatePanelAnimation();
     GameObject& updateCard = ui::Card(w, "UpdateCard", &update, 0.5f, 0.5f, 0, 0, 492, 360);
     updateCard.GetComponent<Image>()->color = Color::Rgba(16, 13, 11, 250); // nothing shows through
-    Label& updateText = ui::Text(
-        w, "UpdateText", &ui::Box(w, "UpdateTextBox", &updateCard, 0.5f, 0, 0, 90, 440, 110),
-        "Velkoda " + ctx.appVersion + "\nA newer version may be waiting in the store.", ui::kBodySize, false);
+    // Where the game is a page, the newest build comes with a reload, not from a store.
+    const bool page = w.GetDevice().UpdatesByReload();
+    Label& updateText =
+        ui::Text(w, "UpdateText", &ui::Box(w, "UpdateTextBox", &updateCard, 0.5f, 0, 0, 90, 440, 110),
+                 "Velkoda " + ctx.appVersion +
+                     (page ? "\nA reload brings the newest version."
+                           : "\nA newer version may be waiting in the store."),
+                 ui::kBodySize, false);
     ui::Announce(update, updateText.text);
-    ui::MakeButton(w, "UpdateApp", &updateCard, 0.5f, 1, 0, -150, 400, ui::kTouch, "Open the store",
-                   ui::Style::Primary, [&m] { m.OpenStorePage(); });
+    ui::MakeButton(w, "UpdateApp", &updateCard, 0.5f, 1, 0, -150, 400, ui::kTouch,
+                   page ? "Load the newest version" : "Open the store", ui::Style::Primary,
+                   [&m] { m.OpenStorePage(); });
     ui::MakeButton(w, "CloseUpdate", &updateCard, 0.5f, 1, 0, -56, 240, 72, "Close", ui::Style::Plain,
                    [&m] { m.CloseUpdatePanel(); });
     update.SetActive(false);
@@ -267,12 +274,7 @@ void BuildOverlays(World& w, const GameContext& ctx, MainMenu& m) {
     popup.label = popupPanel.GetComponentsInChildren<Label>(true).front();
     share.popup = &popup;
     m.popup = &popup;
-
-    GameObject& overlay = ui::FillBox(w, "OrientationWaitingOverlay", nullptr);
-    ui::AddImage(overlay, "", ui::colors::kBackdrop).raycastTarget = true;
-    ui::Text(w, "OrientationText", &overlay, "Turn your phone upright", ui::kTitleSize * 0.8f, true);
-    ui::Announce(overlay);
-    share.uprightCover = &overlay;
+    ui::UprightCover(w);
 }
 } // namespace
 

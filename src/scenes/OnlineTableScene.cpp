@@ -349,6 +349,7 @@ void BuildOnlineTableScene(World& w, const GameContext& ctx) {
         bound->topInset = std::max(bound->topInset, kTableTop);
         bound->bottomInset = std::max(bound->bottomInset, kTableBottom);
     }
+    ui::UprightCover(w);
 }
 
 } // namespace velkoda

@@ -103,6 +103,7 @@ void BuildProfileScene(World& w, const GameContext& ctx) {
     ac.nameCount = &count;
     ac.hintColor = ui::colors::kMuted;
     ac.warningColor = ui::colors::kWarningText;
+    ui::UprightCover(w);
 }
 
 } // namespace velkoda

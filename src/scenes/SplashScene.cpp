@@ -68,6 +68,7 @@ void BuildSplashScene(World& w, const GameContext& ctx) {
     splash.logoAnimation = &anim;
     splash.keptObject = &services;
     tapButton.AddListener([&splash] { splash.Skip(); });
+    ui::UprightCover(w);
 }
 
 } // namespace velkoda

@@ -5,6 +5,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/TablePanels.h"
 #include "scenes/TableSetup.h"
+#include "scenes/UiKit.h"
 
 #include "common/CrossSceneRecord.h"
 #include "platform/engine/Ui.h"
@@ -33,6 +34,7 @@ void BuildTutorialScene(World& w, const GameContext&) {
     AddTutorialPanels(w, controller);
     AddSettingsPanel(w, controller, false);
     parts.title->text = "The tutorial's table.";
+    ui::UprightCover(w);
 }
 
 } // namespace velkoda

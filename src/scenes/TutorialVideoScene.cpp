@@ -3,6 +3,8 @@
 // is hidden while the phone is upright: the manager must keep running then.
 // On the screen: a tap area (shows play/pause), the dimming overlay, play and
 // pause in the middle, the seek slider along the bottom and home top-left.
+// Beside it, hidden unless the clip cannot be played: a notice with the way
+// back to the menu.
 #include "platform/video/VideoPlayer.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiKit.h"
@@ -38,12 +40,17 @@ void BuildTutorialVideoScene(World& w, const GameContext& context) {
     play.Object().SetActive(false);
     pause.Object().SetActive(false);
 
-    // The slider spans the bottom edge, its touch area as high as any
-    // control's. The renderer draws its track and knob; the handle object
-    // carries the scale the manager gives it (2 while the clip drives the
-    // slider, 1 while held).
+    // The slider spans the bottom edge, whichever way the screen is held, its
+    // touch area as high as any control's. The renderer draws its track and
+    // knob; the handle object carries the scale the manager gives it (2
+    // while the clip drives the slider, 1 while held).
     GameObject& bar =
         ui::Box(w, "VideoSlider", &screen, 0.5f, 1, 0, -6 - ui::kMinTouch / 2, 800, ui::kMinTouch);
+    UiRect& barRect = *bar.GetComponent<UiRect>();
+    barRect.anchorMinX = 0;
+    barRect.anchorMaxX = 1;
+    barRect.offsetMinX = 80;
+    barRect.offsetMaxX = -80;
     auto& slider = bar.AddComponent<Slider>();
     bar.AddComponent<ControlDescription>().label = "Where in the clip";
     bar.AddComponent<SeekSliderGrip>().videoScreen = &manager;
@@ -51,6 +58,14 @@ void BuildTutorialVideoScene(World& w, const GameContext& context) {
 
     ui::IconButton(w, "Home", &screen, 0, 0, ui::kMargin + 44, ui::kMargin + 44, ui::kTouch, "icon_home.png",
                    "Back to the menu", [&manager] { manager.GoToMenu(); });
+
+    GameObject& failed = ui::Card(w, "ClipFailed", nullptr, 0.5f, 0.5f, 0, 0, 480, 300);
+    ui::Text(w, "ClipFailedText", &ui::Box(w, "ClipFailedTextBox", &failed, 0.5f, 0, 0, 90, 440, 120),
+             "This device cannot play the clip.", ui::kBodySize, false);
+    ui::MakeButton(w, "ClipFailedBack", &failed, 0.5f, 1, 0, -70, 320, ui::kTouch, "Back to the menu",
+                   ui::Style::Primary, [&manager] { manager.GoToMenu(); });
+    failed.SetActive(false);
+    manager.failedNotice = &failed;
 
     manager.playControl = &play.Object();
     manager.pauseControl = &pause.Object();

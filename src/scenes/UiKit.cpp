@@ -1,5 +1,7 @@
 #include "scenes/UiKit.h"
 
+#include "settings/UprightCover.h"
+
 namespace velkoda::ui {
 
 GameObject& Box(World& w, const std::string& name, GameObject* parent, float ax, float ay, float cx, float cy,
@@ -123,6 +125,15 @@ Camera& UiCamera(World& w, Color background) {
     auto& c = o.AddComponent<Camera>();
     c.background = background;
     return c;
+}
+
+GameObject& UprightCover(World& w) {
+    GameObject& overlay = FillBox(w, "OrientationWaitingOverlay", nullptr);
+    AddImage(overlay, "", colors::kBackdrop).raycastTarget = true;
+    Text(w, "OrientationText", &overlay, "Turn your phone upright", kTitleSize * 0.8f, true);
+    Announce(overlay);
+    w.CreateObject("UprightGuard").AddComponent<velkoda::UprightCover>().cover = &overlay;
+    return overlay;
 }
 
 } // namespace velkoda::ui

@@ -67,5 +67,9 @@ InputField& MakeInput(World& w, const std::string& name, GameObject* parent, flo
 GameObject& ClickSound(World& w, const std::string& name);
 // A main camera with the game's backdrop colour, for UI-only scenes.
 Camera& UiCamera(World& w, Color background = colors::kBackdrop);
+// The "Turn your phone upright" cover of a portrait screen, shown while the
+// phone is held otherwise: the same on every screen. Built last, so that it
+// lies over everything.
+GameObject& UprightCover(World& w);
 
 } // namespace velkoda::ui

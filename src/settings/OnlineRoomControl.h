@@ -14,6 +14,9 @@ class OnlineRoomControl {
     // The back key: true when it asked the player (the key did its work);
     // false when the question is already up, or the room is gone already.
     virtual bool AskBeforeLeaving() = 0;
+    // The question is up; "stay" takes it away (a browser's back does).
+    virtual bool AskingToLeave() const { return false; }
+    virtual void StayAtTable() {}
 };
 
 } // namespace velkoda

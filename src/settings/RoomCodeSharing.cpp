@@ -23,22 +23,39 @@ share::ShareBridge& RoomCodeSharing::Bridge() {
 }
 
 void RoomCodeSharing::Start() {
-    CheckWiring("RoomCodeSharing",
-                {{"shareControl", shareControl}, {"popup", popup}, {"uprightCover", uprightCover}});
-    SetActive(uprightCover, true);
-    GetWorld().GetDevice().RequestOrientation(ScreenOrientation::Portrait);
+    CheckWiring("RoomCodeSharing", {{"shareControl", shareControl}, {"popup", popup}});
 }
 
-void RoomCodeSharing::Update() {
-    SetActive(uprightCover, !IsPortrait(GetWorld().GetDevice().Orientation()));
+std::string RoomCodeSharing::Invitation() const {
+    return InvitationText(
+        roomCode, storePageLink,
+        inviteLinkStart.empty() ? "" : inviteLinkStart + roomCode + InviterParameter(inviterName));
 }
 
 void RoomCodeSharing::Share() {
     if (sharing) return;
     if (MessagingAppInstalled())
         SendShareIntent();
+    else if (Bridge().CanCopy())
+        StartRoutine(CopyRoutine(Invitation(), kInvitationCopied));
     else if (popup)
         popup->Show("Whatsapp Not Found");
+}
+
+void RoomCodeSharing::CopyCode() {
+    if (sharing || roomCode.empty() || !Bridge().CanCopy()) return;
+    StartRoutine(CopyRoutine(roomCode, kCodeCopied));
+}
+
+Routine RoomCodeSharing::CopyRoutine(std::string text, const char* done) {
+    sharing = true;
+    Bridge().Copy(text);
+    const double end = GetWorld().Time().UnscaledSeconds() + kCopySeconds;
+    std::optional<bool> copied;
+    while (!(copied = Bridge().CopyResult()) && GetWorld().Time().UnscaledSeconds() < end)
+        co_await NextFrame{};
+    sharing = false;
+    if (popup) popup->Show(copied.value_or(false) ? done : kCopyFailed);
 }
 
 bool RoomCodeSharing::MessagingAppInstalled() {
@@ -52,9 +69,7 @@ void RoomCodeSharing::SendShareIntent() {
 }
 
 Routine RoomCodeSharing::ShareRoutine() {
-    std::string text = InvitationText(
-        roomCode, storePageLink,
-        inviteLinkStart.empty() ? "" : inviteLinkStart + roomCode + InviterParameter(inviterName));
+    std::string text = Invitation();
     sharing = true;
     if (Bridge().OnDevice()) {
         share::ShareIntent intent;

@@ -1,7 +1,8 @@
 #pragma once
 // Shares the room code with the messaging app through the platform's share
-// intent, or says that the app is missing; also keeps the menu upright: an
-// overlay covers the screen while the device is not in portrait.
+// intent; where there is none but a clipboard (a browser without a share
+// sheet), copies the invitation and says so; else says that the app is
+// missing. The code alone can be copied too, for reading it out.
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 #include "platform/share/ShareBridge.h"
@@ -22,16 +23,16 @@ class RoomCodeSharing : public Behaviour<RoomCodeSharing> {
     PopupMessage* popup = nullptr;
     std::string roomCode;
     std::string inviterName; // this phone's player, named in the invitation link
-    GameObject* uprightCover = nullptr;
 
     // The platform bridge, shared with the scene set-up; the desktop one when null.
     std::shared_ptr<share::ShareBridge> bridge;
 
     void Start() override;
-    void Update() override;
     void OnApplicationFocus(bool on) override { focused = on; }
 
     void Share();
+    // The code alone to the clipboard, where there is one.
+    void CopyCode();
     bool MessagingAppInstalled();
     void SendShareIntent();
 
@@ -45,8 +46,16 @@ class RoomCodeSharing : public Behaviour<RoomCodeSharing> {
     // settings; empty: the invitation carries no link.
     std::string inviteLinkStart;
 
+    static constexpr const char* kInvitationCopied = "Invitation copied";
+    static constexpr const char* kCodeCopied = "Code copied";
+    static constexpr const char* kCopyFailed = "Could not copy: read the code out";
+    // How long a copy may take before it counts as failed.
+    static constexpr double kCopySeconds = 3;
+
   private:
     Routine ShareRoutine();
+    Routine CopyRoutine(std::string text, const char* done);
+    std::string Invitation() const;
     share::ShareBridge& Bridge();
 };
 

@@ -29,14 +29,52 @@ void TableSettingsPanel::Start() {
     // edited store) would index past the lists: start from the first theme.
     if (theme_ < 0 || theme_ >= static_cast<int>(themePreviews.size())) theme_ = 0;
     ShowTheme();
+    ReportScreen();
+    GetWorld().GetDevice().KeepScreenOn(true);
 }
 
 void TableSettingsPanel::Update() {
-    if (!GetWorld().GetInput().GetKeyDown(Key::Back)) return;
+    if (GetWorld().GetInput().GetKeyDown(Key::Back)) BackKey();
+    ReportScreen();
+}
+
+void TableSettingsPanel::BackKey() {
+    OnlineRoomControl* room = Room();
+    if (!GetWorld().GetDevice().CanQuit()) {
+        // A browser's back is a step back: it answers the leave question
+        // with "stay", as it closes a panel, and is otherwise the back control.
+        if (room && room->AskingToLeave())
+            room->StayAtTable();
+        else
+            Back();
+        return;
+    }
     // A room with a friend in it is not closed by one key press: the leave
     // question comes first, and the key asked again quits as before.
-    if (OnlineRoomControl* room = Room(); room && room->AskBeforeLeaving()) return;
+    if (room && room->AskBeforeLeaving()) return;
     GetWorld().Quit();
+}
+
+// The tables opened from the menu are one step of the back navigation from
+// it, the tutorial's table (the first start's, with no way back) none; the
+// open settings panel and the leave question one more each.
+void TableSettingsPanel::ReportScreen() {
+    const std::string& scene = GetWorld().ActiveSceneName();
+    int depth = scene == scene::kLocalTable || scene == scene::kOnlineTable ? 1 : 0;
+    std::string screen = scene;
+    if (panelAnimation && panelAnimation->GetInteger(kPanelKey) == 1) {
+        ++depth;
+        screen = "SettingsPanel";
+    }
+    if (OnlineRoomControl* room = Room(); room && room->AskingToLeave()) {
+        ++depth;
+        screen = "LeaveQuestion";
+    }
+    GetWorld().SetNavigationStep(depth, screen);
+}
+
+void TableSettingsPanel::OnDestroy() {
+    GetWorld().GetDevice().KeepScreenOn(false);
 }
 
 OnlineRoomControl* TableSettingsPanel::Room() const {

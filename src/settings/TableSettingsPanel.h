@@ -3,7 +3,10 @@
 // ways (preview picture and floor material) and remembers the choice under
 // "mypos"; opens and closes the slide-in settings panel, pausing the game
 // while it is open; the back control closes the panel or leaves the table;
-// the phone's back key on a table quits the app.
+// the phone's back key on a table quits the app (where an app cannot quit,
+// a browser tab, it does what the back control does, and answers the leave
+// question with "stay"). The table keeps the screen on while it is shown, and
+// tells the back navigation its step (the panel and the question one more).
 #include "platform/engine/Animator.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
@@ -36,6 +39,7 @@ class TableSettingsPanel : public Behaviour<TableSettingsPanel> {
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     void PreviousTheme();
     void NextTheme();
@@ -52,6 +56,8 @@ class TableSettingsPanel : public Behaviour<TableSettingsPanel> {
     int StepTheme(int position, int direction) const;
     OnlineRoomControl* Room() const; // the online table's, on its own object
     void ShowTheme();
+    void BackKey();
+    void ReportScreen();
 };
 
 } // namespace velkoda

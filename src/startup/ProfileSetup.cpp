@@ -38,6 +38,9 @@ void ProfileSetup::Start() {
 
 void ProfileSetup::Update() {
     if (GetWorld().GetInput().GetKeyDown(Key::Back)) Back();
+    // Each step is a step of the back navigation, from the menu's when
+    // changing a profile, from none on a first start.
+    GetWorld().SetNavigationStep((editing_ ? 1 : 0) + step, scene::kProfile);
 }
 
 void ProfileSetup::SayAboutName(const std::string& text, bool warning) {

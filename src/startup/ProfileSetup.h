@@ -5,7 +5,8 @@
 // invitation waiting there). The name field says what it takes, what it
 // turned away and how much is left; Enter submits. When a profile exists
 // (edited from the menu), back on the first step returns to the menu and
-// changes nothing. Escape is back.
+// changes nothing. Escape is back. Each step is a step of the platform's
+// back navigation (a browser's history).
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 

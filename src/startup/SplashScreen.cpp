@@ -16,6 +16,7 @@ void SplashScreen::Start() {
     if (keptObject) GetWorld().DontDestroyOnLoad(*keptObject);
     Log::SetEnabled(false);
     GetWorld().Prefs().SetInt(keys::kStartPack, 2);
+    GetWorld().SetNavigationStep(0, scene::kSplash);
     StartRoutine(RouteAfterSplash());
 }
 

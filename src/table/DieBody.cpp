@@ -4,6 +4,7 @@
 #include "platform/engine/World.h"
 #include "table/DiceThrow.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velkoda {
@@ -65,6 +66,8 @@ void DieBody::OnCollisionEnter(const Collision& collision) {
     knockSound_->volume = knockVolumes[0] - GetWorld().Rng().Range(0.01f, 0.4f);
     knockSound_->pitch = 1.45f;
     knockSound_->Play();
+    // Where the phone can, the knock is felt too; the sound toggle silences both.
+    GetWorld().GetDevice().Vibrate(static_cast<int>(10 + 25 * std::clamp(knockSound_->volume, 0.0f, 1.0f)));
 }
 
 void DieBody::Shuffle(std::span<float> values) {

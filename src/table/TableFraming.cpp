@@ -56,11 +56,14 @@ void TableFraming::FrameArea() {
     Place(leftWall, {0, kWallHeight, playHalfZ + HalfThickness(leftWall, false)});
     Place(rightWall, {0, kWallHeight, -playHalfZ - HalfThickness(rightWall, false)});
 
-    // The free part of the screen, in canvas units from the screen centre.
+    // The free part of the screen, in canvas units from the screen centre;
+    // the controls' bands sit inside the safe area, so they move in with it.
+    const SafeInsets safe = w.CanvasSafeArea();
+    const float top = topInset + safe.top, bottom = bottomInset + safe.bottom;
     const float halfW = w.CanvasWidth() / 2, halfH = w.CanvasHeight() / 2;
-    const float freeHalfW = std::max(1.0f, halfW - sideInset);
-    const float freeHalfH = std::max(1.0f, halfH - (topInset + bottomInset) / 2);
-    const float freeUp = (bottomInset - topInset) / 2; // the free part's centre above the screen's
+    const float freeHalfW = std::max(1.0f, halfW - sideInset - std::max(safe.left, safe.right));
+    const float freeHalfH = std::max(1.0f, halfH - (top + bottom) / 2);
+    const float freeUp = (bottom - top) / 2; // the free part's centre above the screen's
     // Canvas units a metre: the area with its rim fits both ways.
     const float extX = playHalfX + rimThickness, extZ = playHalfZ + rimThickness;
     const float scale = std::min(freeHalfW / extZ, freeHalfH / extX);

@@ -23,24 +23,35 @@ void TutorialVideoScreen::Start() {
                                         {"overlay", overlay},
                                         {"seekSlider", seekSlider},
                                         {"screen", screen},
-                                        {"sliderHandle", sliderHandle}});
+                                        {"sliderHandle", sliderHandle},
+                                        {"failedNotice", failedNotice}});
     Show(screen, false);
+    Show(failedNotice, false);
+    GetWorld().SetNavigationStep(1, scene::kTutorialVideo);
     GetWorld().GetDevice().RequestOrientation(ScreenOrientation::LandscapeLeft);
     player_ = GetComponent<VideoPlayer>();
     if (player_) player_->SetEnabled(false);
 }
 
 void TutorialVideoScreen::Update() {
+    Device& device = GetWorld().GetDevice();
     if (GetWorld().GetInput().GetKeyDown(Key::Back)) {
         ++backPresses_;
         StartRoutine(BackPressWindow());
-        if (backPresses_ >= 2) {
+        // A browser's back is a step back, never an accident to guard against.
+        if (backPresses_ >= 2 || !device.CanQuit()) {
             Skip();
             Log::Info("Exit Game!");
         }
     }
 
-    if (IsPortrait(GetWorld().GetDevice().Orientation())) {
+    if (player_ && player_->Failed()) {
+        Show(screen, false);
+        Show(failedNotice, true);
+        return;
+    }
+
+    if (IsPortrait(device.Orientation()) && device.HonoursOrientation()) {
         Show(screen, false);
         if (player_) {
             player_->Stop();

@@ -1,9 +1,12 @@
 #pragma once
 // The tutorial video screen: the clip full-screen in landscape, a play/pause
 // control that a tap shows and that hides itself 2 s later, a seek slider,
-// a home control and a double press of the back key. Every way out writes
-// the tutorial marker file and goes to the menu. While the phone is upright
-// the screen is hidden and the clip stopped.
+// a home control and a double press of the back key (one press where the
+// app cannot quit: a browser's back leaves the clip at once). Every way out
+// writes the tutorial marker file and goes to the menu. While the phone is
+// upright the screen is hidden and the clip stopped, except where the
+// platform may refuse to turn the screen: there the clip plays upright,
+// letterboxed. A clip that cannot be played says so, with the way back.
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 
@@ -24,6 +27,7 @@ class TutorialVideoScreen : public Behaviour<TutorialVideoScreen> {
     Slider* seekSlider = nullptr; // the position as a fraction of the clip's frames
     GameObject* screen = nullptr;
     GameObject* sliderHandle = nullptr;
+    GameObject* failedNotice = nullptr; // the clip cannot be played here; holds a way back
 
   private:
     int backPresses_ = 0; // back-key presses within the last 0.5 s

@@ -79,6 +79,12 @@ std::vector<Expected> expectedPictures() {
     e.push_back({"logo/icon.png", 256, 256});
     for (int size : {48, 64, 128, 256})
         e.push_back({"logo/icon-" + std::to_string(size) + ".png", size, size});
+    // The browser build's icons, beside its page.
+    e.push_back({"web/icon-192.png", 192, 192});
+    e.push_back({"web/icon-512.png", 512, 512});
+    e.push_back({"web/icon-maskable-512.png", 512, 512});
+    e.push_back({"web/apple-touch-icon.png", 180, 180});
+    e.push_back({"web/favicon-32.png", 32, 32});
     for (const char* ui : {"card", "card_shadow", "circle", "icon_back", "icon_settings", "icon_view",
                            "icon_sound_on", "icon_sound_off", "icon_share", "icon_play", "icon_pause",
                            "icon_home", "icon_prev", "icon_next", "icon_close", "icon_check"})
@@ -86,9 +92,10 @@ std::vector<Expected> expectedPictures() {
     return e;
 }
 
-// The clip's die faces and the desktop's icons are for other tools.
+// The clip's die faces, the desktop's icons and the page's are for other tools.
 bool drawnByTheGame(const std::string& path) {
-    return path.rfind("dice/die_face", 0) != 0 && path.rfind("logo/icon", 0) != 0;
+    return path.rfind("dice/die_face", 0) != 0 && path.rfind("logo/icon", 0) != 0 &&
+           path.rfind("web/", 0) != 0;
 }
 
 class BakeTest : public ::testing::Test {

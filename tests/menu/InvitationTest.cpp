@@ -19,7 +19,7 @@ TEST(Invitation, TheLinkOpensTheJoinPanelWithTheCodeAndTheFriendsMeet) {
     creator.h.Click("Online");
     creator.h.Click("CreateRoom");
     creator.Frames(3);
-    const std::string code = creator.Menu().roomCodeText->text;
+    const std::string code = creator.ShownCode();
 
     Phone joiner(db, "F,2,Rure", 12);
     joiner.h.context.invitation =

@@ -27,6 +27,12 @@ class Phone {
     MainMenu& Menu() { return *h.world->FindObjectOfType<MainMenu>(); }
     CrossSceneRecord& Container() { return *Menu().record; }
     Animator& Panel() { return *Menu().menuPanels; }
+    // The code the create panel shows, without the blanks it is grouped by.
+    std::string ShownCode() {
+        std::string code = Menu().roomCodeText->text;
+        std::erase(code, ' ');
+        return code;
+    }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
             h.world->Frame();

@@ -60,6 +60,7 @@ TEST_F(RealRooms, CreateJoinAndMeetThenTheLeftRoomGoesAtTheNextMenuStart) {
     creator.h.Click("CreateRoom");
     ASSERT_TRUE(Run([&] { return !creator.Menu().roomCodeText->text.empty(); }));
     std::string code = creator.Menu().roomCodeText->text;
+    std::erase(code, ' '); // the panel groups it for reading out
 
     joiner.h.Click("Online");
     joiner.h.Click("JoinRoom");

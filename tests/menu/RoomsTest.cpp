@@ -25,7 +25,7 @@ std::string CreateRoom(Phone& p) {
     p.h.Click("Online");
     p.h.Click("CreateRoom");
     p.Frames(3);
-    return p.Menu().roomCodeText->text;
+    return p.ShownCode();
 }
 
 TEST(Rooms, CreatingWritesTheOpeningRecordAndAddsTheCodeToTheList) {
@@ -233,7 +233,7 @@ TEST(Rooms, ANewRoomClosesTheEarlierOneSoAFriendMeetsTheCreatorInTheRoomJoined) 
     creator.h.Click("CreateBack");
     creator.h.Click("CreateRoom");
     creator.Frames(3);
-    const std::string second = creator.Menu().roomCodeText->text;
+    const std::string second = creator.ShownCode();
     ASSERT_NE(first, second);
     EXPECT_EQ(db.values.count("RoomCode/" + first), 0u) << "the earlier room is deleted";
     EXPECT_EQ(db.LiveListeners("RoomCode/" + first), 0u) << "and nobody listens there";
@@ -346,7 +346,7 @@ TEST(Rooms, ACreatePanelWhoseDatabaseDoesNotAnswerSaysSoAndTriesAgain) {
     p.h.Click("RetryCreate");
     p.Frames(3);
     EXPECT_FALSE(p.h.Active("CreateFailed"));
-    const std::string code = p.Menu().roomCodeText->text;
+    const std::string code = p.ShownCode();
     ASSERT_FALSE(code.empty());
     EXPECT_EQ(Opened(db, "RoomCode/" + code), "{\"n1\":\"M,3,Zovu\"}");
 }

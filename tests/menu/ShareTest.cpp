@@ -16,6 +16,18 @@ struct RecordingBridge : share::ShareBridge {
     bool OnDevice() const override { return true; }
 };
 
+// A browser without a share sheet: the clipboard, answering when it likes.
+struct ClipboardBridge : share::ShareBridge {
+    std::vector<std::string> copied;
+    std::optional<bool> result; // what CopyResult says until the test changes it
+    std::vector<std::string> InstalledPackages() override { return {}; }
+    void StartChooser(const share::ShareIntent&) override {}
+    bool OnDevice() const override { return true; }
+    bool CanCopy() const override { return true; }
+    void Copy(const std::string& text) override { copied.push_back(text); }
+    std::optional<bool> CopyResult() override { return result; }
+};
+
 TEST(Share, OnTheDesktopThePopupSaysTheAppIsMissingAndEveryPressRestartsIt) {
     MemoryDatabase db;
     Phone p(db, "M,3,Zovu");
@@ -102,6 +114,61 @@ TEST(Share, TheInvitationLinkLeadsToTheServersPublicSite) {
         EXPECT_EQ(text.substr(at + before.size()),
                   std::string(c.linkLine) + "Believe me this is Awesome Game!");
     }
+}
+
+// Where there is no share sheet but a clipboard, the invitation (text and
+// link) is copied and the popup says so once the copy is done; a copy that
+// fails or never answers says to read the code out instead. A tap on the
+// code copies the digits alone.
+TEST(Share, WithoutAShareSheetTheInvitationIsCopiedAndThePopupSaysHowItWent) {
+    const struct {
+        std::optional<bool> answer;
+        double after; // seconds before the answer comes
+        const char* popup;
+    } cases[] = {
+        {true, 0, "Invitation copied"},
+        {true, 1.0, "Invitation copied"},
+        {false, 0, "Could not copy: read the code out"},
+        {std::nullopt, 0, "Could not copy: read the code out"}, // no answer within 3 s
+    };
+    for (const auto& c : cases) {
+        MemoryDatabase db;
+        Phone p(db, "M,3,Zovu");
+        p.StartMenu();
+        auto& share = *p.Menu().sharing;
+        auto bridge = std::make_shared<ClipboardBridge>();
+        share.bridge = bridge;
+        share.roomCode = "1234567890";
+        share.Share();
+        ASSERT_EQ(bridge->copied.size(), 1u);
+        EXPECT_NE(bridge->copied[0].find("Room Code \"1234567890\""), std::string::npos);
+        EXPECT_NE(bridge->copied[0].find("/?room=1234567890"), std::string::npos);
+        EXPECT_TRUE(share.sharing);
+        share.Share(); // while the copy is under way: nothing more
+        EXPECT_EQ(bridge->copied.size(), 1u);
+        p.Advance(c.after + 0.05);
+        EXPECT_FALSE(p.h.Active("PopupMessage"));
+        bridge->result = c.answer;
+        p.Advance(c.answer ? 0.05 : 3.1);
+        EXPECT_TRUE(p.h.Active("PopupMessage"));
+        EXPECT_EQ(p.Menu().popup->label->text, c.popup);
+        EXPECT_FALSE(share.sharing);
+    }
+
+    MemoryDatabase db;
+    Phone p(db, "M,3,Zovu");
+    p.StartMenu();
+    auto bridge = std::make_shared<ClipboardBridge>();
+    bridge->result = true;
+    p.Menu().sharing->bridge = bridge;
+    p.h.Click("Online");
+    p.h.Click("CreateRoom");
+    p.Frames(3);
+    p.h.Click("MyCodeBox");
+    p.Frames(1);
+    ASSERT_EQ(bridge->copied.size(), 1u);
+    EXPECT_EQ(bridge->copied[0], p.Menu().sharing->roomCode);
+    EXPECT_EQ(p.Menu().popup->label->text, "Code copied");
 }
 
 TEST(Share, TheOverlayCoversTheMenuWhileNotUpright) {

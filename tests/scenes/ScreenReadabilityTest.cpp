@@ -6,6 +6,7 @@
 // and darkest things a table shows). Text a panel or an opaque picture
 // covers, and the labels of controls that cannot be used now, are not
 // counted.
+#include "../platform/video/TestClip.h"
 #include "../support/MemoryDatabase.h"
 #include "../support/SceneHarness.h"
 #include "common/CrossSceneRecord.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 namespace velkoda::testing {
@@ -355,9 +357,23 @@ const ScreenCase kScreens[] = {
      }},
     {"the clip's controls",
      [](PhoneScreen& p) {
+         // A small clip of its own: one that cannot be played shows its
+         // notice instead of the controls (the case below).
+         const std::filesystem::path assets = std::filesystem::path(p.h.Path("")) / "assets";
+         std::filesystem::create_directories(assets / "video");
+         ASSERT_TRUE(testing::WriteTestClip((assets / "video/tutorial.mp4").string(), 30));
+         GameContext c = p.h.context;
+         c.assetDir = assets.string();
+         RegisterScenes(*p.h.world, c);
          p.h.Load(scene::kTutorialVideo);
          Settle(p, 0.2);
          p.h.Click("VideoTap");
+     }},
+    {"the clip that cannot be played",
+     [](PhoneScreen& p) {
+         p.h.Load(scene::kTutorialVideo);
+         Settle(p, 0.2);
+         ASSERT_TRUE(p.h.Active("ClipFailed"));
      }},
 };
 

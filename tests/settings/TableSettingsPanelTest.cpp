@@ -19,8 +19,15 @@ class FakeRoom : public Behaviour<FakeRoom>, public OnlineRoomControl {
   public:
     void CloseRoom() override { ++calls; }
     bool AskBeforeLeaving() override { return !asked++; }
+    bool AskingToLeave() const override { return asking; }
+    void StayAtTable() override {
+        asking = false;
+        ++stayed;
+    }
     int calls = 0;
     int asked = 0;
+    bool asking = false; // the leave question is up
+    int stayed = 0;
 };
 
 std::shared_ptr<AnimatorController> PanelMachine() {
@@ -234,6 +241,67 @@ TEST_F(TableSettingsPanelTest, ThePhonesBackKeyOnATableQuitsTheApp) {
     t.world->Frame();
     EXPECT_TRUE(t.world->QuitRequested());
     EXPECT_TRUE(t.world->SceneRequests().empty());
+}
+
+// Where the app cannot quit (a browser tab), the back key on a table is the
+// back control: it closes an open panel first, then leaves the table (the
+// local one for the menu, the online one through its question); with the
+// question up it answers "stay"; the tutorial's table, which has no back
+// control, stays. The panel and the question are a step of the back
+// navigation each.
+TEST_F(TableSettingsPanelTest, InABrowserTheBackKeyDoesWhatTheBackControlDoes) {
+    const struct {
+        const char* scene;
+        bool panelOpen;
+        const char* request; // the scene asked for; "" none
+        int roomClosed;
+        int panelKey;
+        bool asking = false; // the leave question is up before the key
+        int depthBefore = 1;
+    } cases[] = {
+        {"Lawkal", false, "MainScene", 0, 0}, {"Lawkal", true, "", 0, 0, false, 2},
+        {"Anline", false, "", 1, 0},          {"Anline", true, "", 0, 0, false, 2},
+        {"Anline", false, "", 0, 0, true, 2}, {"Tutorial", false, "", 0, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + (c.panelOpen ? " with the panel open" : ""));
+        Table t(dir_.string());
+        t.device.canQuit = false;
+        TableSettingsPanel& tm = t.Load(c.scene);
+        auto* room = t.world->Find("GameManager")->GetComponent<FakeRoom>();
+        if (c.panelOpen) tm.TogglePanel();
+        if (room) room->asking = c.asking;
+        t.world->Frame();
+        EXPECT_EQ(t.device.navigation.back().depth, c.depthBefore);
+        t.world->InjectKey(Key::Back);
+        t.world->Frame();
+        EXPECT_FALSE(t.world->QuitRequested());
+        EXPECT_EQ(t.LastRequest(), c.request);
+        if (*c.request) continue; // the table has gone
+        EXPECT_EQ(t.PanelKey(), c.panelKey);
+        EXPECT_EQ(t.device.navigation.back().depth, c.scene == std::string("Tutorial") ? 0 : 1);
+        if (room) {
+            EXPECT_EQ(room->calls, c.roomClosed);
+            EXPECT_EQ(room->stayed, c.asking ? 1 : 0);
+        }
+    }
+}
+
+// The tables opened from the menu are one step of the back navigation away
+// from it, the first start's tutorial table none; every table keeps the
+// screen on while it is shown, and lets it go with the scene.
+TEST_F(TableSettingsPanelTest, ATableIsAStepFromTheMenuAndKeepsTheScreenOn) {
+    for (auto [scene, depth] : {std::pair{"Lawkal", 1}, std::pair{"Anline", 1}, std::pair{"Tutorial", 0}}) {
+        SCOPED_TRACE(scene);
+        Table t(dir_.string());
+        t.Load(scene);
+        ASSERT_FALSE(t.device.navigation.empty());
+        EXPECT_EQ(t.device.navigation.back().depth, depth);
+        EXPECT_EQ(t.device.navigation.back().screen, scene);
+        EXPECT_TRUE(t.device.screenKeptOn);
+        t.Load("MainScene");
+        EXPECT_FALSE(t.device.screenKeptOn);
+    }
 }
 
 // With a friend at the online table the first back key asks whether to

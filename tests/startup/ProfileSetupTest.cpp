@@ -253,3 +253,38 @@ TEST_F(ProfileScene, EachClickRestartsTheTwoSecondClickSound) {
 }
 
 } // namespace
+
+namespace {
+
+// The back key steps back as the back control does, each step one level of
+// the back navigation; on the first step of a profile being changed from the
+// menu it returns there and the stored profile stays as it was. On a first
+// start there is nowhere to go back to.
+TEST(ProfileBackKey, StepsBackAndLeavesAProfileBeingChangedAsItWas) {
+    for (bool changing : {false, true}) {
+        SCOPED_TRACE(changing ? "changed from the menu" : "first start");
+        SceneHarness h;
+        if (changing) {
+            WriteTextFile(h.Path(kProfileMarker), "x");
+            h.world->Prefs().SetString("ACInfo", "F,2,Rure");
+        }
+        h.Load("Account");
+        h.world->Frame();
+        h.Click("Male");
+        h.Click("Photo 3");
+        h.world->Frame();
+        for (int i = 0; i < 3; ++i) {
+            h.world->InjectKey(Key::Back);
+            h.world->Frame();
+        }
+        const int base = changing ? 1 : 0;
+        std::vector<int> depths;
+        for (const auto& n : h.device.navigation)
+            depths.push_back(n.depth);
+        EXPECT_EQ(depths, (std::vector<int>{base, base + 1, base + 2, base + 1, base}));
+        EXPECT_EQ(h.LastRequest(), changing ? "MainScene" : "");
+        EXPECT_EQ(h.world->Prefs().GetString("ACInfo"), changing ? "F,2,Rure" : "");
+    }
+}
+
+} // namespace

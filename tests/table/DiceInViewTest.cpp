@@ -14,9 +14,10 @@ using velkoda::testing::TableWorld;
 namespace {
 
 // Throws until `throws` have come to rest and checks every die of each.
-void CheckThrows(const std::string& scene, int height, int throws, std::uint32_t seed) {
-    SCOPED_TRACE(scene + " at 540x" + std::to_string(height));
+void CheckThrows(const std::string& scene, int height, int throws, std::uint32_t seed, SafeInsets safe = {}) {
+    SCOPED_TRACE(scene + " at 540x" + std::to_string(height) + (safe.top > 0 ? " with a notch" : ""));
     TableWorld t(seed, 540, height);
+    t.device.safeArea = safe;
     t.Load(scene);
     auto* bh = t.world.FindObjectOfType<ThrowController>();
     ASSERT_NE(bh, nullptr);
@@ -45,6 +46,14 @@ void CheckThrows(const std::string& scene, int height, int throws, std::uint32_t
 TEST(DiceInView, EveryDieAtRestIsOnTheClothAndUnderNoControlOnTheLocalTable) {
     for (int height : {960, 1170, 1260})
         CheckThrows("Lawkal", height, 100, 31 + static_cast<std::uint32_t>(height));
+}
+
+// A notch and a home bar push the controls in; the table is framed below
+// and above them, so no die lies under a control or the covered edges.
+// Deeper than a real phone's, so the bands' own slack cannot hide a framing
+// that forgets them.
+TEST(DiceInView, WithANotchAndAHomeBarTheTableMovesInWithTheControls) {
+    CheckThrows("Lawkal", 1170, 30, 5, SafeInsets{220, 0, 160, 0});
 }
 
 TEST(DiceInView, TheTutorialsHintsCoverNoDieAtRest) {

@@ -90,7 +90,12 @@ class DiceView {
     void Check(const World& world, const Camera& camera, const Dice& dice, const std::string& when) {
         using table::TableLayout;
         const float hx = TableLayout::kHalfX, hz = TableLayout::kHalfZ, rim = TableLayout::kRimHeight;
-        const auto controls = Controls(world);
+        auto controls = Controls(world);
+        // The screen's covered edges (a notch, a home bar) hide a die as a control would.
+        const SafeInsets safe = world.CanvasSafeArea();
+        const float cw = world.CanvasWidth(), ch = world.CanvasHeight();
+        if (safe.top > 0) controls.push_back({"the notch", Rect{0, 0, cw, safe.top}});
+        if (safe.bottom > 0) controls.push_back({"the home bar", Rect{0, ch - safe.bottom, cw, safe.bottom}});
         for (bool ortho : {false, true}) {
             Projector project{world, camera, ortho};
             // The cloth from above; in perspective the rim's inner top edge,

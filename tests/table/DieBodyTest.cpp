@@ -146,10 +146,17 @@ TEST_F(Weightless, KnockRules) {
     };
     for (const Case& c : cases) {
         device.sounds.clear();
+        device.vibrations.clear();
         burst.muted = c.muted;
         const auto before = burst.knockVolumes;
         burst.OnCollisionEnter(Collision{c.other, Vec3{0, c.speed * 0.6f, -c.speed * 0.8f}});
         ASSERT_EQ(device.sounds.size(), c.sounds ? 1u : 0u) << c.other->Name() << " " << c.speed;
+        // A knock heard is a knock felt, a short one; the sound toggle stills both.
+        ASSERT_EQ(device.vibrations.size(), c.sounds ? 1u : 0u) << c.other->Name() << " " << c.speed;
+        if (c.sounds) {
+            EXPECT_GE(device.vibrations[0], 10);
+            EXPECT_LE(device.vibrations[0], 35);
+        }
         if (!c.sounds) {
             EXPECT_EQ(burst.knockVolumes, before) << "no knock, no reshuffle";
             continue;

@@ -180,5 +180,47 @@ TEST_F(VideoScene, UprightHidesStopsAndRewindsLandscapeShowsAgain) {
     EXPECT_TRUE(player->IsPlaying()); // the scene's player starts when switched on
 }
 
+// In a phone's browser: one back leaves at once (a step of the history, no
+// accident to guard against), and where the screen may not turn, the clip
+// plays upright, letterboxed, with its controls.
+TEST_F(VideoScene, InABrowserOneBackLeavesAndTheClipPlaysUpright) {
+    EXPECT_EQ(h.device.navigation.back().depth, 1);
+    h.device.honoursOrientation = false;
+    h.device.SetOrientation(ScreenOrientation::Portrait);
+    h.world->Advance(1.0);
+    EXPECT_TRUE(h.Active("VideoScreen"));
+    EXPECT_TRUE(h.Active("Home"));
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_GT(player->Frame(), 5);
+    Rect slider = Obj("VideoSlider")->GetComponent<UiRect>()->ScreenRect();
+    EXPECT_GE(slider.x, 0);
+    EXPECT_LE(slider.x + slider.w, h.world->CanvasWidth()); // the slider fits the upright screen
+
+    h.device.canQuit = false;
+    h.world->InjectKey(Key::Back);
+    h.world->Frame();
+    EXPECT_EQ(h.LastRequest(), "MainScene");
+    EXPECT_TRUE(FileExists(h.Path(kTutorialMarker)));
+}
+
+// A clip that does not open (no decoder, a damaged file) is not a black
+// screen: a notice says so in any orientation, and its control leads back.
+TEST(VideoSceneWithoutClip, SaysTheClipCannotBePlayedAndLeadsBack) {
+    for (auto orientation : {ScreenOrientation::LandscapeLeft, ScreenOrientation::Portrait}) {
+        testing::SceneHarness h;
+        GameContext c = h.context;
+        c.assetDir = h.Path("/no-assets");
+        RegisterScenes(*h.world, c);
+        h.Load("OnlineVideo Tutorial");
+        h.device.SetOrientation(orientation);
+        h.world->Frame();
+        h.world->Frame();
+        EXPECT_TRUE(h.Active("ClipFailed"));
+        EXPECT_FALSE(h.Active("VideoScreen"));
+        h.Click("ClipFailedBack");
+        EXPECT_EQ(h.LastRequest(), "MainScene");
+    }
+}
+
 } // namespace
 } // namespace velkoda

@@ -47,7 +47,7 @@ test('by keyboard: splash, profile, tutorial and a throw; the ring shows and the
   const male = await tabTo(page, 'Male');
   const c = male.controls.find((k) => k.name === 'Male');
   const png = await screenshot(page, 'web-keyboard-focus');
-  const [ring, inside] = await looks(run.browser, png, [
+  const [ring, inside] = looks(png, [
     { x: c.x - 2, y: c.y + c.h / 2 - 6, w: 1, h: 12 }, // the ring's light band, just outside
     { x: c.x + 4, y: c.y + c.h / 2 - 6, w: 2, h: 12 },
   ]);
@@ -91,9 +91,10 @@ test('by keyboard: splash, profile, tutorial and a throw; the ring shows and the
   for (const heard of ['Menu', 'The table. Tap it, or press Space, to throw the dice.', faces])
     assert.ok(lines.includes(heard), `heard "${heard}": ${JSON.stringify(lines)}`);
 
-  // Escape is the back key: on the table it closes the game.
+  // Escape is the back key: on the table it does what the table's back
+  // control does (a browser tab cannot quit): back to the menu.
   await key(page, 'Escape');
-  await page.waitForSelector('#cover.ended #again', { timeout: 10000 });
+  await waitScene(page, 'MainScene', 15000);
   await page.close();
 });
 

@@ -1,26 +1,18 @@
 // The tutorial clip in a phone's browser, turned to landscape: the
 // browser's own decoder plays it, the game shows its frames on time; the
 // browser's back navigation leaves it as the phone's back key does.
-import { test, after, before } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, looks, openGame, phone, phonePage, probe, screenshot, sleep, startServer, waitFor,
+  looks, openGame, phone, phonePage, screenshot, serverAndBrowserFor, waitFor,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = serverAndBrowserFor({ before, after });
 
 test('the tutorial clip plays', async () => {
   const landscape = { ...phone, width: phone.height, height: phone.width, isLandscape: true };
-  const page = await phonePage(browser, { viewport: landscape });
-  await openGame(page, server.url + '?scene=' + encodeURIComponent('OnlineVideo Tutorial'));
+  const page = await phonePage(env.browser, { viewport: landscape });
+  await openGame(page, env.server.url + '?scene=' + encodeURIComponent('OnlineVideo Tutorial'));
   const start = await waitFor(page, (s) => s.video && s.video.playing && s.video.serial > 1, 'the clip playing', 20000);
   assert.equal(start.video.width, 640);
   assert.equal(start.video.height, 360);
@@ -30,19 +22,14 @@ test('the tutorial clip plays', async () => {
   const later = await waitFor(page, (s) => s.video && s.video.frame - start.video.frame >= 48 &&
     s.video.serial - start.video.serial >= 24, 'the clip moving on', 20000);
   const png = await screenshot(page, 'web-clip');
-  const [middle] = await looks(browser, png, [{ x: later.width * 0.25, y: later.height * 0.25, w: later.width * 0.5, h: later.height * 0.5 }], 3);
+  const [middle] = looks(png, [{ x: later.width * 0.25, y: later.height * 0.25, w: later.width * 0.5, h: later.height * 0.5 }], 3);
   assert.ok(middle.spread > 8 && middle.colours > 20, `the clip's picture is drawn: ${JSON.stringify(middle)}`);
 
-  // The browser's back navigation is the back key: twice quickly leaves the clip for the menu.
-  // (Tried a few times: on a busy machine a software-rendered frame may
-  // outlast the half second the two presses must fall in.)
-  for (let i = 0; i < 5 && (await probe(page)).scene !== 'MainScene'; i++) {
-    const before = (await probe(page)).frames;
-    await page.evaluate(() => history.back());
-    await waitFor(page, (s) => s.frames > before, 'a frame after the first back', 5000);
-    await page.evaluate(() => history.back());
-    await sleep(1500);
-  }
-  await waitFor(page, (s) => s.scene === 'MainScene', 'the menu after two backs', 15000);
+  // The browser's back navigation is a step back: one leaves the clip for
+  // the menu (a phone's back key must be pressed twice), in the same page.
+  await page.evaluate(() => { window.velkodaSamePage = true; });
+  await page.evaluate(() => history.back());
+  await waitFor(page, (s) => s.scene === 'MainScene', 'the menu after one back', 15000);
+  assert.equal(await page.evaluate(() => window.velkodaSamePage), true, 'the same page, not reloaded');
   await page.close();
 });

@@ -81,7 +81,7 @@ test('a browser plays the desktop game', { skip: !game && 'VELKODA_GAME is not s
   const desktop = startDesktop(port);
   try {
     await waitForFile(join(work, 'code'), 30000);
-    const code = readFileSync(join(work, 'code'), 'utf8').trim();
+    const code = readFileSync(join(work, 'code'), 'utf8').replace(/\s+/g, ''); // shown grouped for reading out
     const context = await browser.createBrowserContext();
     const page = await phonePage(context, { viewport: { ...phone, deviceScaleFactor: 1 } });
     await openGame(page, `${server.url}?room=${code}`);

@@ -97,16 +97,20 @@ const noWebGL2 = {
   },
 };
 for (const [what, setUp] of Object.entries(noWebGL2)) {
-  test(`${what}: the page says WebGL 2 is missing`, async () => {
+  test(`${what}: the page says so before the download`, async () => {
     const server = await startServer();
     try {
       const page = await phonePage(browser);
+      const asked = [];
+      page.on('request', (r) => asked.push(new URL(r.url()).pathname));
       await page.evaluateOnNewDocument(setUp);
       await page.goto(server.url);
-      assert.match(await coverMessage(page), /^WebGL 2 is missing: .*WebGL 2/);
+      const says = /^This browser cannot show the 3D table: .*WebGL 2.*hardware acceleration/;
+      assert.match(await coverMessage(page), says);
       await sleep(1500);
       assert.equal((await page.evaluate(() => window.velkodaTiming().firstFrame)), null, 'the game does not start');
-      assert.match(await coverMessage(page), /^WebGL 2 is missing/, 'and the message stays');
+      assert.match(await coverMessage(page), says, 'and the message stays');
+      assert.deepEqual(asked.filter((p) => /velkoda\.|\.pack$/.test(p)), [], 'none of the game\'s files was fetched');
       await page.close();
     } finally {
       await server.stop();

@@ -1,29 +1,20 @@
 // A first start in a phone's browser: the splash, the profile made by taps,
 // the tutorial on the table, the menu; each screen is looked at. Then a
 // reload starts from the stored profile (kept in the browser's storage).
-import { test, after, before } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkScreen, launchBrowser, openGame, phoneAtRest, phonePage, probe, screenshot, shakePhone, sleep, tap,
-  waitFor, waitScene, startServer,
+  checkScreen, openGame, phoneAtRest, phonePage, probe, screenshot, serverAndBrowserFor, shakePhone, sleep, tap, waitFor, waitScene,
 } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = serverAndBrowserFor({ before, after });
 
 test('first start: splash, profile, tutorial, menu; a reload keeps the profile', async () => {
-  const page = await phonePage(browser);
-  await openGame(page, server.url);
+  const page = await phonePage(env.browser);
+  await openGame(page, env.server.url);
   assert.equal((await probe(page)).scene, 'Splash');
   await sleep(800); // the logo fades in
-  await checkScreen(browser, page, await screenshot(page, 'web-splash'), [], assert);
+  await checkScreen(page, await screenshot(page, 'web-splash'), [], assert);
 
   // The profile: male, picture 3, a name typed on the (phone's) keyboard.
   await waitScene(page, 'Account', 15000);
@@ -32,14 +23,14 @@ test('first start: splash, profile, tutorial, menu; a reload keeps the profile',
   await tap(page, 'NameInput');
   await page.keyboard.type('Zovu', { delay: 30 });
   await waitFor(page, () => true, 'a frame');
-  await checkScreen(browser, page, await screenshot(page, 'web-profile'), ['NameInput', 'Submit'], assert);
+  await checkScreen(page, await screenshot(page, 'web-profile'), ['NameInput', 'Submit'], assert);
   await tap(page, 'Submit');
 
   // The tutorial table: a shake of the phone, a touch, the top view.
   await waitScene(page, 'Tutorial', 15000);
   await phoneAtRest(page);
   await sleep(500);
-  await checkScreen(browser, page, await screenshot(page, 'web-tutorial'), ['SkipTutorial'], assert);
+  await checkScreen(page, await screenshot(page, 'web-tutorial'), ['SkipTutorial'], assert);
   await shakePhone(page);
   await waitFor(page, (s) => s.dice.length === 6, 'six dice thrown by the shake', 10000);
   await tap(page, 'TouchControl');
@@ -47,7 +38,7 @@ test('first start: splash, profile, tutorial, menu; a reload keeps the profile',
 
   await waitScene(page, 'MainScene', 60000);
   await sleep(1500); // the menu's opening animation
-  const menu = await checkScreen(browser, page, await screenshot(page, 'web-menu'), ['Play', 'HowToPlay'], assert);
+  const menu = await checkScreen(page, await screenshot(page, 'web-menu'), ['Play', 'HowToPlay'], assert);
   // The page's own server is there: online play is offered.
   assert.ok(menu.controls.some((c) => c.name === 'Online'), 'online play is offered');
 

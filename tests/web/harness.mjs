@@ -10,6 +10,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { decodePng } from './png.mjs';
 
 export const site = process.env.VELKODA_WEB_SITE;
 const serverBinary = process.env.VELKODA_SERVER;
@@ -83,10 +84,10 @@ export async function startServer(root = site, { tls = false } = {}) {
 // A server and a browser for a whole test file: started before its first
 // test, stopped after its last (`before` and `after` from node:test). Read
 // them from the returned object inside the tests.
-export function serverAndBrowserFor({ before, after }) {
+export function serverAndBrowserFor({ before, after }, { tls = false } = {}) {
   const run = { server: null, browser: null };
   before(async () => {
-    run.server = await startServer();
+    run.server = await startServer(undefined, { tls });
     run.browser = await launchBrowser(run.server.browserArgs);
   });
   after(async () => {
@@ -156,49 +157,50 @@ export async function control(page, name, timeoutMs = 20000) {
   return s.controls.find((c) => c.name === name);
 }
 
+// Where the game's canvas lies on the page (CSS pixels): all of it on a
+// phone; on a computer's window, a column of the game's shape in the middle.
+export async function canvasOffset(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { x: r.left, y: r.top };
+  });
+}
+
 // A real touch at the centre of the control `name`.
 export async function tap(page, name) {
   const c = await control(page, name);
-  await page.touchscreen.tap(c.x + c.w / 2, c.y + c.h / 2);
+  const at = await canvasOffset(page);
+  await page.touchscreen.tap(at.x + c.x + c.w / 2, at.y + c.y + c.h / 2);
   await sleep(150);
   return c;
 }
 
-// Looks at a screenshot (PNG) in a page of its own: for each rectangle (CSS
-// pixels of the phone; the picture may be at devicePixelRatio scale) the mean
-// colour, the spread of its brightness and how many colours it has.
-export async function looks(browser, png, rects, scale = 1) {
-  const page = await browser.newPage();
-  try {
-    return await page.evaluate(async (b64, rects, scale) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width; c.height = img.height;
-      const g = c.getContext('2d', { willReadFrequently: true });
-      g.drawImage(img, 0, 0);
-      return rects.map((r) => {
-        const x = Math.max(0, Math.round(r.x * scale)), y = Math.max(0, Math.round(r.y * scale));
-        const w = Math.min(img.width - x, Math.round(r.w * scale)), h = Math.min(img.height - y, Math.round(r.h * scale));
-        const px = g.getImageData(x, y, w, h).data;
-        let n = 0, sum = [0, 0, 0], lum = 0, lum2 = 0;
-        const colours = new Set();
-        for (let i = 0; i < px.length; i += 4 * 3) { // every third pixel is plenty
-          const [rr, gg, bb] = [px[i], px[i + 1], px[i + 2]];
-          sum[0] += rr; sum[1] += gg; sum[2] += bb;
-          const l = 0.299 * rr + 0.587 * gg + 0.114 * bb;
-          lum += l; lum2 += l * l; n++;
-          colours.add((rr >> 3) << 10 | (gg >> 3) << 5 | (bb >> 3));
-        }
-        const mean = lum / n;
-        return { mean: sum.map((s) => s / n), spread: Math.sqrt(Math.max(0, lum2 / n - mean * mean)), colours: colours.size,
-          width: img.width, height: img.height };
-      });
-    }, Buffer.from(png).toString('base64'), rects, scale);
-  } finally {
-    await page.close();
-  }
+// Looks at a screenshot (PNG): for each rectangle (CSS pixels of the phone;
+// the picture may be at devicePixelRatio scale) the mean colour, the spread
+// of its brightness and how many colours it has.
+export function looks(png, rects, scale = 1) {
+  const img = decodePng(png);
+  return rects.map((r) => {
+    const x = Math.max(0, Math.round(r.x * scale)), y = Math.max(0, Math.round(r.y * scale));
+    const w = Math.min(img.width - x, Math.round(r.w * scale)), h = Math.min(img.height - y, Math.round(r.h * scale));
+    let n = 0, lum = 0, lum2 = 0;
+    const sum = [0, 0, 0];
+    const colours = new Set();
+    for (let yy = y; yy < y + h; yy++) {
+      for (let xx = x + (yy % 3); xx < x + w; xx += 3) { // every third pixel is plenty
+        const i = (yy * img.width + xx) * 4;
+        const [rr, gg, bb] = [img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]];
+        sum[0] += rr; sum[1] += gg; sum[2] += bb;
+        const l = 0.299 * rr + 0.587 * gg + 0.114 * bb;
+        lum += l; lum2 += l * l; n++;
+        colours.add((rr >> 3) << 10 | (gg >> 3) << 5 | (bb >> 3));
+      }
+    }
+    n = Math.max(1, n);
+    const mean = lum / n;
+    return { mean: sum.map((v) => v / n), spread: Math.sqrt(Math.max(0, lum2 / n - mean * mean)),
+      colours: colours.size, width: img.width, height: img.height };
+  });
 }
 
 // A screenshot of the phone's screen, saved under VELKODA_WEB_SHOTS when set.
@@ -213,8 +215,9 @@ export async function screenshot(page, name) {
 }
 
 // The screen is a picture, not one flat colour, and every control the game
-// says is there shows something (a button's face and label).
-export async function checkScreen(browser, page, png, names, assert) {
+// says is there shows something (a button's face and label). The picture's
+// scale is the page's devicePixelRatio (3 in the emulated phone).
+export async function checkScreen(page, png, names, assert, { scale = phone.deviceScaleFactor } = {}) {
   const state = await probe(page);
   const controls = names.map((n) => {
     const c = state.controls.find((k) => k.name === n);
@@ -228,8 +231,8 @@ export async function checkScreen(browser, page, png, names, assert) {
     assert.ok(c.w >= smallestControl - 0.5 && c.h >= smallestControl - 0.5,
       `the control ${c.name} is at least ${smallestControl} CSS pixels both ways: ${JSON.stringify(c)}`);
   const whole = { x: 0, y: 0, w: state.width, h: state.height };
-  const [all, ...parts] = await looks(browser, png, [whole, ...controls], phone.deviceScaleFactor);
-  assert.equal(all.width, state.width * phone.deviceScaleFactor, 'the screenshot is at devicePixelRatio 3');
+  const [all, ...parts] = looks(png, [whole, ...controls], scale);
+  assert.ok(Math.abs(all.width - state.width * scale) <= scale, `the screenshot is at devicePixelRatio ${scale}`);
   assert.ok(all.colours > 20 && all.spread > 8, `the screen is not blank: ${JSON.stringify(all)}`);
   parts.forEach((p, i) => assert.ok(p.spread > 6 && p.colours > 4,
     `the control ${names[i]} shows something where it is: ${JSON.stringify(p)}`));
@@ -259,6 +262,82 @@ export async function phoneAtRest(page) {
   })));
 }
 
+// From the first start to the menu: a profile by taps (the name typed), the
+// tutorial skipped; a friend who came by an invitation goes to the menu at once.
+export async function firstStart(page, url, { photo = 'M3', name = 'Zovu' } = {}) {
+  await openGame(page, url);
+  await waitScene(page, 'Account', 20000);
+  await tap(page, photo.startsWith('F') ? 'Female' : 'Male');
+  await tap(page, 'Photo ' + photo.slice(1));
+  await tap(page, 'NameInput');
+  await page.keyboard.type(name, { delay: 30 });
+  await tap(page, 'Submit');
+  if (!url.includes('?room=')) {
+    await waitScene(page, 'Tutorial', 20000);
+    await tap(page, 'SkipTutorial');
+  }
+  await waitScene(page, 'MainScene', 20000);
+  await sleep(1500); // the menu's opening animation
+}
+
+// The page's history as the game's device keeps it: the entry's step and
+// what the game asked for.
+export async function historyStep(page) {
+  return page.evaluate(() => ({ state: history.state, nav: Module.velkodaDevice.navigation() }));
+}
+
+// The page hidden as by another app in front (a page of its own brought
+// forward): no frames, no sound. Resolves to a function that brings it back.
+export async function hide(page) {
+  const other = await page.browserContext().newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 5000 });
+  return async () => {
+    await page.bringToFront();
+    await other.close();
+    await page.waitForFunction(() => document.visibilityState === 'visible', { timeout: 5000 });
+  };
+}
+
+// DevTools' offline mode for the page (navigator.onLine, no new connections).
+export async function setOffline(page, offline) {
+  page.networkSession ??= await page.createCDPSession().then(async (cdp) => {
+    await cdp.send('Network.enable');
+    return cdp;
+  });
+  await page.networkSession.send('Network.emulateNetworkConditions',
+    { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
+// The phone's share sheet, caught: what the page shares is kept in
+// window.velkodaShared.
+export async function catchShare(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.velkodaShared = [];
+    navigator.share = (data) => { window.velkodaShared.push(data); return Promise.resolve(); };
+  });
+}
+
+// On the menu of a page whose share sheet is caught: a room created and
+// its invitation shared; the link it carries and the room's code.
+export async function createAndShare(page, assert) {
+  await tap(page, 'Online');
+  await tap(page, 'CreateRoom');
+  await tap(page, 'ShareCode');
+  const text = await (await page.waitForFunction(() => window.velkodaShared.length > 0 && window.velkodaShared[0].text,
+    { timeout: 10000 })).jsonValue();
+  const link = text.match(/https?:\/\/\S+\/\?room=(\d{8,11})\S*/);
+  assert.ok(link, 'the invitation carries the link: ' + text);
+  return { link: link[0], code: link[1] };
+}
+
+// Loads the page again and waits for the game's first frame.
+export async function reloadGame(page) {
+  await page.reload();
+  await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
+    { timeout: 60000, polling: 100 });
+}
+
 // Opens the game and waits for its first drawn frame.
 export async function openGame(page, url) {
   await page.goto(url);
@@ -272,50 +351,39 @@ const symbolColours = [[240, 170, 60], [80, 125, 215], [150, 95, 210], [225, 80,
 // Which symbol a screenshot shows around each point (CSS pixels): the
 // colour most of the strongly coloured pixels there are nearest to, by
 // chroma; -1 where none is.
-export async function symbolsAt(browser, png, points, scale) {
-  const page = await browser.newPage();
-  try {
-    return await page.evaluate(async (b64, points, scale, colours) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width; c.height = img.height;
-      const g = c.getContext('2d', { willReadFrequently: true });
-      g.drawImage(img, 0, 0);
-      const norm = (p) => { const s = p[0] + p[1] + p[2] + 1e-9; return [p[0] / s, p[1] / s, p[2] / s]; };
-      const ref = colours.map(norm);
-      return points.map((pt) => {
-        const cx = Math.round(pt.x * scale), cy = Math.round(pt.y * scale), half = Math.max(2, Math.round(pt.half * scale));
-        const x0 = Math.max(0, cx - half), y0 = Math.max(0, cy - half);
-        const w = Math.min(img.width, cx + half + 1) - x0, h = Math.min(img.height, cy + half + 1) - y0;
-        if (w <= 0 || h <= 0) return -1;
-        const px = g.getImageData(x0, y0, w, h).data;
-        const votes = [0, 0, 0, 0, 0, 0];
-        for (let i = 0; i < px.length; i += 4) {
-          const p = [px[i], px[i + 1], px[i + 2]];
-          const mx = Math.max(...p), mn = Math.min(...p);
-          if (mx < 60 || mx - mn < 60) continue; // ivory, outline, shadow
-          const n = norm(p);
-          let best = 0, bestD = Infinity;
-          ref.forEach((r, k) => {
-            const d = Math.hypot(n[0] - r[0], n[1] - r[1], n[2] - r[2]);
-            if (d < bestD) { bestD = d; best = k; }
-          });
-          votes[best]++;
-        }
-        const best = votes.indexOf(Math.max(...votes));
-        return votes[best] > 0 ? best + 1 : -1;
-      });
-    }, Buffer.from(png).toString('base64'), points, scale, symbolColours);
-  } finally {
-    await page.close();
-  }
+export function symbolsAt(png, points, scale) {
+  const img = decodePng(png);
+  const norm = (p) => { const t = p[0] + p[1] + p[2] + 1e-9; return [p[0] / t, p[1] / t, p[2] / t]; };
+  const ref = symbolColours.map(norm);
+  return points.map((pt) => {
+    const cx = Math.round(pt.x * scale), cy = Math.round(pt.y * scale), half = Math.max(2, Math.round(pt.half * scale));
+    const x0 = Math.max(0, cx - half), y0 = Math.max(0, cy - half);
+    const x1 = Math.min(img.width, cx + half + 1), y1 = Math.min(img.height, cy + half + 1);
+    if (x1 <= x0 || y1 <= y0) return -1;
+    const votes = [0, 0, 0, 0, 0, 0];
+    for (let y = y0; y < y1; y++) {
+      for (let x = x0; x < x1; x++) {
+        const i = (y * img.width + x) * 4;
+        const p = [img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]];
+        const mx = Math.max(...p), mn = Math.min(...p);
+        if (mx < 60 || mx - mn < 60) continue; // ivory, outline, shadow
+        const n = norm(p);
+        let best = 0, bestD = Infinity;
+        ref.forEach((r, k) => {
+          const d = Math.hypot(n[0] - r[0], n[1] - r[1], n[2] - r[2]);
+          if (d < bestD) { bestD = d; best = k; }
+        });
+        votes[best]++;
+      }
+    }
+    const best = votes.indexOf(Math.max(...votes));
+    return votes[best] > 0 ? best + 1 : -1;
+  });
 }
 
 // Six dice at rest; the face each one shows from above (the top view's
 // picture) is the face the game reads.
-export async function checkThrowResult(browser, page, assert, shotName) {
+export async function checkThrowResult(page, assert, shotName) {
   const rest = await waitFor(page, (s) => s.dice.length === 6 && s.dice.every((d) => d.atRest),
     'six dice at rest', 30000);
   rest.dice.forEach((d) => assert.ok(d.face >= 1 && d.face <= 6, `${d.name} has a face up: ${d.face}`));
@@ -328,7 +396,8 @@ export async function checkThrowResult(browser, page, assert, shotName) {
   const onScreen = top.dice.filter((d) => d.screenX > d.screenSize / 2 && d.screenY > d.screenSize / 2 &&
     d.screenX < top.width - d.screenSize / 2 && d.screenY < top.height - d.screenSize / 2);
   assert.ok(onScreen.length >= 5, `most dice are on the screen: ${JSON.stringify(top.dice)}`);
-  const seen = await symbolsAt(browser, png, onScreen.map((d) => ({ x: d.screenX, y: d.screenY, half: d.screenSize * 0.3 })), 3);
+  const scale = decodePng(png).width / top.width;
+  const seen = symbolsAt(png, onScreen.map((d) => ({ x: d.screenX, y: d.screenY, half: d.screenSize * 0.3 })), scale);
   assert.deepEqual(seen, onScreen.map((d) => d.face), 'the symbols drawn on top are the faces the game reads');
   return top;
 }

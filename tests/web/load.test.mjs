@@ -40,7 +40,7 @@ test('on a poor network the splash comes first and every screen after its own pa
   });
   assert.ok(cover.shown, 'the cover shows while the game loads');
   assert.equal(cover.title, 'VELKODA');
-  const [title] = await looks(shared.browser, await page.screenshot({ type: 'png' }), [cover.rect], phone.deviceScaleFactor);
+  const [title] = looks(await page.screenshot({ type: 'png' }), [cover.rect], phone.deviceScaleFactor);
   assert.ok(title.spread > 20, `the title is drawn on the cover: ${JSON.stringify(title)}`);
 
   // The bar follows the bytes as they come, up to the first frame.

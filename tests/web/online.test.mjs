@@ -9,9 +9,10 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, openGame, phone, phonePage, probe, sleep, startRelay, startServer, tap, waitFor, waitScene,
+  catchShare, createAndShare, firstStart, hide, launchBrowser, phone, phonePage, probe, setOffline, sleep, startRelay,
+  startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
-import { poses, thrownAndStill } from './dice.mjs';
+import { playOneTurn } from './dice.mjs';
 
 let server, browser;
 before(async () => {
@@ -41,87 +42,40 @@ const onlinePhone = { ...phone, deviceScaleFactor: 1 };
 async function newPhone() {
   const context = await browser.createBrowserContext();
   const page = await phonePage(context, { viewport: onlinePhone });
-  await page.evaluateOnNewDocument(() => {
-    window.velkodaShared = [];
-    navigator.share = (data) => { window.velkodaShared.push(data); return Promise.resolve(); };
-  });
+  await catchShare(page);
   phones.push(context);
   return page;
-}
-
-// From the first start to the menu: a profile by taps, the tutorial
-// skipped; a friend who came by an invitation goes to the menu at once.
-async function firstStart(page, url, photo, name) {
-  await openGame(page, url);
-  await waitScene(page, 'Account', 20000);
-  await tap(page, photo.startsWith('F') ? 'Female' : 'Male');
-  await tap(page, 'Photo ' + photo.slice(1));
-  await tap(page, 'NameInput');
-  await page.keyboard.type(name, { delay: 30 });
-  await tap(page, 'Submit');
-  if (!url.includes('?room=')) {
-    await waitScene(page, 'Tutorial', 20000);
-    await tap(page, 'SkipTutorial');
-  }
-  await waitScene(page, 'MainScene', 20000);
-  await sleep(1500); // the menu's opening animation
 }
 
 // What the page's live region has said (the announcements, newest last).
 const said = (page) => page.evaluate(() => document.getElementById('velkoda-live').textContent);
 
-function samePoses(a, b) {
-  assert.equal(a.length, 6, 'six dice on the first phone');
-  assert.equal(b.length, 6, 'six dice on the second phone');
-  a.forEach((p, i) => p.forEach((v, k) => assert.ok(Math.abs(v - b[i][k]) < 1e-3,
-    `die ${i + 1} lies alike on both phones: ${JSON.stringify(p)} vs ${JSON.stringify(b[i])}`)));
-}
-
 // Both phones in one room, the second through the invitation link (opened
 // on joinerSite, the same server by another way, when given).
 async function meet(names, joinerSite) {
   const a = await newPhone();
-  await firstStart(a, server.url, 'M3', names[0]);
-  await tap(a, 'Online');
-  await tap(a, 'CreateRoom');
-  await tap(a, 'ShareCode');
-  const shared = await a.waitForFunction(() => window.velkodaShared.length > 0 && window.velkodaShared[0].text,
-    { timeout: 10000 });
-  const text = await shared.jsonValue();
-  const link = text.match(/https?:\/\/\S+\/\?room=(\d{8,11})\S*/);
-  assert.ok(link, 'the invitation carries the link: ' + text);
-  assert.ok(link[0].startsWith(server.url.replace(/\/$/, '')), 'the link leads to the page\'s own server');
+  await firstStart(a, server.url, { photo: 'M3', name: names[0] });
+  const { link, code } = await createAndShare(a, assert);
+  assert.ok(link.startsWith(server.url.replace(/\/$/, '')), 'the link leads to the page\'s own server');
 
   const b = await newPhone();
-  const joinLink = joinerSite ? new URL(link[0].slice(link[0].indexOf('/?')), joinerSite).href : link[0];
-  await firstStart(b, joinLink, 'F2', names[1]);
+  const joinLink = joinerSite ? new URL(link.slice(link.indexOf('/?')), joinerSite).href : link;
+  await firstStart(b, joinLink, { photo: 'F2', name: names[1] });
   await waitFor(b, (s) => s.controls.some((c) => c.name === 'Join' && c.tappable), 'the join panel', 10000);
   // Told who invited them, on the panel and to a screen reader.
   assert.ok((await probe(b)).active.includes('InvitedText'), 'the join panel says the friend was invited');
   assert.ok((await said(b)).includes(`${names[0]} invited you: press Join`), 'and who invited them: ' + await said(b));
   await tap(b, 'Join');
   await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);
-  return { a, b, code: link[1] };
+  return { a, b, code };
 }
 
 test('two phones: invitation link, a throw seen alike, pass turn, leave', async () => {
   const { a, b } = await meet(['Zovu', 'Rure']);
-  // The joiner chooses; the creator throws.
-  await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
-  await tap(b, 'Symbol 3');
-  await tap(b, 'Ready');
-  await waitFor(a, active('ChosenSymbol 3'), 'the chosen symbol on the thrower', 20000);
-  const start = poses(await probe(a));
-  await tap(a, 'ThrowControl');
-  // The recorded throw plays for 6 s on both; then the turn passes: the
-  // creator chooses, the joiner waits to throw, and the dice lie still.
-  await waitFor(a, active('ClientQuiltoButtonOption'), 'the choice on the creator after the throw', 60000);
+  // The joiner chooses; the creator throws; then the creator chooses and
+  // the joiner waits to throw.
+  await playOneTurn(b, a, 3);
   await waitFor(b, active('WaitingforOpponentOption'), 'the joiner waiting to throw', 30000);
-  const [pa, pb] = await Promise.all([thrownAndStill(a, start), thrownAndStill(b, start)]);
-  samePoses(pa, pb);
-  const [sa, sb] = [await probe(a), await probe(b)];
-  const faces = (s) => s.dice.map((d) => d.face).join(',');
-  assert.equal(faces(sa), faces(sb), 'the same faces up');
 
   // The joiner passes the throw back.
   await tap(b, 'ChangeTurn');
@@ -133,6 +87,69 @@ test('two phones: invitation link, a throw seen alike, pass turn, leave', async 
   await tap(a, 'LeaveRoom'); // asked first: a friend is in the room
   await waitFor(b, active('RoomDeletedAnimation'), 'the room gone on the joiner', 15000);
   await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
+  await closePhones();
+});
+
+// A player switches to another app (the messaging app, to send the code on)
+// for longer than the database's silence limit (8 s), and comes back: the
+// hidden page got no frames, yet its connection lived on, so the room is
+// still there and the game goes on. Then the browser's back on the table
+// does what the table's back control does (asks, and leaves on "Leave"), and
+// the other player is told within 2 s.
+test('a player away in another app keeps the room; back on the table leaves it', async (t) => {
+  await closePhones();
+  const { a, b } = await meet(['Tovi', 'Mera']);
+  await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
+  const show = await hide(b);
+  await sleep(12000);
+  await show();
+  await tap(b, 'Symbol 3');
+  await tap(b, 'Ready');
+  await waitFor(a, active('ChosenSymbol 3'), 'the symbol of the player back from the other app', 20000);
+  assert.ok(!(await probe(a)).active.includes('RoomDeletedAnimation'), 'the room lived on');
+
+  // Back is the table's back control: it asks first ("Leave the game?"); a
+  // second back answers "Stay", as back closes a panel; back again, and
+  // "Leave" this time.
+  await b.evaluate(() => history.back());
+  await waitFor(b, active('LeaveQuestion'), 'the leave question', 5000);
+  await b.evaluate(() => history.back());
+  await waitFor(b, (s) => !s.active.includes('LeaveQuestion'), 'the question answered by back', 5000);
+  assert.equal((await probe(b)).scene, 'Anline', 'still at the table');
+  await b.evaluate(() => history.back());
+  await waitFor(b, active('LeaveQuestion'), 'the leave question again', 5000);
+  await tap(b, 'LeaveRoom');
+  const since = Date.now();
+  await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the creator', 5000);
+  const told = Date.now() - since;
+  t.diagnostic(`the creator was told the room closed ${told} ms after the friend left`);
+  assert.ok(told <= 2000, `told within 2 s (${told} ms)`);
+  await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 15000)]);
+  await closePhones();
+});
+
+// A page the phone freezes (a tab long in the background) answers nothing
+// yet its browser would keep the socket open: the page closes it as it
+// freezes, the server ends the room, and the other phone is told within the
+// presence window (10 s). The frozen page, woken, finds the room gone.
+test('a page frozen by the phone is noticed within the presence window', async (t) => {
+  await closePhones();
+  const { a, b } = await meet(['Ivo', 'Sena']);
+  await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
+  const cdp = await b.createCDPSession();
+  await cdp.send('Page.enable');
+  const since = Date.now();
+  await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+  await waitFor(a, active('RoomDeletedAnimation'), 'the room gone on the phone still in play', 15000);
+  const noticed = Date.now() - since;
+  t.diagnostic(`the frozen page was noticed after ${noticed} ms`);
+  assert.ok(noticed <= 10000, `noticed within the presence window (${noticed} ms)`);
+  // Woken, the page is still hidden (DevTools leaves it so, until its focus
+  // is emulated): the phone's owner brings it back.
+  await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+  await b.bringToFront();
+  await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+  await Promise.all([waitScene(a, 'MainScene', 15000), waitScene(b, 'MainScene', 40000)]);
   await closePhones();
 });
 
@@ -154,10 +171,7 @@ test('a phone that loses its network mid-game: both show what the desktop shows'
     // to reach the server before the network goes.
     await waitFor(b, active('ClientQuiltoButtonOption'), 'the symbol choice on the joiner', 15000);
     await sleep(1000);
-    const cdp = await b.createCDPSession();
-    await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions',
-      { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await setOffline(b, true);
     relay.cut();
     const off = Date.now();
     const since = () => `${((Date.now() - off) / 1000).toFixed(1)} s`;

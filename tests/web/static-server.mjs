@@ -6,7 +6,8 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.pack': 'application/octet-stream', '.webm': 'video/webm' };
+  '.pack': 'application/octet-stream', '.webm': 'video/webm', '.mp4': 'video/mp4', '.png': 'image/png',
+  '.ico': 'image/x-icon', '.webmanifest': 'application/manifest+json' };
 
 export function serveFolder(root) {
   const server = createServer(async (req, res) => {

@@ -60,9 +60,16 @@ Glyph letterA(float x) {
 
 // The die of the logo on its own: the window icon and the desktop's menu
 // icons, drawn at each size rather than scaled so small ones stay crisp.
-void bakeAppIconAt(AssetWriter& out, int size, const std::string& file) {
+// `scale` shrinks the die inside the square; `backdrop` fills the square
+// first (an icon a launcher may cut to any shape, or one shown on black).
+void bakeAppIconAt(AssetWriter& out, int size, const std::string& file, float scale = 1.0f,
+                   const Color* backdrop = nullptr) {
     Canvas c(size, size);
-    const float unit = size * 0.5f;
+    if (backdrop) {
+        c.setView({size * 0.5f, size * 0.5f}, size * 0.5f);
+        c.fill(roundRect({0, 0}, {1.01f, 1.01f}, 0), *backdrop);
+    }
+    const float unit = size * 0.5f * scale;
     c.setView({size * 0.5f, size * 0.5f}, unit);
     const Vec2 centre{0, -0.02f};
     const float tilt = -0.22f;
@@ -72,7 +79,7 @@ void bakeAppIconAt(AssetWriter& out, int size, const std::string& file) {
     c.fill(die, linearGradient(centre + Vec2{-0.5f, -0.6f}, centre + Vec2{0.5f, 0.6f}, rgb(0xFFFBF0),
                                rgb(0xE6D6B4)));
     c.fill(subtract(die, offset(die, -0.06f)), rgb(0xC9B48A, 0.55f), 1.0f);
-    drawSymbol(c, 1, {size * 0.5f, size * 0.49f}, size * 0.62f, tilt);
+    drawSymbol(c, 1, {size * 0.5f, size * 0.49f}, size * 0.62f * scale, tilt);
     out.pngOnly(file, c);
 }
 
@@ -80,6 +87,17 @@ void bakeAppIcon(AssetWriter& out) {
     for (int size : {48, 64, 128, 256})
         bakeAppIconAt(out, size, "logo/icon-" + std::to_string(size) + ".png");
     bakeAppIconAt(out, 256, "logo/icon.png");
+    // The browser build's icons (web/ goes beside the page, not into the
+    // game's assets): the installed app's at 192 and 512 pixels, a maskable
+    // one whose die keeps inside the circle every launcher leaves (80% of the
+    // width) on the splash's backdrop, the home-screen icon iOS asks for
+    // (opaque: it shows transparency as black) and the tab's.
+    const Color backdrop = rgb(0x221A16);
+    bakeAppIconAt(out, 192, "web/icon-192.png");
+    bakeAppIconAt(out, 512, "web/icon-512.png");
+    bakeAppIconAt(out, 512, "web/icon-maskable-512.png", 0.78f, &backdrop);
+    bakeAppIconAt(out, 180, "web/apple-touch-icon.png", 0.92f, &backdrop);
+    bakeAppIconAt(out, 32, "web/favicon-32.png");
 }
 
 } // namespace

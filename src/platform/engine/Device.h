@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velkoda {
@@ -59,6 +60,12 @@ struct DeviceEvents {
     std::vector<std::uint64_t> pressed;
 };
 
+// The edges of the screen that a notch, rounded corners or a home bar cover,
+// in window pixels: controls stay inside them, backgrounds reach past.
+struct SafeInsets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+};
+
 // A decoded video clip the video player scene shows.
 class VideoClip {
   public:
@@ -70,6 +77,9 @@ class VideoClip {
     virtual int Height() const = 0;
     // Decodes frame `index` (RGBA, Width*Height*4 bytes); false if unavailable.
     virtual bool Frame(long index, std::vector<unsigned char>& rgba) = 0;
+    // True once the clip has turned out not to play here (a decoder that
+    // refused it after it opened): no frame will come.
+    virtual bool Failed() const { return false; }
 };
 
 class Device {
@@ -95,6 +105,29 @@ class Device {
     // Frames really drawn (a window draws only frames that changed).
     virtual std::uint64_t FramesDrawn() const { return 0; }
 
+    // --- where a phone's browser differs (the defaults are the desktop's) ---
+    // False where the app cannot end itself (a browser tab): the back key then
+    // does what the screen's own back control does, and nothing quits.
+    virtual bool CanQuit() const { return true; }
+    // False where a requested orientation may be refused (a browser that does
+    // not lock the screen): a screen made for landscape shows upright too.
+    virtual bool HonoursOrientation() const { return true; }
+    // The screen's place in the platform's back navigation: 0 the root screen
+    // (the menu, or the first start's screens), 1 a screen opened from it, 2
+    // one opened from that; `screen` names it. A browser keeps one history
+    // entry per level, so its back and forward walk the same steps.
+    virtual void SetNavigationDepth(int /*depth*/, const std::string& /*screen*/) {}
+    // The screen a forward navigation asks to open again (empty: none). Taken
+    // once; one nobody opens in the frame it came is dropped.
+    virtual std::string TakeForwardRequest() { return {}; }
+    // Keeps the screen from dimming while a table is shown.
+    virtual void KeepScreenOn(bool /*on*/) {}
+    virtual void Vibrate(int /*milliseconds*/) {}
+    virtual SafeInsets SafeArea() const { return {}; }
+    // True where a newer build comes with reloading the app (a page), which
+    // Reload() does; elsewhere updates come from the store.
+    virtual bool UpdatesByReload() const { return false; }
+    virtual void Reload() {}
     // Says a text to a player who cannot see the screen (a screen reader's
     // live region; on the desktop stderr, when asked for, or nothing).
     virtual void Announce(const std::string& /*text*/) {}
@@ -136,6 +169,17 @@ class HeadlessDevice : public Device {
     }
     void OpenUrl(const std::string& url) override { openedUrls.push_back(url); }
     void SetTextInput(bool on) override { textInput = on; }
+    bool CanQuit() const override { return canQuit; }
+    bool HonoursOrientation() const override { return honoursOrientation; }
+    void SetNavigationDepth(int depth, const std::string& screen) override {
+        navigation.push_back({depth, screen});
+    }
+    std::string TakeForwardRequest() override { return std::exchange(forwardRequest, {}); }
+    void KeepScreenOn(bool on) override { screenKeptOn = on; }
+    void Vibrate(int milliseconds) override { vibrations.push_back(milliseconds); }
+    SafeInsets SafeArea() const override { return safeArea; }
+    bool UpdatesByReload() const override { return updatesByReload; }
+    void Reload() override { ++reloads; }
     void Announce(const std::string& text) override { announcements.push_back(text); }
     bool ListsControls() const override { return true; }
     void ShowControls(const std::vector<AccessibleControl>& list) override { controls = list; }
@@ -168,6 +212,18 @@ class HeadlessDevice : public Device {
     bool reducedMotion = false;
     bool motionSignal = false;
     std::optional<ScreenOrientation> requested_;
+    // A browser's answers, for tests of the game in a phone's browser.
+    bool canQuit = true, honoursOrientation = true, updatesByReload = false;
+    struct Navigation {
+        int depth;
+        std::string screen;
+    };
+    std::vector<Navigation> navigation; // every depth the game reported
+    std::string forwardRequest;
+    bool screenKeptOn = false;
+    std::vector<int> vibrations;
+    SafeInsets safeArea;
+    int reloads = 0;
 
   private:
     int width_, height_;

@@ -24,13 +24,39 @@ UiRect& UiRect::Fill(float margin) {
     return *this;
 }
 
+namespace {
+const UiRect* ParentRect(const GameObject& o) {
+    for (GameObject* p = o.Parent(); p; p = p->Parent())
+        if (auto* r = p->GetComponent<UiRect>()) return r;
+    return nullptr;
+}
+Rect WholeScreen(const World& w) {
+    return {0, 0, w.CanvasWidth(), w.CanvasHeight()};
+}
+Rect SafeScreen(const World& w) {
+    const SafeInsets in = w.CanvasSafeArea();
+    const Rect s = WholeScreen(w);
+    return {in.left, in.top, std::max(0.0f, s.w - in.left - in.right),
+            std::max(0.0f, s.h - in.top - in.bottom)};
+}
+} // namespace
+
+bool UiRect::FillsScreen() const {
+    const bool fills = anchorMinX == 0 && anchorMinY == 0 && anchorMaxX == 1 && anchorMaxY == 1 &&
+                       offsetMinX == 0 && offsetMinY == 0 && offsetMaxX == 0 && offsetMaxY == 0;
+    if (!fills) return false;
+    const UiRect* parent = ParentRect(Object());
+    return !parent || parent->FillsScreen();
+}
+
+Rect UiRect::LayoutRect() const {
+    return FillsScreen() ? SafeScreen(GetWorld()) : ScreenRect();
+}
+
 Rect UiRect::ScreenRect() const {
-    Rect parent{0, 0, GetWorld().CanvasWidth(), GetWorld().CanvasHeight()};
-    for (GameObject* p = Object().Parent(); p; p = p->Parent())
-        if (auto* r = p->GetComponent<UiRect>()) {
-            parent = r->ScreenRect();
-            break;
-        }
+    if (FillsScreen()) return WholeScreen(GetWorld());
+    const UiRect* p = ParentRect(Object());
+    const Rect parent = p ? p->LayoutRect() : SafeScreen(GetWorld());
     float x0 = parent.x + parent.w * anchorMinX + offsetMinX;
     float y0 = parent.y + parent.h * anchorMinY + offsetMinY;
     float x1 = parent.x + parent.w * anchorMaxX + offsetMaxX;

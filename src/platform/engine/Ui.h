@@ -40,8 +40,17 @@ class UiRect : public Behaviour<UiRect> {
     // Stretch to fill the parent with a margin.
     UiRect& Fill(float margin = 0);
 
+    // Where it lies on the screen. Objects placed on the screen itself keep
+    // inside its safe area (clear of a notch or a home bar); one that fills
+    // the screen (a backdrop, a cover) reaches the screen's edges, and what
+    // it holds is laid out in the safe area again.
     Rect ScreenRect() const;
     float EffectiveAlpha() const;
+
+  private:
+    // The rect this object's children are laid out in.
+    Rect LayoutRect() const;
+    bool FillsScreen() const;
 };
 
 class Image : public Behaviour<Image> {

@@ -436,6 +436,19 @@ float World::CanvasScale() const {
     float refW = portrait ? 540.0f : 960.0f, refH = portrait ? 960.0f : 540.0f;
     return std::min(w / refW, h / refH);
 }
+void World::SetNavigationStep(int depth, const std::string& screen) {
+    if (depth == navigationDepth_ && screen == navigationScreen_) return;
+    navigationDepth_ = depth;
+    navigationScreen_ = screen;
+    device_->SetNavigationDepth(depth, screen);
+}
+
+SafeInsets World::CanvasSafeArea() const {
+    const SafeInsets px = device_->SafeArea();
+    const float s = CanvasScale();
+    auto units = [s](float v) { return v > 0 ? v / s : 0.0f; };
+    return {units(px.top), units(px.right), units(px.bottom), units(px.left)};
+}
 float World::CanvasWidth() const {
     return static_cast<float>(device_->ScreenWidth()) / CanvasScale();
 }

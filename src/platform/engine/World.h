@@ -143,6 +143,10 @@ class World {
     PhysicsSystem* Physics() { return physics_.get(); }
 
     void Quit() { quitRequested_ = true; }
+    // Tells the device which step of the back navigation shows (see
+    // Device::SetNavigationDepth), once for each change: a screen may say so
+    // every frame.
+    void SetNavigationStep(int depth, const std::string& screen);
     bool QuitRequested() const { return quitRequested_; }
 
     // Fields the scenes left unset that a component needs ("scene: object:
@@ -155,6 +159,9 @@ class World {
     float CanvasWidth() const;
     float CanvasHeight() const;
     float CanvasScale() const; // window pixels per canvas unit
+    // The device's safe area in canvas units: what a notch, rounded corners
+    // or a home bar cover at each edge. UI laid out on the screen keeps inside.
+    SafeInsets CanvasSafeArea() const;
     // The object a pointer press would reach at a canvas point, if any.
     GameObject* PointerTargetAt(float x, float y);
     // Routes a press and release at a canvas point, as a tap would.
@@ -241,6 +248,8 @@ class World {
     std::vector<std::function<void()>> endOfFrameWork_;
     std::vector<std::string> wiringProblems_;
     bool quitRequested_ = false;
+    int navigationDepth_ = -1;
+    std::string navigationScreen_;
     bool inFrame_ = false;
     bool building_ = false; // a scene or a copy is being put together
 

@@ -4,7 +4,9 @@
 // manager and starts a chooser from the current activity
 // (android/AndroidShareBridge.cpp, built into Android builds only); the desktop
 // bridge reports no packages, so the game says the messaging app is missing.
+// A browser without a share sheet copies to the clipboard instead.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,13 @@ class ShareBridge {
     virtual void StartChooser(const ShareIntent& intent) = 0;
     // True on an Android device; the intent is only sent there.
     virtual bool OnDevice() const = 0;
+
+    // The clipboard, where the platform has one to offer in place of the
+    // share intent. Copy starts a copy; CopyResult says how it went: nothing
+    // while the platform has not answered yet, then whether the text is there.
+    virtual bool CanCopy() const { return false; }
+    virtual void Copy(const std::string& /*text*/) {}
+    virtual std::optional<bool> CopyResult() { return false; }
 };
 
 // The bridge of this build: the Android one in an Android build, else the

@@ -6,7 +6,8 @@
 //
 // Enabling and disabling go through SetEnabled, so that a player switched on
 // can start by itself when `playOnEnable` is set. A clip that cannot be
-// opened leaves the player empty: frame count 0, nothing to draw, silent.
+// opened leaves the player empty: frame count 0, nothing to draw, silent;
+// Failed() says so, for the screen to tell the player.
 #include "platform/engine/Component.h"
 #include "platform/engine/Device.h"
 
@@ -43,6 +44,9 @@ class VideoPlayer : public Behaviour<VideoPlayer> {
     // Seeks to `frame` (clamped to the clip); playing or paused stays so.
     void SetFrame(long frame);
     bool IsPrepared() const { return clip_ != nullptr; }
+    // The clip cannot be shown here: it did not open, or its decoder gave up
+    // on it. Nothing will be drawn.
+    bool Failed() const { return (triedOpen_ && !clip_) || (clip_ && clip_->Failed()); }
 
     // The picture of the current frame, for the renderer.
     const std::vector<unsigned char>& Pixels() const { return pixels_; }

@@ -149,7 +149,8 @@ if [[ "$run" == invite ]]; then
         [[ -s "$T/code" ]] && break
         sleep 0.1
     done
-    code=$(cat "$T/code" 2>/dev/null || true)
+    # The screen groups the code for reading out ("12 3456 7890").
+    code=$(tr -d ' ' < "$T/code" 2>/dev/null || true)
     invited=(--room "http://127.0.0.1:$port/?room=$code")
 fi
 # With the built-in server, player 1's game must be serving before player 2 looks.

@@ -132,4 +132,48 @@ TEST_F(UiFixture, CanvasScalesWithTheWindow) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A notch and a home bar: what is placed on the screen keeps inside the safe
+// area, at every edge; a screen-filling backdrop reaches the edges, and what
+// it holds is placed in the safe area again; a box placed in another box is
+// where its parent puts it.
+TEST_F(UiFixture, ThePlacedKeepInsideTheSafeAreaAndBackdropsReachTheEdges) {
+    device.safeArea = {88, 20, 68, 40}; // window pixels; the canvas is 1:1 here
+    auto& topLeft = world.CreateObject("TopLeft");
+    topLeft.AddComponent<UiRect>().Place(0, 0, 50, 50, 64, 64);
+    auto& bottomRight = world.CreateObject("BottomRight");
+    bottomRight.AddComponent<UiRect>().Place(1, 1, -50, -50, 64, 64);
+    auto& middle = world.CreateObject("Middle");
+    middle.AddComponent<UiRect>().Place(0.5f, 0.5f, 0, 0, 100, 100);
+    auto& backdrop = world.CreateObject("Backdrop");
+    backdrop.AddComponent<UiRect>().Fill();
+    auto& held = world.CreateObject("Held", &backdrop);
+    held.AddComponent<UiRect>().Place(0.5f, 1, 0, -45, 180, 90);
+    auto& inner = world.CreateObject("Inner", &middle);
+    inner.AddComponent<UiRect>().Place(0, 0, 10, 10, 20, 20);
+
+    const Rect tl = topLeft.GetComponent<UiRect>()->ScreenRect();
+    EXPECT_FLOAT_EQ(tl.x, 40 + 50 - 32);
+    EXPECT_FLOAT_EQ(tl.y, 88 + 50 - 32);
+    const Rect br = bottomRight.GetComponent<UiRect>()->ScreenRect();
+    EXPECT_FLOAT_EQ(br.x + br.w, 540 - 20 - 50 + 32);
+    EXPECT_FLOAT_EQ(br.y + br.h, 960 - 68 - 50 + 32);
+    const Rect mid = middle.GetComponent<UiRect>()->ScreenRect();
+    EXPECT_FLOAT_EQ(mid.CenterX(), 40 + (540 - 60) / 2.0f);
+    EXPECT_FLOAT_EQ(mid.CenterY(), 88 + (960 - 156) / 2.0f);
+    const Rect back = backdrop.GetComponent<UiRect>()->ScreenRect();
+    EXPECT_FLOAT_EQ(back.x, 0);
+    EXPECT_FLOAT_EQ(back.y, 0);
+    EXPECT_FLOAT_EQ(back.w, 540);
+    EXPECT_FLOAT_EQ(back.h, 960);
+    const Rect h = held.GetComponent<UiRect>()->ScreenRect();
+    EXPECT_FLOAT_EQ(h.y + h.h, 960 - 68);
+    const Rect in = inner.GetComponent<UiRect>()->ScreenRect();
+    EXPECT_FLOAT_EQ(in.x, mid.x);
+    EXPECT_FLOAT_EQ(in.y, mid.y);
+
+    // Without insets nothing moves.
+    device.safeArea = {};
+    EXPECT_FLOAT_EQ(topLeft.GetComponent<UiRect>()->ScreenRect().y, 50 - 32);
+}
+
 } // namespace

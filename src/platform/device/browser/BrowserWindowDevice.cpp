@@ -1,23 +1,33 @@
 // The browser's window device: the SDL window device on emscripten's SDL (a
 // WebGL 2 canvas that fills the page; touch, mouse and keys), plus what the
-// page's device bridge (device-bridge.js) gathers:
-//   - device motion (DeviceMotionEvent, asked for on the first tap where the
+// page's device bridge (device-bridge.js) gathers and does:
+//   - device motion (DeviceMotionEvent, asked for inside a tap where the
 //     browser wants a permission) as the acceleration signal; without it the
 //     window's own signal stays (taps throw, the S key and a mouse shake jolt);
-//   - the browser's back navigation as the back key (Escape comes as a key);
-//   - orientation from the viewport; a requested one is asked of the screen
-//     (screen.orientation.lock), which only some browsers grant;
-//   - the phone's keyboard, summoned for text fields;
+//   - the back navigation: the browser's history follows the game's screens
+//     (SetNavigationDepth); its back is the back key, its forward a request
+//     to open a screen again; Escape comes as a key. Nothing quits: a tab has
+//     no quit, so the game's back key does what the screens' back controls do;
+//   - the phone's keyboard for text fields, its text and Backspaces taken
+//     from the hidden input's edits (soft keyboards send no key presses);
+//   - orientation from the viewport; a requested one is asked of the screen,
+//     which only some browsers grant (so it is not promised to the game);
+//   - the safe-area insets, the wake lock, vibration, the focus as the page's
+//     visibility, and a reload for a newer build;
 //   - what a screen reader needs (access-bridge.js): the announcements in a
 //     live region, the screen's controls as named buttons (pressing one
 //     presses the control), and the system's "reduce motion" setting;
 //   - the 3D scene's resolution scale, published for the benchmark.
-// Not here: audio (SDL2_mixer on Web Audio; the bridge resumes it on the
-// first gesture, as browsers require) and frame pacing (the browser's).
+// Not here: audio (SDL2_mixer on Web Audio; the bridge resumes it on a
+// gesture and suspends it while the page is hidden) and frame pacing (the
+// browser's).
 #include "platform/device/SdlDevice.h"
 #include "platform/device/WindowDevice.h"
 
 #include <emscripten.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace velkoda {
 
@@ -47,6 +57,51 @@ EM_JS(void, velkoda_device_scene_scale, (float scale), {
 EM_JS(void, velkoda_device_lock_orientation, (int portrait), {
     if (Module.velkodaDevice) Module.velkodaDevice.lockOrientation(!!portrait);
 });
+EM_JS(void, velkoda_device_navigate, (int depth, const char* screen), {
+    if (Module.velkodaDevice) Module.velkodaDevice.navigate(depth, UTF8ToString(screen));
+});
+// What the page has for the game, taken once: 0 the screen a forward
+// navigation asks for, 1 the phone keyboard's text. Null when nothing; the
+// caller frees it.
+EM_JS(char*, velkoda_device_take, (int what), {
+    var dev = Module.velkodaDevice;
+    var t = !dev ? "" : what == 0 ? dev.takeForward() : dev.takeText();
+    if (!t) return 0;
+    var size = lengthBytesUTF8(t) + 1;
+    var out = _malloc(size);
+    stringToUTF8(t, out, size);
+    return out;
+});
+EM_JS(int, velkoda_device_take_backspaces, (), {
+    return Module.velkodaDevice ? Module.velkodaDevice.takeBackspaces() : 0;
+});
+EM_JS(void, velkoda_device_frame_done, (), {
+    if (Module.velkodaDevice) Module.velkodaDevice.frameDone();
+});
+EM_JS(int, velkoda_device_visible, (), {
+    return !Module.velkodaDevice || Module.velkodaDevice.visible ? 1 : 0;
+});
+EM_JS(void, velkoda_device_keep_screen_on, (int on), {
+    if (Module.velkodaDevice) Module.velkodaDevice.keepScreenOn(!!on);
+});
+EM_JS(void, velkoda_device_vibrate, (int ms), {
+    if (Module.velkodaDevice) Module.velkodaDevice.vibrate(ms);
+});
+// top, right, bottom, left in CSS pixels
+EM_JS(void, velkoda_device_insets, (float* out), {
+    var i = Module.velkodaDevice ? Module.velkodaDevice.insets : [ 0, 0, 0, 0 ];
+    for (var k = 0; k < 4; k++)
+        HEAPF32[(out >> 2) + k] = i[k];
+});
+EM_JS(void, velkoda_device_reload, (), {
+    if (Module.velkodaDevice) Module.velkodaDevice.reload();
+});
+
+std::string TakeJsText(char* text) {
+    std::string s = text ? text : "";
+    std::free(text);
+    return s;
+}
 EM_JS(void, velkoda_access_announce, (const char* text), {
     if (Module.velkodaAccess) Module.velkodaAccess.announce(UTF8ToString(text));
 });
@@ -83,6 +138,19 @@ class BrowserDevice final : public Device {
         window_->PollEvents(out);
         for (int n = velkoda_device_take_back_presses(); n > 0; --n)
             out.keysDown.push_back(Key::Back);
+        // The phone's keyboard: its text, then the Backspaces that followed
+        // it (the world hands text before keys); later edits wait a frame.
+        out.text += TakeJsText(velkoda_device_take(1));
+        for (int n = velkoda_device_take_backspaces(); n > 0; --n)
+            out.keysDown.push_back(Key::Backspace);
+        // The focus is the page being seen: a window's focus comes and goes
+        // with the browser's own panels, and is never reported at start.
+        out.focus.reset();
+        const bool visible = velkoda_device_visible() != 0;
+        if (visible != visible_) {
+            visible_ = visible;
+            out.focus = visible;
+        }
         double pressed[16];
         const int n = velkoda_access_take_pressed(pressed, 16);
         for (int i = 0; i < n; ++i)
@@ -111,6 +179,7 @@ class BrowserDevice final : public Device {
     int ScreenHeight() const override { return window_->ScreenHeight(); }
     void Render(World& world) override {
         window_->Render(world);
+        velkoda_device_frame_done();
         if (const float scale = window_->SceneScaleNow(); scale != publishedScale_) {
             publishedScale_ = scale;
             velkoda_device_scene_scale(scale);
@@ -138,7 +207,25 @@ class BrowserDevice final : public Device {
     bool PrefersReducedMotion() const override { return reducedMotion_; }
     bool HasMotionSignal() const override { return motionSignal_; }
 
+    bool CanQuit() const override { return false; }
+    bool HonoursOrientation() const override { return false; }
+    void SetNavigationDepth(int depth, const std::string& screen) override {
+        velkoda_device_navigate(depth, screen.c_str());
+    }
+    std::string TakeForwardRequest() override { return TakeJsText(velkoda_device_take(0)); }
+    void KeepScreenOn(bool on) override { velkoda_device_keep_screen_on(on ? 1 : 0); }
+    void Vibrate(int milliseconds) override { velkoda_device_vibrate(milliseconds); }
+    SafeInsets SafeArea() const override {
+        float px[4];
+        velkoda_device_insets(px);
+        // The window's pixels are CSS pixels, as SDL sizes the window.
+        return {px[0], px[1], px[2], px[3]};
+    }
+    bool UpdatesByReload() const override { return true; }
+    void Reload() override { velkoda_device_reload(); }
+
   private:
+    bool visible_ = false; // reported as the first focus
     std::unique_ptr<gfx::SdlDevice> window_;
     bool reducedMotion_ = false;
     bool motionSignal_ = false;

@@ -66,6 +66,10 @@ Module.velkodaAccess = (function () {
       buttons.push(b);
     }
     var focused = null;
+    // The controls' places are the canvas's; on a computer the canvas is a
+    // column in the middle of the window.
+    var canvas = document.getElementById('canvas');
+    var at = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 };
     next.forEach(function (c, i) {
       var b = buttons[i];
       b.dataset.id = String(c.id);
@@ -77,8 +81,8 @@ Module.velkodaAccess = (function () {
       b.setAttribute('aria-label', name);
       if (c.role === 'switch') b.setAttribute('aria-pressed', c.on ? 'true' : 'false');
       else b.removeAttribute('aria-pressed');
-      b.style.left = c.x + 'px';
-      b.style.top = c.y + 'px';
+      b.style.left = at.left + c.x + 'px';
+      b.style.top = at.top + c.y + 'px';
       b.style.width = c.w + 'px';
       b.style.height = c.h + 'px';
       if (c.focused) focused = b;

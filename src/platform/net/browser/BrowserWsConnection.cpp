@@ -10,6 +10,13 @@
 // The browser calls back from its event loop; every event is posted into the
 // NetService's I/O context, so the handlers run inside Poll() as the
 // desktop's run on the I/O thread.
+//
+// A page the phone freezes (a tab long in the background) or puts away
+// (leaving it for the back-forward cache) can answer nothing, yet the
+// browser would keep its sockets open and answer the server's pings itself,
+// so the room's other phone would wait for ever. Such a page closes its
+// connections at once: the server runs their on-disconnect writes (the room
+// is closed for the other phone), and a page that comes back connects anew.
 #include "platform/net/WsConnection.h"
 
 #include "platform/net/detail/NetServiceImpl.h"
@@ -17,15 +24,33 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <emscripten/emscripten.h>
 #include <emscripten/websocket.h>
 
 #include <deque>
+#include <unordered_set>
 
 namespace velkoda::net {
 
 namespace {
 
 namespace asio = boost::asio;
+
+class BrowserWs;
+std::unordered_set<BrowserWs*>& LiveSockets() {
+    static std::unordered_set<BrowserWs*> live;
+    return live;
+}
+
+// clang-format off
+EM_JS(void, velkoda_net_watch_page_life, (), {
+    if (Module.velkodaWatchingPageLife || typeof document == "undefined") return;
+    Module.velkodaWatchingPageLife = true;
+    var away = function() { Module._velkoda_net_page_away(); };
+    document.addEventListener("freeze", away);
+    window.addEventListener("pagehide", away);
+});
+// clang-format on
 
 class BrowserWs final : public WsConnection, public std::enable_shared_from_this<BrowserWs> {
   public:
@@ -56,6 +81,8 @@ class BrowserWs final : public WsConnection, public std::enable_shared_from_this
         // The browser's callbacks hold this raw pointer: the connection keeps
         // itself alive until the socket has ended.
         self_ = shared_from_this();
+        LiveSockets().insert(this);
+        velkoda_net_watch_page_life();
         emscripten_websocket_set_onopen_callback(socket_, this, &BrowserWs::OnOpen);
         emscripten_websocket_set_onmessage_callback(socket_, this, &BrowserWs::OnMessage);
         emscripten_websocket_set_onerror_callback(socket_, this, &BrowserWs::OnError);
@@ -86,6 +113,16 @@ class BrowserWs final : public WsConnection, public std::enable_shared_from_this
     }
 
     bool IsOpen() const override { return open_ && !closing_ && !finished_; }
+
+    // The page is frozen or put away: the close goes out now, before the
+    // page stops; the client hears of it in the next poll.
+    void PageAway() {
+        if (finished_) return;
+        if (socket_ > 0 && !closing_)
+            emscripten_websocket_close(socket_, 4001, "the page was put away"); // 4000-4999: the page's own
+        closing_ = true;
+        asio::post(ioc_, [s = shared_from_this()] { s->Finish("the page was put away"); });
+    }
 
   private:
     static EM_BOOL OnOpen(int, const EmscriptenWebSocketOpenEvent*, void* user) {
@@ -155,6 +192,7 @@ class BrowserWs final : public WsConnection, public std::enable_shared_from_this
     void Finish(const std::string& reason) {
         if (finished_) return;
         finished_ = true;
+        LiveSockets().erase(this);
         open_ = false;
         connectTimer_.cancel();
         idleTimer_.cancel();
@@ -181,6 +219,12 @@ class BrowserWs final : public WsConnection, public std::enable_shared_from_this
 };
 
 } // namespace
+
+// From the page, on its "freeze" and "pagehide" events.
+extern "C" EMSCRIPTEN_KEEPALIVE void velkoda_net_page_away() {
+    for (BrowserWs* socket : LiveSockets())
+        socket->PageAway();
+}
 
 std::shared_ptr<WsConnection> WsConnection::Open(NetService& service, const WsUrl& url,
                                                  const WsOptions& options, WsHandlers handlers) {

@@ -1,10 +1,12 @@
 // The browser's video clip: the browser's own decoder (a <video> element of
 // the page's video bridge, video-bridge.js) instead of FFmpeg. The staged
-// build carries the clip re-encoded for browsers (WebM) with its frame
-// count, rate and size in the page's asset list, so they are known at once.
+// build carries the clip re-encoded for browsers (VP9 WebM and an H.264 MP4
+// twin, the bridge takes the one the browser plays) with its frame count,
+// rate and size in the page's asset list, so they are known at once.
 //
-// Implements: open by the game's asset path, frame count, rate, size, and a
-// frame's RGBA. The browser decodes at its own pace: a frame asked for is
+// Implements: open by the game's asset path, frame count, rate, size, a
+// frame's RGBA, and failure (no format the browser plays, a file it cannot
+// load or decode). The browser decodes at its own pace: a frame asked for is
 // the picture the element shows at that time (it plays along while frames
 // are asked for in order and seeks when the time jumps), so a frame may come
 // a little late, never wrong for long. Not implemented: exact seeking to
@@ -31,6 +33,9 @@ EM_JS(int, velkoda_video_frame, (int id, double seconds, unsigned char* out, int
     HEAPU8.set(px, out);
     return 1;
 });
+EM_JS(int, velkoda_video_failed, (int id), {
+    return Module.velkodaVideo.failed(id);
+});
 EM_JS(void, velkoda_video_close, (int id), {
     if (Module.velkodaVideo) Module.velkodaVideo.close(id);
 });
@@ -54,6 +59,7 @@ class BrowserVideoClip final : public VideoClip {
     double FrameRate() const override { return rate_; }
     int Width() const override { return width_; }
     int Height() const override { return height_; }
+    bool Failed() const override { return id_ >= 0 && velkoda_video_failed(id_) != 0; }
     bool Frame(long index, std::vector<unsigned char>& rgba) override {
         if (id_ < 0 || index < 0 || index >= frames_) return false;
         const int bytes = width_ * height_ * 4;

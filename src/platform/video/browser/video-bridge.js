@@ -1,8 +1,11 @@
 // The page side of the browser's video clip (BrowserVideoClip.cpp): one muted
 // <video> element per clip, drawn into a canvas to hand the game its pixels.
 // The clips are listed in Module.velkodaClips (from the page's asset list):
-// the game's path below the assets ("video/tutorial.mp4") → the served file,
-// its frame count, rate and size.
+// the game's path below the assets ("video/tutorial.mp4") → its frame count,
+// rate and size, and the served files (VP9 WebM, H.264 MP4), of which the
+// first this browser says it can play is taken. A clip none of them suits, or
+// whose file the browser cannot load or decode, is marked failed, and the
+// game says so instead of showing a black screen.
 Module.velkodaVideo = (function () {
   var clips = [];
   var bridge = {};
@@ -17,16 +20,37 @@ Module.velkodaVideo = (function () {
     v.playsInline = true;
     v.setAttribute('playsinline', '');
     v.preload = 'auto';
-    v.src = info.url;
-    v.addEventListener('error', function () {
-      console.error('velkoda: the clip ' + info.url + ' cannot be played');
-    });
+    var sources = info.sources || [{ url: info.url, type: 'video/webm' }];
+    var chosen = sources.find(function (s) { return v.canPlayType(s.type) !== ''; });
     var canvas = document.createElement('canvas');
     canvas.width = info.width;
     canvas.height = info.height;
-    var clip = { v: v, info: info, ctx: canvas.getContext('2d', { willReadFrequently: true }), asked: 0, drawn: -1 };
+    var clip = { v: v, info: info, ctx: canvas.getContext('2d', { willReadFrequently: true }), asked: 0, drawn: -1,
+      failed: !chosen, url: chosen ? chosen.url : '' };
+    if (chosen) {
+      v.addEventListener('error', function () {
+        clip.failed = true;
+        console.error('velkoda: the clip ' + chosen.url + ' cannot be played (' +
+          (v.error ? v.error.code + ' ' + (v.error.message || '') : 'no detail') + ')');
+      });
+      v.src = chosen.url;
+    } else {
+      console.error('velkoda: this browser plays none of the clip\'s formats: ' +
+        sources.map(function (s) { return s.type; }).join(', '));
+    }
     clips.push(clip);
     return clips.length - 1;
+  };
+
+  bridge.failed = function (id) {
+    return clips[id] && clips[id].failed ? 1 : 0;
+  };
+
+  // What the tests look at: which file plays, and whether it failed.
+  bridge.state = function () {
+    return clips.filter(Boolean).map(function (c) {
+      return { url: c.url, failed: c.failed, readyState: c.v.readyState, time: c.v.currentTime };
+    });
   };
 
   bridge.info = function (id, what) {
@@ -36,7 +60,7 @@ Module.velkodaVideo = (function () {
 
   bridge.frame = function (id, seconds) {
     var c = clips[id];
-    if (!c) return null;
+    if (!c || c.failed) return null;
     var v = c.v;
     c.asked = performance.now();
     var behind = seconds - v.currentTime;

@@ -33,6 +33,8 @@ std::string QueryKey(const nlohmann::json& body) {
 constexpr std::size_t kMaxQueuedRequests = 1000;
 
 thread_local bool tDeferring = false;
+// This thread is working the queue off (a job may queue another).
+thread_local bool tDraining = false;
 thread_local std::vector<std::function<void()>> tWakes;
 
 } // namespace
@@ -109,7 +111,16 @@ void Database::AttachNow(ClientId id, std::shared_ptr<ClientSink> sink, const st
 
 void Database::Submit(Job job) {
     {
-        std::lock_guard lock(queueMutex_);
+        std::unique_lock lock(queueMutex_);
+        // A full queue holds its I/O thread back (as the lock did when each
+        // thread worked its own messages off): whoever queued the messages in
+        // it has made sure they are worked off. The thread working the queue
+        // off never waits for it.
+        const std::size_t budget = options_.queueBudgetBytes;
+        if (job.bytes > 0 && !tDraining)
+            queueTaken_.wait(lock, [&] { return queuedBytes_ == 0 || queuedBytes_ + job.bytes <= budget; });
+        queuedBytes_ += job.bytes;
+        queuePeakBytes_ = std::max(queuePeakBytes_, queuedBytes_);
         queue_.push_back(std::move(job));
     }
     Drain();
@@ -139,10 +150,15 @@ void Database::RunBatchAndLetGo() {
         {
             std::lock_guard queue(queueMutex_);
             batch_.swap(queue_);
+            queuedBytes_ = 0;
         }
+        queueTaken_.notify_all();
+        const bool outer = tDraining;
+        tDraining = true;
         for (auto& job : batch_)
             Run(job);
         batch_.clear();
+        tDraining = outer;
     }
     draining_ = false;
 }
@@ -209,7 +225,7 @@ bool Database::Receive(ClientId id, std::string_view message) {
     auto d = msg->find("d");
     if (t == msg->end() || !t->is_string() || d == msg->end() || !d->is_object()) return false;
     if (*t != "c" && *t != "d") return false;
-    Submit({Job::Kind::Message, id, nullptr, {}, std::move(*msg)});
+    Submit({Job::Kind::Message, id, nullptr, {}, std::move(*msg), message.size()});
     return true;
 }
 
@@ -644,6 +660,8 @@ Stats Database::GetStats() const {
     s.writesTotal = metrics_.WritesTotal();
     s.writesPerSecond = metrics_.WritesPerSecond(Now());
     s.droppedSlowClients = dropped_;
+    std::lock_guard queue(queueMutex_);
+    s.queuePeakBytes = queuePeakBytes_;
     return s;
 }
 

@@ -97,6 +97,12 @@ struct DatabaseOptions {
     // Told of a request that failed inside the database (a bug: its
     // connection is ended, the server goes on); stderr when empty.
     std::function<void(const std::string&)> logError;
+    // What the connections' messages waiting for the database may hold, in
+    // bytes as they came: an I/O thread whose message would take the queue
+    // past it waits until the queue has been taken (one message larger than
+    // this waits for an empty queue). Without it a flood would outrun the
+    // thread that works the queue off and grow it without end.
+    std::size_t queueBudgetBytes = std::size_t{4} << 20;
 };
 
 class Database : private TreeEvents {
@@ -165,6 +171,7 @@ class Database : private TreeEvents {
         std::shared_ptr<ClientSink> sink; // Attach
         std::string host;                 // Attach
         nlohmann::json message;           // Message
+        std::size_t bytes = 0;            // Message: its size as it came
     };
     void Submit(Job job);
     // Works one batch of the queue off, unless another thread does.
@@ -231,10 +238,13 @@ class Database : private TreeEvents {
     // on-disconnect writes still running: gone for everyone else.
     std::map<ClientId, std::unique_ptr<Client>> ending_;
     std::atomic<ClientId> nextId_{1};
-    std::mutex queueMutex_; // guards queue_ alone, never held with mutex_ waited for
+    mutable std::mutex queueMutex_; // guards queue_ alone, never held with mutex_ waited for
     std::vector<Job> queue_;
-    std::vector<Job> batch_;            // the batch being worked off; with mutex_ held
-    std::atomic<bool> draining_{false}; // a thread works the queue off
+    std::size_t queuedBytes_ = 0;        // of the messages in queue_; with queueMutex_
+    std::size_t queuePeakBytes_ = 0;     // the most queuedBytes_ has been; with queueMutex_
+    std::condition_variable queueTaken_; // queue_ was taken into a batch
+    std::vector<Job> batch_;             // the batch being worked off; with mutex_ held
+    std::atomic<bool> draining_{false};  // a thread works the queue off
     std::mutex helperMutex_;
     std::condition_variable helperWake_;
     bool helperWanted_ = false; // set until the helper found the queue empty

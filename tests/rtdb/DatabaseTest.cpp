@@ -306,6 +306,36 @@ TEST_P(DatabaseTest, ManyThreadsAtOnceKeepEachConnectionsAndEachRoomsOrder) {
         EXPECT_EQ(seen[2 * i], seen[2 * i + 1]) << "room " << i << ": its members saw different orders";
 }
 
+// A flood of messages from many threads at once waits for the queue to be
+// taken instead of growing it past its budget, and every request is still
+// answered.
+TEST_P(DatabaseTest, AFloodWaitsForTheQueueInsteadOfGrowingIt) {
+    constexpr std::size_t kBudget = 512;
+    store::MemoryStore ownStore;
+    DatabaseOptions options{false, [this] { return nowMs.load(); }};
+    options.queueBudgetBytes = kBudget;
+    Database small{test::MakeTree(GetParam(), ownStore), auth, options};
+    small.Open();
+    constexpr int kClients = 12;
+    constexpr int kRequests = 150;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(std::make_unique<TestClient>(small));
+    std::vector<std::int64_t> last(kClients);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kClients; ++k)
+        threads.emplace_back([&, k] {
+            for (int n = 0; n < kRequests; ++n) // refused sign-ins: handled at once, never queued per client
+                last[k] = clients[k]->Start("auth", {{"cred", "not a token " + std::to_string(n)}});
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int k = 0; k < kClients; ++k)
+        EXPECT_EQ(clients[k]->AnswerTo(last[k])["s"], "invalid_token") << "client " << k;
+    EXPECT_LE(small.GetStats().queuePeakBytes, kBudget);
+    EXPECT_GT(small.GetStats().queuePeakBytes, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, DatabaseTest,
                          ::testing::Values(test::StoreKind::Local, test::StoreKind::Redis), test::StoreName);
 

@@ -16,6 +16,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -106,7 +108,12 @@ struct HttpService::Impl {
     // it outlives the sessions waiting for it.
     asio::thread_pool workers;
     std::atomic<std::size_t> waiting{0}; // requests given to the workers and not yet answered
-    asio::io_context ioc;
+    // One I/O context per thread, each connection kept on one of them: a
+    // connection's reads, writes and timers never wake another thread, and
+    // the threads share no scheduler queue. The first also accepts.
+    std::vector<std::unique_ptr<asio::io_context>> iocs;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::size_t nextContext = 0; // the one the next connection goes to (accept loop only)
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
     bool started = false;
@@ -118,7 +125,14 @@ struct HttpService::Impl {
 
     Impl(const Router& r, HttpLimits l, TlsFiles t)
         : router(r), limits(l), tlsFiles(std::move(t)), threadCount(ThreadsFor(l.threads)),
-          workers(std::max(l.waitThreads, 1u)), ioc(static_cast<int>(threadCount)) {}
+          workers(std::max(l.waitThreads, 1u)) {
+        for (unsigned i = 0; i < threadCount; ++i)
+            iocs.push_back(std::make_unique<asio::io_context>(1));
+    }
+
+    asio::io_context& Accepting() { return *iocs.front(); }
+    // Connections go to the contexts in turn.
+    asio::io_context& NextContext() { return *iocs[nextContext++ % iocs.size()]; }
 
     asio::awaitable<HttpResponse> Answer(HttpRequest request);
 
@@ -337,14 +351,14 @@ asio::awaitable<void> HttpService::Impl::Accept() {
     std::uint64_t evictedSeen = 0;
     for (;;) {
         beast::error_code ec;
-        tcp::socket socket = co_await acceptor->async_accept(asio::make_strand(ioc),
+        tcp::socket socket = co_await acceptor->async_accept(asio::make_strand(NextContext()),
                                                              asio::redirect_error(asio::use_awaitable, ec));
         if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
         if (ec) {
             // Out of file descriptors (or another passing failure): wait a
             // little instead of spinning on the listening socket.
             Log(LogLevel::Warning, "accept failed: " + ec.message());
-            asio::steady_timer pause(ioc, std::chrono::milliseconds(100));
+            asio::steady_timer pause(Accepting(), std::chrono::milliseconds(100));
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
         }
@@ -422,7 +436,7 @@ std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
                                      " does not match the certificate");
     }
 
-    auto& acceptor = impl_->acceptor.emplace(impl_->ioc);
+    auto& acceptor = impl_->acceptor.emplace(impl_->Accepting());
     acceptor.open(endpoint.protocol(), ec);
     if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
@@ -438,9 +452,11 @@ std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
     if (impl_->limits.maxConnections) cap = std::min(cap, impl_->limits.maxConnections);
     impl_->slots = std::make_shared<ConnectionSlots>(cap, std::max<std::size_t>(impl_->limits.maxPerPeer, 1));
 
-    asio::co_spawn(impl_->ioc, impl_->Accept(), asio::detached);
-    for (unsigned i = 0; i < impl_->threadCount; ++i)
-        impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+    asio::co_spawn(impl_->Accepting(), impl_->Accept(), asio::detached);
+    for (auto& ioc : impl_->iocs) {
+        impl_->keepRunning.push_back(asio::make_work_guard(*ioc)); // idle until a connection comes
+        impl_->threads.emplace_back([&ioc = *ioc] { ioc.run(); });
+    }
     impl_->started = true;
     return bound;
 }
@@ -448,7 +464,7 @@ std::uint16_t HttpService::Start(const std::string& host, std::uint16_t port) {
 void HttpService::Stop() {
     if (!impl_ || !impl_->started) return;
     impl_->started = false;
-    asio::post(impl_->ioc, [this] {
+    asio::post(impl_->Accepting(), [this] {
         beast::error_code ec;
         if (impl_->acceptor) impl_->acceptor->close(ec);
     });
@@ -457,7 +473,9 @@ void HttpService::Stop() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (impl_->httpSessions.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    impl_->ioc.stop();
+    impl_->keepRunning.clear();
+    for (auto& ioc : impl_->iocs)
+        ioc->stop();
     for (auto& t : impl_->threads)
         if (t.joinable()) t.join();
     impl_->threads.clear();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <iostream>
 
 namespace velkoda::rtdb {
 namespace {
@@ -32,6 +33,8 @@ std::string QueryKey(const nlohmann::json& body) {
 constexpr std::size_t kMaxQueuedRequests = 1000;
 
 thread_local bool tDeferring = false;
+// This thread is working the queue off (a job may queue another).
+thread_local bool tDraining = false;
 thread_local std::vector<std::function<void()>> tWakes;
 
 } // namespace
@@ -63,6 +66,12 @@ Database::Database(std::unique_ptr<TreeStore> tree, const auth::AuthService& aut
 
 Database::~Database() {
     {
+        std::lock_guard lock(helperMutex_);
+        helperStopping_ = true;
+    }
+    helperWake_.notify_all();
+    if (helper_.joinable()) helper_.join();
+    {
         std::lock_guard lock(mutex_);
         closed_ = true; // a store thread's last job finds nothing to do
     }
@@ -87,14 +96,115 @@ std::int64_t Database::Now() const {
 }
 
 ClientId Database::Attach(std::shared_ptr<ClientSink> sink, std::string_view host) {
-    std::lock_guard lock(mutex_);
+    const ClientId id = nextId_++;
+    Submit({Job::Kind::Attach, id, std::move(sink), std::string(host), {}});
+    return id;
+}
+
+void Database::AttachNow(ClientId id, std::shared_ptr<ClientSink> sink, const std::string& host) {
     auto client = std::make_unique<Client>();
-    client->id = nextId_++;
+    client->id = id;
     client->sink = std::move(sink);
-    ClientId id = client->id;
     client->sink->Deliver(wire::Handshake(Now(), host, "velkoda-" + std::to_string(id)));
     clients_.emplace(id, std::move(client));
-    return id;
+}
+
+void Database::Submit(Job job) {
+    {
+        std::unique_lock lock(queueMutex_);
+        // A full queue holds its I/O thread back (as the lock did when each
+        // thread worked its own messages off): whoever queued the messages in
+        // it has made sure they are worked off. The thread working the queue
+        // off never waits for it.
+        const std::size_t budget = options_.queueBudgetBytes;
+        if (job.bytes > 0 && !tDraining)
+            queueTaken_.wait(lock, [&] { return queuedBytes_ == 0 || queuedBytes_ + job.bytes <= budget; });
+        queuedBytes_ += job.bytes;
+        queuePeakBytes_ = std::max(queuePeakBytes_, queuedBytes_);
+        queue_.push_back(std::move(job));
+    }
+    Drain();
+}
+
+void Database::Drain() {
+    // One thread at a time works the queue, one batch per call: the thread
+    // that queued a job (an I/O thread, in the middle of its connection's
+    // read) does one batch and goes back to its sockets. What came meanwhile
+    // is left to the helper thread, which works until the queue is empty.
+    if (draining_.exchange(true)) return; // the one draining sees this job, or wakes the helper after it
+    RunBatchAndLetGo();
+    if (QueueEmpty()) return;
+    std::lock_guard lock(helperMutex_);
+    if (helperWanted_) return;
+    helperWanted_ = true;
+    if (!helper_.joinable()) helper_ = std::thread([this] { HelpDrain(); });
+    helperWake_.notify_one();
+}
+
+void Database::RunBatchAndLetGo() {
+    // The batch's wakes (its sessions' writes) run once another thread may
+    // take the next batch.
+    DeferredWakes wakes;
+    {
+        std::lock_guard lock(mutex_);
+        {
+            std::lock_guard queue(queueMutex_);
+            batch_.swap(queue_);
+            queuedBytes_ = 0;
+        }
+        queueTaken_.notify_all();
+        const bool outer = tDraining;
+        tDraining = true;
+        for (auto& job : batch_)
+            Run(job);
+        batch_.clear();
+        tDraining = outer;
+    }
+    draining_ = false;
+}
+
+bool Database::QueueEmpty() {
+    std::lock_guard queue(queueMutex_);
+    return queue_.empty();
+}
+
+void Database::HelpDrain() {
+    std::unique_lock lock(helperMutex_);
+    for (;;) {
+        helperWake_.wait(lock, [this] { return helperWanted_ || helperStopping_; });
+        if (helperStopping_) return;
+        lock.unlock();
+        while (!draining_.exchange(true)) {
+            RunBatchAndLetGo();
+            if (QueueEmpty()) break;
+        }
+        lock.lock();
+        // A thread draining now wakes this one again when it leaves work
+        // (it looks after letting go, under helperMutex_); work left with
+        // nobody draining is this thread's.
+        helperWanted_ = !draining_ && !QueueEmpty();
+    }
+}
+
+void Database::Run(Job& job) {
+    try {
+        switch (job.kind) {
+        case Job::Kind::Attach:
+            return AttachNow(job.id, std::move(job.sink), job.host);
+        case Job::Kind::Message:
+            return ReceiveNow(job.id, job.message);
+        case Job::Kind::Detach:
+            return DetachNow(job.id);
+        }
+    } catch (const std::exception& e) {
+        // A bug, not the client's right: end this connection, keep the server.
+        const std::string what = std::string("database request failed: ") + e.what();
+        if (options_.logError)
+            options_.logError(what);
+        else
+            std::cerr << what << "\n";
+        if (Client* c = Find(job.id); c && !c->ended) c->sink->Disconnect();
+    }
 }
 
 Database::Client* Database::Find(ClientId id) {
@@ -111,30 +221,30 @@ void Database::Reply(Client& c, std::int64_t r, std::string_view status, const n
 bool Database::Receive(ClientId id, std::string_view message) {
     auto msg = wire::Parse(message);
     if (!msg) return false;
-    DeferredWakes wakes; // closes after the lock is released
-    std::lock_guard lock(mutex_);
-    auto it = clients_.find(id);
-    if (it == clients_.end()) return false;
-    Client& c = *it->second;
-    if (c.sink->Closing()) return true;
     auto t = msg->find("t");
     auto d = msg->find("d");
     if (t == msg->end() || !t->is_string() || d == msg->end() || !d->is_object()) return false;
-    if (*t == "c") {
+    if (*t != "c" && *t != "d") return false;
+    Submit({Job::Kind::Message, id, nullptr, {}, std::move(*msg), message.size()});
+    return true;
+}
+
+void Database::ReceiveNow(ClientId id, nlohmann::json& message) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    Client& c = *it->second;
+    if (c.sink->Closing()) return;
+    nlohmann::json& d = message["d"];
+    if (message["t"] == "c") {
         // Only the ping needs an answer; the long-poll upgrade commands never
         // come over a plain WebSocket and unknown commands are ignored.
-        if (StringAt(*d, "t") == "p") c.sink->Deliver(wire::Pong());
-        return true;
+        if (StringAt(d, "t") == "p") c.sink->Deliver(wire::Pong());
+        return;
     }
-    if (*t != "d") return false;
-    if (!c.busy && c.queued.empty()) {
-        Handle(c, *d);
-        return true;
-    }
-    if (c.queued.size() >= kMaxQueuedRequests) return false;
-    c.queued.push_back(std::move(*d));
+    if (!c.busy && c.queued.empty()) return Handle(c, d);
+    if (c.queued.size() >= kMaxQueuedRequests) return c.sink->Disconnect();
+    c.queued.push_back(std::move(d));
     Process(id);
-    return true;
 }
 
 void Database::Process(ClientId id) {
@@ -164,6 +274,7 @@ void Database::SetUser(Client& c, std::string uid) {
     c.who = {};
     c.who.uid = std::move(uid);
     if (!c.who.uid.empty()) ++signedInByUser_[c.who.uid];
+    if (!c.who.uid.empty() && !c.ended) c.sink->SignedIn();
 }
 
 void Database::CheckExpiry(Client& c) {
@@ -220,6 +331,7 @@ void Database::HandleAuth(Client& c, std::int64_t r, const nlohmann::json& body)
     const auto& token = cred->get_ref<const std::string&>();
     if (options_.testMode && token == "owner") {
         c.who.admin = true;
+        if (!c.ended) c.sink->SignedIn();
         Reply(c, r, "ok", {{"auth", nullptr}, {"expires", nullptr}});
         return;
     }
@@ -434,8 +546,10 @@ void Database::HandleOnDisconnect(Client& c, std::int64_t r, const std::string& 
 }
 
 void Database::Detach(ClientId id) {
-    DeferredWakes wakes; // closes after the lock is released
-    std::lock_guard lock(mutex_);
+    Submit({Job::Kind::Detach, id, nullptr, {}, {}});
+}
+
+void Database::DetachNow(ClientId id) {
     auto it = clients_.find(id);
     if (it == clients_.end()) return;
     std::unique_ptr<Client> c = std::move(it->second);
@@ -546,6 +660,8 @@ Stats Database::GetStats() const {
     s.writesTotal = metrics_.WritesTotal();
     s.writesPerSecond = metrics_.WritesPerSecond(Now());
     s.droppedSlowClients = dropped_;
+    std::lock_guard queue(queueMutex_);
+    s.queuePeakBytes = queuePeakBytes_;
     return s;
 }
 

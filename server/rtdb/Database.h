@@ -6,8 +6,12 @@
 // session hands in whole messages and gets whole messages back through its
 // sink.
 //
-// Every call takes one lock. A connection's messages are handled strictly in
-// order: a request the store answers later (a shared store waits for Redis)
+// Everything runs under one lock. What the connections send (attach, each
+// message, detach) goes into one queue, and whichever thread finds the queue
+// free works it off in batches while the others go back to their sockets: no
+// I/O thread sleeps on the lock, and a batch left behind is the helper
+// thread's. A connection's messages are handled strictly in the order they
+// came: a request the store answers later (a shared store waits for Redis)
 // holds the ones behind it until it is done, and the lock is never held
 // while anyone waits. A write is checked, applied and pushed to every
 // overlapping listener (the writer's own included) before it is
@@ -19,6 +23,8 @@
 
 #include "server/core/Counters.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -26,6 +32,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace velkoda::auth {
@@ -50,6 +57,9 @@ class ClientSink {
     // The connection is being closed (dropped, or over): what it still asks
     // is not answered, so a client that is dropped costs no more work.
     virtual bool Closing() const { return false; }
+    // The connection has signed in (with the database's lock held): the
+    // transport may stop treating it as a stranger. Must not block.
+    virtual void SignedIn() {}
     // Whether a message of about this many bytes could be queued now; when
     // not, the connection is dropped as a slow reader and false comes back,
     // so the message need not be made at all.
@@ -84,6 +94,15 @@ struct DatabaseOptions {
     // Milliseconds since the epoch; the system clock when empty.
     std::function<std::int64_t()> clock;
     Quotas quotas;
+    // Told of a request that failed inside the database (a bug: its
+    // connection is ended, the server goes on); stderr when empty.
+    std::function<void(const std::string&)> logError;
+    // What the connections' messages waiting for the database may hold, in
+    // bytes as they came: an I/O thread whose message would take the queue
+    // past it waits until the queue has been taken (one message larger than
+    // this waits for an empty queue). Without it a flood would outrun the
+    // thread that works the queue off and grow it without end.
+    std::size_t queueBudgetBytes = std::size_t{4} << 20;
 };
 
 class Database : private TreeEvents {
@@ -104,7 +123,10 @@ class Database : private TreeEvents {
     // Registers a connection and sends its handshake.
     ClientId Attach(std::shared_ptr<ClientSink> sink, std::string_view host);
     // One complete inbound message. False when it is not a protocol message
-    // at all: the caller should close the connection.
+    // at all: the caller should close the connection. It may be handled
+    // after this returns (on another thread): a connection whose request
+    // cannot be handled (too many waiting, or a fault) is ended through its
+    // sink's Disconnect.
     bool Receive(ClientId id, std::string_view message);
     // The connection has ended: its on-disconnect writes run (after any
     // request of it still in progress), then it is gone.
@@ -142,6 +164,28 @@ class Database : private TreeEvents {
 
   private:
     struct Client;
+    // What a connection sent, in the queue.
+    struct Job {
+        enum class Kind { Attach, Message, Detach } kind;
+        ClientId id = 0;
+        std::shared_ptr<ClientSink> sink; // Attach
+        std::string host;                 // Attach
+        nlohmann::json message;           // Message
+        std::size_t bytes = 0;            // Message: its size as it came
+    };
+    void Submit(Job job);
+    // Works one batch of the queue off, unless another thread does.
+    void Drain();
+    // Works the queue as it is now off under the lock, then lets another
+    // thread drain.
+    void RunBatchAndLetGo();
+    bool QueueEmpty();
+    void Run(Job& job);
+    // The helper thread: works the queue off whenever a batch left some.
+    void HelpDrain();
+    void AttachNow(ClientId id, std::shared_ptr<ClientSink> sink, const std::string& host);
+    void ReceiveNow(ClientId id, nlohmann::json& message);
+    void DetachNow(ClientId id);
 
     // TreeEvents
     void Changed(const Path& path, bool merge, const std::vector<Change>& changes) override;
@@ -193,7 +237,19 @@ class Database : private TreeEvents {
     // Connections that ended with a request still in progress, or with
     // on-disconnect writes still running: gone for everyone else.
     std::map<ClientId, std::unique_ptr<Client>> ending_;
-    ClientId nextId_ = 1;
+    std::atomic<ClientId> nextId_{1};
+    mutable std::mutex queueMutex_; // guards queue_ alone, never held with mutex_ waited for
+    std::vector<Job> queue_;
+    std::size_t queuedBytes_ = 0;        // of the messages in queue_; with queueMutex_
+    std::size_t queuePeakBytes_ = 0;     // the most queuedBytes_ has been; with queueMutex_
+    std::condition_variable queueTaken_; // queue_ was taken into a batch
+    std::vector<Job> batch_;             // the batch being worked off; with mutex_ held
+    std::atomic<bool> draining_{false};  // a thread works the queue off
+    std::mutex helperMutex_;
+    std::condition_variable helperWake_;
+    bool helperWanted_ = false; // set until the helper found the queue empty
+    bool helperStopping_ = false;
+    std::thread helper_; // started when first wanted
     std::uint64_t dropped_ = 0;
     bool closed_ = false;
     std::map<std::string, std::size_t> signedInByUser_; // connections signed in here, by uid

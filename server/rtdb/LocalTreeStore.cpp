@@ -100,7 +100,11 @@ std::string LocalTreeStore::ApplyRecord(nlohmann::json& record) {
         if (!why.empty()) return "data: " + why;
         changes.push_back({*base, std::move(*d)});
     }
+    ApplyChanges(uid, changes);
+    return "";
+}
 
+void LocalTreeStore::ApplyChanges(const std::string& uid, std::vector<Change>& changes) {
     auto& members = view_->members;
     bool sweep = false;
     std::set<std::string> codes;
@@ -124,7 +128,6 @@ std::string LocalTreeStore::ApplyRecord(nlohmann::json& record) {
     for (const auto& code : codes)
         if (!view_->tree.Has(Path({"RoomCode", code})) && members.Release(code))
             events_->SeatsChanged(code, {});
-    return "";
 }
 
 void LocalTreeStore::WaitForCompaction() {
@@ -210,15 +213,16 @@ WriteStatus LocalTreeStore::Prepare(const Identity& who, const Path& path, bool 
 WriteStatus LocalTreeStore::Commit(const Identity& who, const Path& path, bool merge,
                                    std::vector<Change> changes, std::uint64_t& ticket) {
     if (changes.empty()) return WriteStatus::Ok; // update({}) writes nothing
-    nlohmann::json record = WriteRecord(who, path, merge, changes);
-    // Journalled first; the acknowledgement waits for the flush (Write).
-    if (!store_.Write(record)) return WriteStatus::Unavailable;
+    // Journalled first; the acknowledgement waits for the flush (Write). The
+    // changes were checked when they were made: they are applied as they are.
+    if (store_.KeepsRecords() && !store_.Write(WriteRecord(who, path, merge, changes)))
+        return WriteStatus::Unavailable;
     if (store_.NeedsSync()) {
         std::lock_guard lock(flushMutex_);
         ticket = ++written_;
         flushWake_.notify_one(); // on-disconnect writes too, though nobody waits
     }
-    ApplyRecord(record);
+    ApplyChanges(who.uid, changes);
     events_->Changed(path, merge, changes);
     if (store_.WantsCompaction()) StartCompaction();
     return WriteStatus::Ok;

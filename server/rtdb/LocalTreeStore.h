@@ -51,6 +51,9 @@ class LocalTreeStore final : public TreeStore {
     // A stored record or snapshot state, checked before anything of it is
     // applied; returns "" or what is wrong with it.
     std::string ApplyRecord(nlohmann::json& record);
+    // Applies checked changes that uid made, keeping the rooms' members; the
+    // values are moved into the tree (the paths stay).
+    void ApplyChanges(const std::string& uid, std::vector<Change>& changes);
     std::string LoadSnapshot(nlohmann::json& state);
     // Hands the tree as it is now to a thread that writes it as the snapshot.
     void StartCompaction();

@@ -13,6 +13,7 @@ struct Stats {
     std::uint64_t writesTotal = 0;
     double writesPerSecond = 0;
     std::uint64_t droppedSlowClients = 0;
+    std::size_t queuePeakBytes = 0; // the most the messages waiting for the database held
 };
 
 class Metrics {

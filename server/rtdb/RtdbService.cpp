@@ -194,6 +194,7 @@ RtdbService::RtdbService(const RtdbOptions& options, const std::filesystem::path
     DatabaseOptions dbOptions;
     dbOptions.testMode = options_.testMode;
     dbOptions.quotas = options_.quotas;
+    dbOptions.logError = [](const std::string& what) { server::Log(server::LogLevel::Error, what); };
     db_ = shared.tree ? std::make_unique<Database>(std::move(shared.tree), *auth_, dbOptions)
                       : std::make_unique<Database>(*store_, *auth_, dbOptions);
     auth_->OnReuseRevoked([this](const std::string& uid) {

@@ -117,6 +117,21 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
         return false;
     }
 
+    // From the database, on any thread: its place and memory are no longer
+    // taken back, and it may send messages of the full size.
+    void SignedIn() override {
+        {
+            std::lock_guard lock(mutex_);
+            if (kept_ || accountClosed_) return;
+            memory_->SignedIn(holder_);
+            kept_ = true;
+        }
+        server::ConnectionSlots::Keep(slot_);
+        DeferredWakes::Run([self = shared_from_this()] {
+            asio::post(self->ws_.get_executor(), [self] { self->RaiseMessageLimit(); });
+        });
+    }
+
     bool Closing() const override {
         std::lock_guard lock(mutex_);
         return closing_;
@@ -187,18 +202,20 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
         case FrameAssembler::Result::Message:
             if (!Receive()) return Close(websocket::close_code::policy_error);
             assembler_.Drop();
-            if (!kept_ && db_.SignedIn(id_)) {
-                server::ConnectionSlots::Keep(slot_);
-                memory_->SignedIn(holder_);
-                kept_ = true;
-                ws_.read_message_max(limits_.maxMessageBytes + 64);
-            }
+            RaiseMessageLimit(); // when that message signed it in
             break;
         }
         // What is still held inbound is the message being joined.
         Release(inbound_ - assembler_.Buffered());
         inbound_ = assembler_.Buffered();
         ReadNext();
+    }
+
+    // On the strand, once signed in.
+    void RaiseMessageLimit() {
+        if (!kept_ || raised_) return;
+        raised_ = true;
+        ws_.read_message_max(limits_.maxMessageBytes + 64);
     }
 
     // A reader too slow for what it asks: dropped, its queue given back.
@@ -326,6 +343,7 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
     ClientId id_ = 0;
     bool attached_ = false;
     std::atomic<bool> kept_{false}; // signed in once: its place and memory are no longer taken back
+    bool raised_ = false;           // the message size limit is the signed-in one
     std::string frame_;             // the frame being read
     std::size_t inbound_ = 0;       // bytes charged for frame_ and the message being joined
     OpenCount open_;

@@ -41,6 +41,8 @@ class Store {
     virtual bool Sync() = 0;
     // False when Write alone is all there is (nothing on disk).
     virtual bool NeedsSync() const = 0;
+    // False when nothing is kept at all: the caller need not make records.
+    virtual bool KeepsRecords() const { return true; }
 
     // Compaction in two steps, so that the snapshot is written outside the
     // database's lock. BeginCompaction (under the lock) closes the records

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace velkoda::rtdb {
 namespace {
 
@@ -233,6 +238,102 @@ TEST_P(DatabaseTest, TokensAreCheckedAndUnsignedOnesNeedTestMode) {
     EXPECT_EQ(t.Status("p", Set("/RoomCode/1", 1)), "ok");
     EXPECT_EQ(owner.Status("gauth", {{"cred", "owner"}}), "ok");
     EXPECT_EQ(owner.Status("p", Set("/anything", 1)), "ok");
+}
+
+// Connections on many threads at once, each sending its writes without
+// waiting: every write is acknowledged in the order it was sent, after its
+// own push, and both members of a room see the room's writes in one order,
+// none missing.
+TEST_P(DatabaseTest, ManyThreadsAtOnceKeepEachConnectionsAndEachRoomsOrder) {
+    constexpr int kRooms = 6;
+    constexpr int kWrites = 120;
+    std::vector<std::unique_ptr<TestClient>> clients; // room i: clients 2i and 2i+1
+    for (int i = 0; i < kRooms; ++i)
+        for (const char* seat : {"a", "b"}) {
+            auto& c = *clients.emplace_back(std::make_unique<TestClient>(db));
+            SignIn(c, seat + std::to_string(i));
+            ASSERT_EQ(c.Status("q", {{"p", "/RoomCode/" + std::to_string(700 + i)}, {"h", ""}}), "ok");
+            c.TakePushes();
+        }
+    auto writerPath = [](int client) {
+        return "/RoomCode/" + std::to_string(700 + client / 2) + "/" + (client % 2 ? "b" : "a");
+    };
+    std::vector<std::int64_t> last(clients.size());
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < clients.size(); ++k)
+        threads.emplace_back([&, k] {
+            for (int n = 1; n <= kWrites; ++n)
+                last[k] = clients[k]->Start("p", Set(writerPath(static_cast<int>(k)), n));
+        });
+    for (auto& t : threads)
+        t.join();
+
+    for (std::size_t k = 0; k < clients.size(); ++k) {
+        ASSERT_EQ(clients[k]->AnswerTo(last[k])["s"], "ok") << "client " << k;
+        // The other member's last pushes may come after this one's last ack
+        // (a shared store hands them on from its own thread).
+        clients[k]->WaitForPushes(2 * kWrites);
+    }
+    std::vector<std::vector<std::pair<std::string, int>>> seen(clients.size()); // (path, value) pushed
+    for (std::size_t k = 0; k < clients.size(); ++k) {
+        const std::string own = writerPath(static_cast<int>(k));
+        std::int64_t answered = 0;
+        int ownPushed = 0;
+        for (const auto& m : clients[k]->Messages()) {
+            if (m["t"] != "d") continue;
+            const auto& d = m["d"];
+            if (d.contains("r")) {
+                if (d["r"].get<std::int64_t>() <= last[k] - kWrites) continue; // sign-in and listen
+                EXPECT_EQ(d["r"].get<std::int64_t>(), ++answered + last[k] - kWrites) << "client " << k;
+                EXPECT_EQ(d["b"]["s"], "ok");
+                EXPECT_GE(ownPushed, answered) << "client " << k << ": acknowledged before its push";
+            } else if (d["a"] == "d" && d["b"]["d"].is_number_integer()) {
+                const std::string at = d["b"]["p"];
+                seen[k].emplace_back(at, d["b"]["d"].get<int>());
+                if (at == own) ++ownPushed;
+            }
+        }
+        EXPECT_EQ(answered, kWrites) << "client " << k;
+        // Each writer's values arrive as they were written: 1, 2, 3, ...
+        std::map<std::string, int> next;
+        for (const auto& [at, v] : seen[k])
+            EXPECT_EQ(v, ++next[at]) << "client " << k << " at " << at;
+        EXPECT_EQ(next.size(), 2u);
+        for (const auto& [at, n] : next)
+            EXPECT_EQ(n, kWrites) << "client " << k << " at " << at;
+    }
+    for (int i = 0; i < kRooms; ++i)
+        EXPECT_EQ(seen[2 * i], seen[2 * i + 1]) << "room " << i << ": its members saw different orders";
+}
+
+// A flood of messages from many threads at once waits for the queue to be
+// taken instead of growing it past its budget, and every request is still
+// answered.
+TEST_P(DatabaseTest, AFloodWaitsForTheQueueInsteadOfGrowingIt) {
+    constexpr std::size_t kBudget = 512;
+    store::MemoryStore ownStore;
+    DatabaseOptions options{false, [this] { return nowMs.load(); }};
+    options.queueBudgetBytes = kBudget;
+    Database small{test::MakeTree(GetParam(), ownStore), auth, options};
+    small.Open();
+    constexpr int kClients = 12;
+    constexpr int kRequests = 150;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(std::make_unique<TestClient>(small));
+    std::vector<std::int64_t> last(kClients);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kClients; ++k)
+        threads.emplace_back([&, k] {
+            for (int n = 0; n < kRequests; ++n) // refused sign-ins: handled at once, never queued per client
+                last[k] = clients[k]->Start("auth", {{"cred", "not a token " + std::to_string(n)}});
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int k = 0; k < kClients; ++k)
+        EXPECT_EQ(clients[k]->AnswerTo(last[k])["s"], "invalid_token") << "client " << k;
+    EXPECT_LE(small.GetStats().queuePeakBytes, kBudget);
+    EXPECT_GT(small.GetStats().queuePeakBytes, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DatabaseTest,

@@ -46,8 +46,16 @@ class TestClient {
     void Abandon() { open_ = false; }
     // Sends a request and returns the response to it (null if none came).
     nlohmann::json Request(const std::string& action, nlohmann::json body) {
+        return AnswerTo(Start(action, std::move(body)));
+    }
+    // Sends a request without waiting; returns its number.
+    std::int64_t Start(const std::string& action, nlohmann::json body) {
         std::int64_t r = next_++;
         Send({{"t", "d"}, {"d", {{"r", r}, {"a", action}, {"b", std::move(body)}}}});
+        return r;
+    }
+    // The response to request r (null if none came within 5 s).
+    nlohmann::json AnswerTo(std::int64_t r) {
         std::unique_lock lock(sink_->mutex);
         nlohmann::json answer = nullptr;
         sink_->arrived.wait_for(lock, std::chrono::seconds(5), [&] {

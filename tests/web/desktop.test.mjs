@@ -54,7 +54,7 @@ write-file /Token.dll x
 wait-scene MainScene 15
 click Online
 click CreateRoom
-wait 1.5
+wait-text MyCode 30
 save-text MyCode ${work}/code
 wait-scene Anline 120
 wait-active "ChosenSymbol 3" 60

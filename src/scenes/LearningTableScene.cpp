@@ -14,18 +14,15 @@ using namespace scenes;
 void BuildLearningTableScene(World& w, const GameContext&) {
     TableParts parts = BuildTable(w);
     auto& controller = w.CreateObject("DiceLearningTable");
-    auto& bh = controller.AddComponent<LearningThrowController>();
-    bh.dieTemplate = parts.dieTemplate; // kept as in every table; this one throws its scene dice
-    bh.tableTapControl = parts.screenClick;
-    bh.launchPoints = parts.launch;
-    bh.cover = parts.cover;
-    bh.soundToggle = parts.sound;
+    auto& throws = controller.AddComponent<LearningThrowController>();
+    ConnectTableParts(throws,
+                      parts); // the die template too, as in every table; this one throws its scene dice
     for (std::size_t i = 0; i < 6; ++i) {
         auto& die = BuildDie(w, "LearningDice" + std::to_string(i + 1));
         die.GetTransform().SetPosition(parts.launch[i]->GetTransform().Position());
-        bh.sceneDice[i] = &die;
+        throws.sceneDice[i] = &die;
     }
-    LearningThrowController* h = &bh;
+    LearningThrowController* h = &throws;
     parts.screenClick->AddListener([h] { h->RequestThrow(); });
     parts.throwControl->AddListener([h] { h->RequestThrow(); });
     parts.sound->onValueChanged.push_back([h](bool) { h->ApplySoundToggle(); });

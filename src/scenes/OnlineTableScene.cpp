@@ -127,89 +127,85 @@ RecordedDice AddRecordedDice(World& w, const GameContext& ctx) {
 OnlineTableController& AddControllers(World& w, const GameContext& ctx, const scenes::TableParts& parts,
                                       const RecordedDice& recorded) {
     GameObject& manager = w.CreateObject("GameManager");
-    auto& bh = manager.AddComponent<ThrowController>();
-    bh.dieTemplate = parts.dieTemplate;
-    bh.tableTapControl = parts.screenClick;
-    bh.launchPoints = parts.launch;
-    bh.cover = parts.cover;
-    bh.soundToggle = parts.sound;
-    bh.recordedDiceParent = recorded.parent;
-    bh.sceneDice = recorded.dice;
-    bh.throwControl = &parts.throwControl->Object().AddComponent<Image>();
-    bh.throwControl->color = Color{1, 1, 1, 0};
+    auto& throws = manager.AddComponent<ThrowController>();
+    ConnectTableParts(throws, parts);
+    throws.recordedDiceParent = recorded.parent;
+    throws.sceneDice = recorded.dice;
+    throws.throwControl = &parts.throwControl->Object().AddComponent<Image>();
+    throws.throwControl->color = Color{1, 1, 1, 0};
 
-    auto& am = manager.AddComponent<OnlineTableController>();
-    am.throwController = &bh;
-    am.malePictures = MalePictures();
-    am.femalePictures = FemalePictures();
-    am.envelopePassword = ctx.settings.envelopePassword;
-    am.database = ctx.online.database;
-    am.auth = ctx.online.auth;
-    am.http = ctx.online.http;
-    am.gameServerUrl = ctx.settings.gameServerUrl;
+    auto& table = manager.AddComponent<OnlineTableController>();
+    table.throwController = &throws;
+    table.malePictures = MalePictures();
+    table.femalePictures = FemalePictures();
+    table.envelopePassword = ctx.settings.envelopePassword;
+    table.database = ctx.online.database;
+    table.auth = ctx.online.auth;
+    table.http = ctx.online.http;
+    table.gameServerUrl = ctx.settings.gameServerUrl;
 
     // The players in the bottom corners: the opponent left, this phone's
     // player right (the controller seats the room's creator on the left).
-    am.opponentName = &PlayerCard(w, "Opponent", 0, 103, am.opponentPicture, "");
-    am.ownName = &PlayerCard(w, "Me", 1, -103, am.ownPicture, "you");
-    am.opponentCard = w.Find("OpponentCard");
-    am.ownCard = w.Find("MeCard");
+    table.opponentName = &PlayerCard(w, "Opponent", 0, 103, table.opponentPicture, "");
+    table.ownName = &PlayerCard(w, "Me", 1, -103, table.ownPicture, "you");
+    table.opponentCard = w.Find("OpponentCard");
+    table.ownCard = w.Find("MeCard");
     // The presence check behind the opponent's picture only writes the log: no stop for the keyboard.
-    am.opponentPicture->Object().AddComponent<ControlDescription>().listed = false;
+    table.opponentPicture->Object().AddComponent<ControlDescription>().listed = false;
     // The throw hint of the local table means nothing here: an online throw
     // comes from the turn, not from any tap.
     parts.cover->SetActive(false);
 
-    return am;
+    return table;
 }
 
-void BuildStatusLine(World& w, OnlineTableController& am, ThrowController& bh) {
+void BuildStatusLine(World& w, OnlineTableController& table, ThrowController& throws) {
     // The waiting panel and the opponent-turn indicator with its red screen;
     // the controller puts the other player's name into their texts.
     GameObject& waiting = ui::Card(w, "WaitingforOpponentOption", nullptr, 0.5f, 0, 0, 130, kStatusWidth, 60);
-    am.waitingText = &ui::Text(w, "WaitingText", &waiting, "Waiting for a symbol…", ui::kSmallSize);
-    am.waitingText->Object().GetComponent<UiRect>()->Fill(4);
+    table.waitingText = &ui::Text(w, "WaitingText", &waiting, "Waiting for a symbol…", ui::kSmallSize);
+    table.waitingText->Object().GetComponent<UiRect>()->Fill(4);
     ui::Announce(waiting, {}, true);
     waiting.SetActive(false);
-    bh.waitingForSymbol = &waiting;
+    throws.waitingForSymbol = &waiting;
     GameObject& opponentTurn = ui::Card(w, "OpponentTurn", nullptr, 0.5f, 0, 0, 130, kStatusWidth, 60);
-    am.opponentTurnText =
+    table.opponentTurnText =
         &ui::Text(w, "OpponentTurnText", &opponentTurn, "Your friend throws", ui::kSmallSize);
     ui::Announce(opponentTurn, {}, true);
     GameObject& red = ui::FillBox(w, "RedOpponentScreen", &opponentTurn);
     ui::AddImage(red, "", ui::colors::kWarning, 28);
     red.SetActive(false);
-    bh.opponentTurnScreen = &red;
+    throws.opponentTurnScreen = &red;
     opponentTurn.SetActive(false);
 }
 
 OnlineSymbolDisplays& BuildSymbolDisplays(World& w, GameObject& manager) {
     // The symbol display: the thrower's two displays and the highlight, the
     // chooser's frame, and the choice panel with its six symbols and Ready.
-    auto& adjuster = manager.AddComponent<OnlineSymbolDisplays>();
+    auto& displays = manager.AddComponent<OnlineSymbolDisplays>();
     GameObject& highlight =
         ui::Card(w, "AdminQuiltoIconShow", nullptr, 0.5f, 1, 0, kSymbolRowY, 220, kSymbolRowHeight);
     highlight.GetComponent<Image>()->raycastTarget = false; // a display: taps go through to the table
     highlight.SetActive(false);
-    adjuster.acceptedHighlight = &highlight;
-    adjuster.throwerDisplays.push_back(
+    displays.acceptedHighlight = &highlight;
+    displays.throwerDisplays.push_back(
         &SymbolDisplay(w, "ChosenSymbolLarge", &highlight, 0.5f, 0.5f, 0, 0, 116));
-    adjuster.throwerDisplays.push_back(
+    displays.throwerDisplays.push_back(
         &SymbolDisplay(w, "ChosenSymbol", nullptr, 1, 1, -70, kSymbolRowY, 88));
-    adjuster.chooserFrame = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 0, 1, 70, kSymbolRowY, 88);
-    adjuster.chooserFrame->Object().SetActive(false);
+    displays.chooserFrame = &SymbolDisplay(w, "MyChoiceFrame", nullptr, 0, 1, 70, kSymbolRowY, 88);
+    displays.chooserFrame->Object().SetActive(false);
 
-    return adjuster;
+    return displays;
 }
 
-void BuildSymbolChoice(World& w, OnlineTableController& am, ThrowController& bh,
-                       OnlineSymbolDisplays& adjuster) {
+void BuildSymbolChoice(World& w, OnlineTableController& table, ThrowController& throws,
+                       OnlineSymbolDisplays& displays) {
     GameObject& choice =
         ui::Card(w, "ClientQuiltoButtonOption", nullptr, 0.5f, 1, 0, kSymbolRowY, 500, kSymbolRowHeight);
-    am.choiceTitle =
+    table.choiceTitle =
         &ui::Text(w, "ChoiceTitle", &ui::Box(w, "ChoiceTitleBox", &choice, 0.5f, 0, 0, 24, 470, 34),
                   "Pick a symbol", ui::kSmallSize, true);
-    ui::Announce(am.choiceTitle->Object(), {}, true);
+    ui::Announce(table.choiceTitle->Object(), {}, true);
     auto& symbols = choice.AddComponent<SymbolButtons>();
     for (int i = 0; i < 6; ++i) {
         std::string n = "Symbol " + std::to_string(i + 1);
@@ -230,23 +226,24 @@ void BuildSymbolChoice(World& w, OnlineTableController& am, ThrowController& bh,
     // The panel's lower edge lies this far above the screen's; the throw
     // control's centre 90 above it.
     const float panelBottom = -kSymbolRowY - kSymbolRowHeight / 2;
-    symbols.confirmControl = &ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, panelBottom - 90, 150, 72,
-                                             "Ready", ui::Style::Primary, [&am] { am.ConfirmSymbol(); });
+    symbols.confirmControl =
+        &ui::MakeButton(w, "Ready", &choice, 0.5f, 1, 0, panelBottom - 90, 150, 72, "Ready",
+                        ui::Style::Primary, [&table] { table.ConfirmSymbol(); });
     choice.SetActive(false);
-    adjuster.symbolChoice = &choice;
-    bh.symbolDisplays = &adjuster;
-    am.symbolDisplays = &adjuster;
-    am.symbolButtons = &symbols;
-    am.symbolChoice = &choice;
+    displays.symbolChoice = &choice;
+    throws.symbolDisplays = &displays;
+    table.symbolDisplays = &displays;
+    table.symbolButtons = &symbols;
+    table.symbolChoice = &choice;
 }
 
-void BindThrowControls(World& w, const scenes::TableParts& parts, OnlineTableController& am,
-                       ThrowController& bh, GameObject& manager) {
+void BindThrowControls(World& w, const scenes::TableParts& parts, OnlineTableController& table,
+                       ThrowController& throws, GameObject& manager) {
     // The throw: a tap asks the game server once; the throw itself starts
     // when the throw record arrives.
     Button* screen = parts.screenClick;
-    ThrowController* h = &bh;
-    OnlineTableController* m = &am;
+    ThrowController* h = &throws;
+    OnlineTableController* m = &table;
     screen->AddListener([m] { m->TableTapped(); });
     parts.throwControl->AddListener([screen] { screen->Click(); });
     parts.sound->onValueChanged.push_back([h](bool) { h->ApplySoundToggle(); });
@@ -254,28 +251,28 @@ void BindThrowControls(World& w, const scenes::TableParts& parts, OnlineTableCon
 
     Button& pass = ui::MakeButton(w, "ChangeTurn", nullptr, 1, 0, -180, 50, 170, ui::kMinTouch, "Pass turn",
                                   ui::Style::Plain, [m] { m->PassTurn(); });
-    am.passTurnControl = &pass.Object();
+    table.passTurnControl = &pass.Object();
 
     auto& throwLook = manager.AddComponent<ThrowControlLook>();
-    throwLook.table = &bh;
+    throwLook.table = &throws;
     throwLook.control = &parts.throwControl->Object();
 }
 
-void BuildTurnBanner(World& w, OnlineTableController& am, ThrowController& bh, OnlineSymbolDisplays& adjuster,
-                     GameObject& manager) {
-    OnlineTableController* m = &am;
+void BuildTurnBanner(World& w, OnlineTableController& table, ThrowController& throws,
+                     OnlineSymbolDisplays& displays, GameObject& manager) {
+    OnlineTableController* m = &table;
     // Whose turn it is, for a moment at each change, under the status line.
     GameObject& banner = ui::Card(w, "TurnBanner", nullptr, 0.5f, 0, 0, kBannerRowY, 380, kBannerRowHeight);
     banner.GetComponent<Image>()->raycastTarget = false;
     auto& cue = manager.AddComponent<TurnChangeCue>();
-    cue.table = &bh;
-    cue.displays = &adjuster;
-    cue.opponentName = am.opponentName;
+    cue.table = &throws;
+    cue.displays = &displays;
+    cue.opponentName = table.opponentName;
     cue.banner = &banner;
     cue.bannerText = &ui::Text(w, "TurnBannerText", &banner, "", ui::kBodySize, true);
     ui::Announce(banner, {}, true);
     banner.SetActive(false);
-    am.opponentPicture->Object().AddComponent<Button>().AddListener([m] { m->CheckPresence(); });
+    table.opponentPicture->Object().AddComponent<Button>().AddListener([m] { m->CheckPresence(); });
 
     // In the status line's place while it shows: the room has both players.
     GameObject& matched = ui::Card(w, "MatchMaking", nullptr, 0.5f, 0, 0, 130, 300, 60);
@@ -285,35 +282,35 @@ void BuildTurnBanner(World& w, OnlineTableController& am, ThrowController& bh, O
     ui::Announce(ui::Text(w, "MatchedText", &matched, "Matched! Have fun", ui::kSmallSize, true).Object());
     auto& mm = matched.AddComponent<Animator>();
     mm.controller = MatchMaking();
-    am.matchAnimation = &mm;
+    table.matchAnimation = &mm;
 }
 
-void BuildRoomNotices(World& w, OnlineTableController& am) {
+void BuildRoomNotices(World& w, OnlineTableController& table) {
     GameObject& gone = ui::Card(w, "RoomDeletedAnimation", nullptr, 0.5f, 0.5f, 0, 0, 460, 140);
-    am.roomGoneText =
+    table.roomGoneText =
         &ui::Text(w, "RoomDeletedText", &gone, "The room has closed", ui::kTitleSize * 0.8f, true);
     ui::Announce(gone, {}, true);
     gone.SetActive(false);
-    am.roomGoneNotice = &gone;
+    table.roomGoneNotice = &gone;
 
     GameObject& lost = ui::Card(w, "ConnectionLost", nullptr, 0.5f, 0, 0, kBannerRowY, 500, kBannerRowHeight);
     ui::Text(w, "ConnectionLostText", &lost, "Connection lost — reconnecting…", ui::kSmallSize, true,
              ui::colors::kWarningText);
     ui::Announce(lost);
     lost.SetActive(false);
-    am.connectionLost = &lost;
+    table.connectionLost = &lost;
 }
 
 // "Leave the game?": over everything, taking every tap, until the player answers.
-void BuildLeaveQuestion(World& w, OnlineTableController& am) {
-    OnlineTableController* m = &am;
+void BuildLeaveQuestion(World& w, OnlineTableController& table) {
+    OnlineTableController* m = &table;
     GameObject& question = ui::FillBox(w, "LeaveQuestion", nullptr);
     ui::AddImage(question, "", Color{0, 0, 0, 0.55f}).raycastTarget = true;
     GameObject& card = ui::Card(w, "LeaveCard", &question, 0.5f, 0.5f, 0, 0, 492, 330);
     card.GetComponent<Image>()->color.a = 0.98f; // the table does not show through the question
     ui::Text(w, "LeaveTitle", &ui::Box(w, "LeaveTitleBox", &card, 0.5f, 0, 0, 52, 440, 50), "Leave the game?",
              ui::kTitleSize * 0.8f, true);
-    am.leaveQuestionText =
+    table.leaveQuestionText =
         &ui::Text(w, "LeaveText", &ui::Box(w, "LeaveTextBox", &card, 0.5f, 0, 0, 122, 440, 72), "",
                   ui::kSmallSize, false, ui::colors::kText);
     ui::MakeButton(w, "LeaveRoom", &card, 0.5f, 1, -110, -66, 200, ui::kTouch, "Leave", ui::Style::Warning,
@@ -322,27 +319,27 @@ void BuildLeaveQuestion(World& w, OnlineTableController& am) {
                    [m] { m->StayAtTable(); });
     ui::Announce(question, {}, false);
     question.SetActive(false);
-    am.leaveQuestion = &question;
+    table.leaveQuestion = &question;
 }
 } // namespace
 
 void BuildOnlineTableScene(World& w, const GameContext& ctx) {
     scenes::TableParts parts = scenes::BuildTable(w);
     const RecordedDice recorded = AddRecordedDice(w, ctx);
-    OnlineTableController& am = AddControllers(w, ctx, parts, recorded);
-    ThrowController& bh = *am.throwController;
-    GameObject& manager = am.Object();
-    BuildStatusLine(w, am, bh);
-    OnlineSymbolDisplays& adjuster = BuildSymbolDisplays(w, manager);
-    BuildSymbolChoice(w, am, bh, adjuster);
-    BindThrowControls(w, parts, am, bh, manager);
-    BuildTurnBanner(w, am, bh, adjuster, manager);
+    OnlineTableController& table = AddControllers(w, ctx, parts, recorded);
+    ThrowController& throws = *table.throwController;
+    GameObject& manager = table.Object();
+    BuildStatusLine(w, table, throws);
+    OnlineSymbolDisplays& displays = BuildSymbolDisplays(w, manager);
+    BuildSymbolChoice(w, table, throws, displays);
+    BindThrowControls(w, parts, table, throws, manager);
+    BuildTurnBanner(w, table, throws, displays, manager);
     // The settings panel with the theme and the back control, which ends the
     // room for both phones through CloseRoom.
     scenes::AddSettingsPanel(w, manager, true);
 
-    BuildRoomNotices(w, am);
-    BuildLeaveQuestion(w, am);
+    BuildRoomNotices(w, table);
+    BuildLeaveQuestion(w, table);
     parts.title->text = "The online table.";
 
     if (auto* bound = parts.camera->GetComponent<TableFraming>()) {

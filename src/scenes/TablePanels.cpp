@@ -66,7 +66,7 @@ GameObject& Hint(World& w, const std::string& name, GameObject* parent, const st
 
 TableSettingsPanel& AddSettingsPanel(World& w, GameObject& owner, bool withBack) {
     auto& tm = owner.AddComponent<TableSettingsPanel>();
-    if (auto* bh = owner.GetComponent<ThrowController>()) bh->settingsPanel = &tm;
+    if (auto* throws = owner.GetComponent<ThrowController>()) throws->settingsPanel = &tm;
     for (int i = 0; i < kThemes; ++i) {
         tm.themePreviews.push_back("themes/theme" + std::to_string(i) + "_preview.png");
         tm.themeFloors.push_back("themes/theme" + std::to_string(i) + "_floor.png");

@@ -287,22 +287,26 @@ TableParts BuildTable(World& w) {
     return parts;
 }
 
+void ConnectTableParts(DiceTableController& table, const TableParts& parts) {
+    table.dieTemplate = parts.dieTemplate;
+    table.tableTapControl = parts.screenClick;
+    table.launchPoints = parts.launch;
+    table.cover = parts.cover;
+    table.soundToggle = parts.sound;
+}
+
 ThrowController& AddTableController(World&, GameObject& owner, const TableParts& parts) {
-    auto& bh = owner.AddComponent<ThrowController>();
-    bh.dieTemplate = parts.dieTemplate;
-    bh.tableTapControl = parts.screenClick;
-    bh.launchPoints = parts.launch;
-    bh.cover = parts.cover;
-    bh.soundToggle = parts.sound;
+    auto& throws = owner.AddComponent<ThrowController>();
+    ConnectTableParts(throws, parts);
     owner.AddComponent<ShakeDetector>();
 
     auto& press = owner.AddComponent<PressedThrowControl>();
     press.control = &parts.throwControl->Object();
     auto& look = owner.AddComponent<ThrowControlLook>();
-    look.table = &bh;
+    look.table = &throws;
     look.control = &parts.throwControl->Object();
 
-    ThrowController* h = &bh;
+    ThrowController* h = &throws;
     PressedThrowControl* p = &press;
     parts.screenClick->AddListener([h] { h->RequestThrow(); });
     parts.throwControl->AddListener([h] { h->RequestThrow(); });
@@ -310,7 +314,7 @@ ThrowController& AddTableController(World&, GameObject& owner, const TableParts&
     parts.throwControl->onPointerUp.push_back([p] { p->PointerUp(); });
     parts.sound->onValueChanged.push_back([h](bool) { h->ApplySoundToggle(); });
     parts.topView->AddListener([h] { h->ToggleTopView(); });
-    return bh;
+    return throws;
 }
 
 } // namespace velkoda::scenes

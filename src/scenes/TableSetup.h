@@ -12,6 +12,7 @@ namespace velkoda {
 
 class AnnouncedText;
 class Button;
+class DiceTableController;
 class ThrowController;
 class Toggle;
 
@@ -36,6 +37,10 @@ TableParts BuildTable(World& world);
 // (1 up, 6 down, 2 and 5 along X, 3 and 4 along Z; opposite faces add up to
 // 7, the same numbering as the six symbol buttons).
 GameObject& BuildDie(World& world, std::string name);
+
+// Hands a table's controller the parts it throws with: the die template,
+// the table tap control, the launch points, the cover and the sound switch.
+void ConnectTableParts(DiceTableController& table, const TableParts& parts);
 
 // Puts the throw controller, shake detection and the press decoration on
 // `owner` and binds them to the table's controls (local and tutorial tables).

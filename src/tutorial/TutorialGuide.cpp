@@ -41,7 +41,7 @@ void TutorialGuide::OnShake() {
 void TutorialGuide::OnTouch() {
     Show(touchHint, false);
     step_ = 2;
-    if (auto* bh = GetComponent<ThrowController>()) bh->RequestThrow();
+    if (auto* throws = GetComponent<ThrowController>()) throws->RequestThrow();
     waiter_ = StartRoutine(NextHintAfter(kNextHintSeconds));
 }
 
@@ -51,7 +51,7 @@ void TutorialGuide::OnTapThrow() {
     // still asked to shake.
     if (!shakeHint || !shakeHint->ActiveInHierarchy() || shakeStepByTap_) return;
     if (GetWorld().GetDevice().HasMotionSignal()) return;
-    if (auto* bh = GetComponent<ThrowController>(); bh && bh->GuardActive()) return;
+    if (auto* throws = GetComponent<ThrowController>(); throws && throws->GuardActive()) return;
     OnShake();
     shakeStepByTap_ = true;
 }

@@ -286,6 +286,18 @@ export async function historyStep(page) {
   return page.evaluate(() => ({ state: history.state, nav: Module.velkodaDevice.navigation() }));
 }
 
+// The entry's step once the page has settled it to the game's.
+export async function settledStep(page, depth, what) {
+  const end = Date.now() + 5000;
+  let h;
+  while (Date.now() < end) {
+    h = await historyStep(page);
+    if (h.state && h.state.velkoda === depth && h.nav.depth === depth && h.nav.want === depth) return h;
+    await sleep(100);
+  }
+  throw new Error(`the history entry did not settle at step ${depth} (${what}): ${JSON.stringify(h)}`);
+}
+
 // The page hidden as by another app in front (a page of its own brought
 // forward): no frames, no sound. Resolves to a function that brings it back.
 export async function hide(page) {

@@ -5,25 +5,14 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkScreen, firstStart, historyStep, phonePage, probe, screenshot, serverAndBrowserFor, sleep, tap, waitFor, waitScene,
+  checkScreen, firstStart, phonePage, probe, screenshot, serverAndBrowserFor, settledStep, sleep, tap, waitFor,
+  waitScene,
 } from './harness.mjs';
 
 const env = serverAndBrowserFor({ before, after });
 
 const back = (page) => page.evaluate(() => history.back());
 const forward = (page) => page.evaluate(() => history.forward());
-// The entry's step once the page has settled it to the game's.
-async function settledStep(page, depth, what) {
-  const end = Date.now() + 5000;
-  let h;
-  while (Date.now() < end) {
-    h = await historyStep(page);
-    if (h.state && h.state.velkoda === depth && h.nav.depth === depth && h.nav.want === depth) return h;
-    await sleep(100);
-  }
-  throw new Error(`the history entry did not settle at step ${depth} (${what}): ${JSON.stringify(h)}`);
-}
-
 // A phone of its own: storage of its own, so each test makes its profile.
 async function freshPhone() {
   return phonePage(await env.browser.createBrowserContext());

@@ -9,8 +9,8 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  catchShare, createAndShare, firstStart, hide, launchBrowser, phone, phonePage, probe, setOffline, sleep, startRelay,
-  startServer, tap, waitFor, waitScene,
+  catchShare, createAndShare, firstStart, hide, launchBrowser, phone, phonePage, probe, setOffline, settledStep, sleep,
+  startRelay, startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
 import { playOneTurn } from './dice.mjs';
 
@@ -110,12 +110,17 @@ test('a player away in another app keeps the room; back on the table leaves it',
 
   // Back is the table's back control: it asks first ("Leave the game?"); a
   // second back answers "Stay", as back closes a panel; back again, and
-  // "Leave" this time.
+  // "Leave" this time. Each back waits for the page's history to have caught
+  // up with the screen (a frame or two after it shows): a back before that
+  // would go past the page's first entry and leave it.
+  await settledStep(b, 1, 'the online table');
   await b.evaluate(() => history.back());
   await waitFor(b, active('LeaveQuestion'), 'the leave question', 5000);
+  await settledStep(b, 2, 'the leave question');
   await b.evaluate(() => history.back());
   await waitFor(b, (s) => !s.active.includes('LeaveQuestion'), 'the question answered by back', 5000);
   assert.equal((await probe(b)).scene, 'Anline', 'still at the table');
+  await settledStep(b, 1, 'the online table after Stay');
   await b.evaluate(() => history.back());
   await waitFor(b, active('LeaveQuestion'), 'the leave question again', 5000);
   await tap(b, 'LeaveRoom');

@@ -13,6 +13,14 @@
 
 namespace velkoda {
 
+void DiceTableController::StartTable() {
+    World& world = GetWorld();
+    world.Prefs().SetInt("StartPack", 1);
+    sceneName = world.ActiveSceneName();
+    thrownDice = {};
+    world.KeepKeyForScene(Key::Space); // Space throws here; Enter presses what has the focus
+}
+
 void DiceTableController::MoveTo(GameObject* o, const GameObject* at) {
     if (o && at)
         o->GetTransform().SetPositionAndRotation(at->GetTransform().Position(),

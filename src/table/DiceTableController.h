@@ -94,6 +94,9 @@ class DiceTableController : public Component {
     void OnCloned(const CloneMap& m) override;
 
   protected:
+    // What every table does as its scene starts: the start pack marked as
+    // seen, the scene's name kept, no throw yet, Space kept for throwing.
+    void StartTable();
     // Die i of a throw, already at its launch point: the three reshuffles
     // happened; push and spin it, name it, keep it, hide the cover.
     void Launch(std::size_t i, GameObject& die);

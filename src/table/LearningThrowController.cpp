@@ -6,11 +6,7 @@
 namespace velkoda {
 
 void LearningThrowController::Start() {
-    World& world = GetWorld();
-    world.Prefs().SetInt("StartPack", 1);
-    sceneName = world.ActiveSceneName();
-    thrownDice = {};
-    world.KeepKeyForScene(Key::Space); // Space throws here; Enter presses what has the focus
+    StartTable();
     for (std::size_t i = 0; i < 6; ++i)
         MoveTo(sceneDice[i], launchPoints[i]);
     if (recordedDiceParent) recordedThrowAnimator = recordedDiceParent->GetComponent<Animator>();

@@ -37,11 +37,8 @@ void StandBelow(GameObject* die, const GameObject* launch) {
 } // namespace
 
 void ThrowController::Start() {
+    StartTable();
     World& world = GetWorld();
-    world.Prefs().SetInt("StartPack", 1);
-    sceneName = world.ActiveSceneName();
-    thrownDice = {};
-    world.KeepKeyForScene(Key::Space); // Space throws here; Enter presses what has the focus
     // No container (a table scene started on its own) counts as local play.
     record_ = CrossSceneRecord::Find(world);
     CheckWiring("ThrowController",

@@ -123,10 +123,10 @@
     var old = packs[name];
     if (old && !(old.failed && performance.now() - old.failedAt > kRetryMs)) return old.promise;
     var pack = packs[name] = { in: false, failed: false };
-    var spec = BUILD.packs[name];
-    pack.promise = fetchFile(spec.file, onBytes).then(function (buf) {
+    var listed = BUILD.packs[name];
+    pack.promise = fetchFile(listed.file, onBytes).then(function (buf) {
       var bytes = new Uint8Array(buf), files = [], decodes = [];
-      spec.entries.forEach(function (e) {
+      listed.entries.forEach(function (e) {
         var part = bytes.subarray(e.offset, e.offset + e.size);
         if (e.picture) decodes.push(decodePicture(e, part));
         else files.push([e.path, part]);

@@ -1,5 +1,5 @@
 // stage-files.mjs OUT PAGE [--file NAME PATH]... [--clip KEY WEBM SOURCE [--clip-twin KEY MP4]]...
-//                 [--packs SPEC ASSETS] [--script SRC PATH]...
+//                 [--packs LIST ASSETS] [--script SRC PATH]...
 // Copies each file into OUT under its content-hashed name and writes OUT/index.html:
 // PAGE with the file list in place of its one marker. The list is built as
 // an object and written by JSON.stringify, so a name or a number is always
@@ -16,7 +16,7 @@
 // H.264 MP4 to its sources, after the WebM (the page plays the first its
 // browser can).
 // --packs puts every file of the folder ASSETS (the browser's assets) into
-// the packs SPEC names (web/asset-packs.json: each pack's files as patterns,
+// the packs LIST names (web/asset-packs.json: each pack's files as patterns,
 // "*" for any part of one name, the first pack that names a file takes it;
 // when the page fetches it; the packs each scene shows), each pack one file
 // "<pack>.<hash>.pack" of its files end to end. Pictures (".webp", ".png")
@@ -87,11 +87,11 @@ function filesUnder(dir) {
 const pattern = (glob) => new RegExp('^' + glob.split('*').map((s) => s.replace(/[.+?^${}()|[\]\\]/g, '\\$&'))
   .join('[^/]*') + '$');
 
-// The packs of the folder `assets` as `spec` describes them.
-function stagePacks(out, build, specPath, assets) {
-  const spec = JSON.parse(readFileSync(specPath, 'utf8'));
-  const packs = Object.entries(spec.packs || {});
-  if (!packs.length) fail(`${specPath} names no packs`);
+// The packs of the folder `assets` as the pack list (`asset-packs.json`) lays them out.
+function stagePacks(out, build, packListPath, assets) {
+  const packList = JSON.parse(readFileSync(packListPath, 'utf8'));
+  const packs = Object.entries(packList.packs || {});
+  if (!packs.length) fail(`${packListPath} names no packs`);
   const members = new Map(packs.map(([name]) => [name, []]));
   for (const [name, p] of packs) {
     if (!kWhen.includes(p.when)) fail(`pack ${name}: "when" is one of ${kWhen.join(', ')}`);
@@ -100,13 +100,13 @@ function stagePacks(out, build, specPath, assets) {
   for (const file of filesUnder(assets)) {
     if (file === 'manifest.txt') continue; // the build's stamp, not an asset
     const owner = packs.find(([, p]) => p.files.some((g) => pattern(g).test(file)));
-    if (!owner) fail(`${file} of ${assets} is in no pack of ${specPath}`);
+    if (!owner) fail(`${file} of ${assets} is in no pack of ${packListPath}`);
     members.get(owner[0]).push(file);
   }
   build.packs = {};
   for (const [name, p] of packs) {
     const files = members.get(name);
-    if (!files.length) fail(`pack ${name} of ${specPath} has no files`);
+    if (!files.length) fail(`pack ${name} of ${packListPath} has no files`);
     const entries = [], parts = [];
     let offset = 0;
     for (const file of files) {
@@ -128,15 +128,15 @@ function stagePacks(out, build, specPath, assets) {
     build.packs[name] = { file: fileName, when: p.when, entries };
   }
   build.scenes = {};
-  for (const [scene, needs] of Object.entries(spec.scenes || {})) {
-    for (const n of needs) if (!build.packs[n]) fail(`scene ${scene} needs pack ${n}, which ${specPath} has not`);
+  for (const [scene, needs] of Object.entries(packList.scenes || {})) {
+    for (const n of needs) if (!build.packs[n]) fail(`scene ${scene} needs pack ${n}, which ${packListPath} has not`);
     build.scenes[scene] = needs;
   }
 }
 
 const [out, page, ...rest] = process.argv.slice(2);
 const usage = 'usage: stage-files.mjs OUT PAGE [--file NAME PATH]... ' +
-  '[--clip KEY WEBM SOURCE [--clip-twin KEY MP4]]... [--packs SPEC ASSETS] [--script SRC PATH]...';
+  '[--clip KEY WEBM SOURCE [--clip-twin KEY MP4]]... [--packs LIST ASSETS] [--script SRC PATH]...';
 if (!out || !page) fail(usage);
 const build = { files: {}, packs: {}, scenes: {}, clips: {} };
 const scripts = [];

@@ -96,15 +96,15 @@ ByteRange ParseRange(std::string_view header, std::uintmax_t size) {
     constexpr std::string_view kUnit = "bytes=";
     ByteRange r;
     if (header.substr(0, kUnit.size()) != kUnit) return r;
-    std::string_view spec = header.substr(kUnit.size());
-    while (!spec.empty() && spec.front() == ' ')
-        spec.remove_prefix(1);
-    while (!spec.empty() && spec.back() == ' ')
-        spec.remove_suffix(1);
-    const auto dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return r;
-    const auto from = Digits(spec.substr(0, dash));
-    const auto to = Digits(spec.substr(dash + 1));
+    std::string_view range = header.substr(kUnit.size());
+    while (!range.empty() && range.front() == ' ')
+        range.remove_prefix(1);
+    while (!range.empty() && range.back() == ' ')
+        range.remove_suffix(1);
+    const auto dash = range.find('-');
+    if (dash == std::string_view::npos || range.find(',') != std::string_view::npos) return r;
+    const auto from = Digits(range.substr(0, dash));
+    const auto to = Digits(range.substr(dash + 1));
     if (!from && !to) return r;
     if (!from) { // the last *to bytes
         if (*to == 0 || size == 0) return {ByteRange::Kind::Unsatisfiable};

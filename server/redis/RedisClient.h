@@ -77,7 +77,6 @@ class RedisClient {
     // Counts the connections opened so far; a change means Redis may have lost what it held.
     std::uint64_t Connects() const { return connects_.load(); }
     const RedisAddress& Address() const { return address_; }
-    std::chrono::milliseconds Timeout() const { return timeout_; }
 
   private:
     struct Slot;

@@ -51,6 +51,7 @@
 //                                     process with another auth-secret.key refuses to start
 //   channel velkoda:revocations:DB    each revocation, for every database process
 #include <string>
+#include <vector>
 
 namespace velkoda::server::redis {
 
@@ -59,6 +60,18 @@ inline std::string TurnKey(const std::string& room) {
 }
 inline std::string SeatsKey(const std::string& room) {
     return "velkoda:{" + room + "}:seats";
+}
+// The seated uids a seats key holds, in seat order.
+inline std::vector<std::string> SplitSeats(const std::string& text) {
+    std::vector<std::string> uids;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto blank = text.find(' ', start);
+        const auto end = blank == std::string::npos ? text.size() : blank;
+        if (end > start) uids.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return uids;
 }
 inline std::string RevokedKey(const std::string& uid) {
     return "velkoda:revoked:" + uid;

@@ -107,7 +107,8 @@ bool RedisSessionRegistry::Issue(const std::string& uid, const std::string& gene
         args.push_back(std::to_string(rotation->issuedAt));
         args.push_back(std::to_string(rotation->untilMs));
     }
-    const auto reply = client_->Script(kIssue, RedisClient::Digest(kIssue), {UserKey(uid, "refresh")}, args);
+    static const std::string digest = RedisClient::Digest(kIssue);
+    const auto reply = client_->Script(kIssue, digest, {UserKey(uid, "refresh")}, args);
     return reply && reply->type == Reply::Type::Integer && reply->integer == 1;
 }
 

@@ -5,6 +5,7 @@
 #include "server/redis/RedisSubscriber.h"
 
 #include "server/core/Log.h"
+#include "server/redis/RedisClient.h"
 
 #include <hiredis/hiredis.h>
 
@@ -25,7 +26,6 @@ namespace velkoda::server::redis {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kRetry{250};
 constexpr std::chrono::milliseconds kConnectTimeout{1000};
 constexpr std::chrono::seconds kPingEvery{1};
 constexpr std::chrono::seconds kSilenceLimit{3};
@@ -211,7 +211,7 @@ void RedisSubscriber::Loop() {
             if (!Connect()) {
                 Drop("cannot connect");
                 pollfd p{wakeFd_, POLLIN, 0};
-                ::poll(&p, 1, static_cast<int>(kRetry.count()));
+                ::poll(&p, 1, static_cast<int>(RedisClient::kRetry.count()));
                 std::uint64_t drained;
                 [[maybe_unused]] auto n = ::read(wakeFd_, &drained, sizeof drained);
                 continue;

@@ -70,7 +70,6 @@ std::string FieldOf(const rtdb::Path& path);
 void AppendLeaves(const std::string& field, const nlohmann::json& value, std::vector<std::string>& out);
 // The value at field from a script's (field, text) pairs, from index from on.
 nlohmann::json Rebuild(const std::string& field, const std::vector<Reply>& pairs, std::size_t from);
-std::vector<std::string> SplitSeats(const std::string& text);
 // Sixteen random hex digits (process and request names).
 std::string RandomId();
 // A published write: "VERSION\nSEATS\nRECORD". False when it is not one.

@@ -104,18 +104,6 @@ nlohmann::json Rebuild(const std::string& field, const std::vector<Reply>& pairs
     return out;
 }
 
-std::vector<std::string> SplitSeats(const std::string& text) {
-    std::vector<std::string> uids;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto blank = text.find(' ', start);
-        const auto end = blank == std::string::npos ? text.size() : blank;
-        if (end > start) uids.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return uids;
-}
-
 bool ChangeOfRecord(const nlohmann::json& record, RedisTreeStore::Change& change) {
     if (!record.is_object() || !record.contains("d")) return false;
     const auto o = record.find("o");

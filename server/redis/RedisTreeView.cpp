@@ -41,6 +41,15 @@ std::vector<rtdb::Path> RootsOf(const std::string& area, const rtdb::DataTree& t
     return roots;
 }
 
+// The listens waiting for a room's read are refused: Redis did not answer,
+// or not in time.
+void RefuseWaiting(RedisTreeStore::View& v) {
+    v.watchers -= static_cast<int>(std::min<std::size_t>(v.waiting.size(), v.watchers));
+    auto waiting = std::move(v.waiting);
+    for (auto& done : waiting)
+        done(WriteStatus::Unavailable);
+}
+
 } // namespace
 
 void RedisTreeStore::Watch(const rtdb::Path& path, Done done) {
@@ -168,11 +177,7 @@ void RedisTreeStore::Loaded(const std::string& area, const Reply& reply) {
     View& v = it->second;
     v.reloading = false;
     if (reply.type != Reply::Type::Array) {
-        // Redis did not answer: the listens waiting for the room are refused.
-        v.watchers -= static_cast<int>(std::min<std::size_t>(v.waiting.size(), v.watchers));
-        auto waiting = std::move(v.waiting);
-        for (auto& done : waiting)
-            done(WriteStatus::Unavailable);
+        RefuseWaiting(v);
         return;
     }
     const auto& e = reply.elements;
@@ -211,10 +216,7 @@ void RedisTreeStore::SweepViews() {
     for (auto it = views_.begin(); it != views_.end();) {
         View& v = it->second;
         if (!v.waiting.empty() && now - v.waitingSince > kWaitLimit) {
-            v.watchers -= static_cast<int>(std::min<std::size_t>(v.waiting.size(), v.watchers));
-            auto waiting = std::move(v.waiting);
-            for (auto& done : waiting)
-                done(WriteStatus::Unavailable);
+            RefuseWaiting(v);
         }
         std::erase_if(v.acks, [&](View::Ack& a) {
             if (now - a.since <= kWaitLimit) return false;

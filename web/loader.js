@@ -148,6 +148,10 @@
   }
 
   var packNames = Object.keys(BUILD.packs || {});
+  var packOf = {}; // each file's pack
+  packNames.forEach(function (n) {
+    BUILD.packs[n].entries.forEach(function (e) { packOf[e.path] = n; });
+  });
   var whenIs = function (when) { return packNames.filter(function (n) { return BUILD.packs[n].when === when; }); };
   // What a scene the list does not name shows: everything but online play.
   var localPacks = whenIs('start').concat(whenIs('splash'));
@@ -174,10 +178,8 @@
       return b || null;
     },
     coming: function (name) {
-      return packNames.some(function (n) {
-        var p = packs[n];
-        return !(p && (p.in || p.failed)) && BUILD.packs[n].entries.some(function (e) { return e.path === name; });
-      });
+      var n = packOf[name], p = n && packs[n];
+      return !!n && !(p && (p.in || p.failed));
     }
   };
 

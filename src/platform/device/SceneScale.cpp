@@ -1,6 +1,7 @@
 #include "platform/device/SceneScale.h"
 
 #include <algorithm>
+#include <array>
 
 namespace velkoda::gfx {
 
@@ -33,7 +34,8 @@ void SceneScale::FrameDrawn(double seconds, bool following) {
     if (slow_.size() > kSlowRun) slow_.erase(slow_.begin());
 
     if (slow_.size() == kSlowRun) {
-        std::vector<double> sorted = slow_;
+        std::array<double, kSlowRun> sorted;
+        std::copy(slow_.begin(), slow_.end(), sorted.begin());
         std::nth_element(sorted.begin(), sorted.begin() + kSlowRun / 2, sorted.end());
         if (sorted[kSlowRun / 2] > kOverBudget && scale_ > Bottom()) {
             scale_ = std::max(Bottom(), scale_ * kStep);

@@ -31,7 +31,6 @@ class SceneScale {
     // was drawn too (the interval between them is a frame time).
     void FrameDrawn(double seconds, bool following);
 
-    float PixelRatio() const { return ratio_; }
     // The 3D scene's pixels per CSS pixel, in [min(ratio, kFloor), min(ratio, kCap)].
     float Scale() const { return scale_; }
     // The part of the screen's pixels (per side) the 3D scene is drawn at.

@@ -132,7 +132,9 @@ EM_JS(int, velkoda_access_reduced_motion, (), {
 
 class BrowserDevice final : public Device {
   public:
-    explicit BrowserDevice(std::unique_ptr<gfx::SdlDevice> window) : window_(std::move(window)) {}
+    explicit BrowserDevice(std::unique_ptr<gfx::SdlDevice> window) : window_(std::move(window)) {
+        velkoda_device_insets(insets_);
+    }
 
     void PollEvents(DeviceEvents& out) override {
         window_->PollEvents(out);
@@ -155,7 +157,9 @@ class BrowserDevice final : public Device {
         const int n = velkoda_access_take_pressed(pressed, 16);
         for (int i = 0; i < n; ++i)
             out.pressed.push_back(static_cast<std::uint64_t>(pressed[i]));
-        reducedMotion_ = velkoda_access_reduced_motion() != 0; // read once a frame
+        // Read once a frame: the layout asks for the insets of every rect.
+        reducedMotion_ = velkoda_access_reduced_motion() != 0;
+        velkoda_device_insets(insets_);
     }
     Vec3 Acceleration() override {
         float ms2[3];
@@ -216,10 +220,8 @@ class BrowserDevice final : public Device {
     void KeepScreenOn(bool on) override { velkoda_device_keep_screen_on(on ? 1 : 0); }
     void Vibrate(int milliseconds) override { velkoda_device_vibrate(milliseconds); }
     SafeInsets SafeArea() const override {
-        float px[4];
-        velkoda_device_insets(px);
         // The window's pixels are CSS pixels, as SDL sizes the window.
-        return {px[0], px[1], px[2], px[3]};
+        return {insets_[0], insets_[1], insets_[2], insets_[3]};
     }
     bool UpdatesByReload() const override { return true; }
     void Reload() override { velkoda_device_reload(); }
@@ -228,6 +230,7 @@ class BrowserDevice final : public Device {
     bool visible_ = false; // reported as the first focus
     std::unique_ptr<gfx::SdlDevice> window_;
     bool reducedMotion_ = false;
+    float insets_[4] = {};
     bool motionSignal_ = false;
     gfx::DeviceInput motion_;
     ScreenOrientation requested_ = ScreenOrientation::Unknown;

@@ -10,8 +10,6 @@ namespace velkoda {
 
 namespace {
 
-constexpr std::size_t kLongestName = 16; // as the profile screen takes them
-
 // The value of `key` in the query of a link (or a bare query), as written.
 std::optional<std::string_view> QueryValue(std::string_view text, std::string_view key) {
     const auto query = text.find('?');
@@ -104,7 +102,7 @@ std::string InvitingName(std::string_view linkOrQuery) {
         if (!IsNameCharacter(std::string_view(&c, 1))) return {};
         name += c;
     }
-    if (name.size() > kLongestName) return {};
+    if (name.size() > static_cast<std::size_t>(kLongestName)) return {};
     return name;
 }
 

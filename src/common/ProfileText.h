@@ -18,6 +18,10 @@ struct ProfileView {
 
 ProfileView ReadProfile(const std::string& text);
 
+// The most characters a name has: it fits the name labels of the menu and
+// the online table.
+constexpr int kLongestName = 16;
+
 // Whether one character (a UTF-8 code point) of a name reaches the other
 // phone as typed: the message envelope carries 7-bit ASCII only (it turns
 // anything else into "?"), and a comma would cut the name short. So: the

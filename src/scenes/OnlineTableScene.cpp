@@ -84,8 +84,8 @@ std::shared_ptr<AnimatorController> MatchMaking() {
 // A player's picture and name in a bottom corner, clear of the throw
 // control between them and of the dice, which come to rest up the table;
 // `tag` under the name says whose card it is ("you").
-Label& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Image*& picture,
-                  const std::string& tag) {
+GameObject& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Label*& name, Image*& picture,
+                       const std::string& tag) {
     GameObject& card = ui::Card(w, prefix + "Card", nullptr, ax, 1, cx, -76, 178, 84);
     GameObject& pic = ui::Box(w, prefix + "Picture", &card, 0, 0.5f, 44, 0, 72, 72);
     picture = &ui::AddImage(pic, "");
@@ -93,9 +93,10 @@ Label& PlayerCard(World& w, const std::string& prefix, float ax, float cx, Image
     if (!tag.empty())
         ui::Text(w, prefix + "Tag", &ui::Box(w, prefix + "TagBox", &card, 0, 0.5f, 130, 20, 88, 28), tag,
                  ui::kSmallSize, false, ui::colors::kMuted, TextAlign::Left);
-    return ui::Text(w, prefix + "Name",
-                    &ui::Box(w, prefix + "NameBox", &card, 0, 0.5f, 130, tag.empty() ? 0 : -12, 88, 36), "",
-                    ui::kSmallSize, true, ui::colors::kText, TextAlign::Left);
+    name = &ui::Text(w, prefix + "Name",
+                     &ui::Box(w, prefix + "NameBox", &card, 0, 0.5f, 130, tag.empty() ? 0 : -12, 88, 36), "",
+                     ui::kSmallSize, true, ui::colors::kText, TextAlign::Left);
+    return card;
 }
 
 // The six dice a recorded throw moves, below their animated parent.
@@ -146,10 +147,8 @@ OnlineTableController& AddControllers(World& w, const GameContext& ctx, const sc
 
     // The players in the bottom corners: the opponent left, this phone's
     // player right (the controller seats the room's creator on the left).
-    table.opponentName = &PlayerCard(w, "Opponent", 0, 103, table.opponentPicture, "");
-    table.ownName = &PlayerCard(w, "Me", 1, -103, table.ownPicture, "you");
-    table.opponentCard = w.Find("OpponentCard");
-    table.ownCard = w.Find("MeCard");
+    table.opponentCard = &PlayerCard(w, "Opponent", 0, 103, table.opponentName, table.opponentPicture, "");
+    table.ownCard = &PlayerCard(w, "Me", 1, -103, table.ownName, table.ownPicture, "you");
     // The presence check behind the opponent's picture only writes the log: no stop for the keyboard.
     table.opponentPicture->Object().AddComponent<ControlDescription>().listed = false;
     // The throw hint of the local table means nothing here: an online throw

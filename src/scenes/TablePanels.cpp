@@ -16,8 +16,6 @@ namespace {
 constexpr int kThemes = 4; // as many as the bake draws
 // Their names, in the bake's order.
 const char* const kThemeNames[kThemes] = {"Green felt", "Wood", "Blue felt", "Slate"};
-// The round controls over the table and on the panel.
-constexpr float kRound = 76;
 
 // The panel fades in over a quarter second on real time (the game stands
 // while it is open) and snaps shut.
@@ -95,9 +93,9 @@ TableSettingsPanel& AddSettingsPanel(World& w, GameObject& owner, bool withBack)
     tm.themeName = &ui::Text(w, "ThemeName", &ui::Box(w, "ThemeNameBox", &card, 0.5f, 0, 0, 340, 420, 44), "",
                              ui::kBodySize, true);
     ui::Announce(tm.themeName->Object(), {}, true);
-    ui::IconButton(w, "PreviousTheme", &card, 0.5f, 0, -188, 210, kRound, "icon_prev.png", "Previous theme",
-                   [t] { t->PreviousTheme(); });
-    ui::IconButton(w, "NextTheme", &card, 0.5f, 0, 188, 210, kRound, "icon_next.png", "Next theme",
+    ui::IconButton(w, "PreviousTheme", &card, 0.5f, 0, -188, 210, ui::kIconButton, "icon_prev.png",
+                   "Previous theme", [t] { t->PreviousTheme(); });
+    ui::IconButton(w, "NextTheme", &card, 0.5f, 0, 188, 210, ui::kIconButton, "icon_next.png", "Next theme",
                    [t] { t->NextTheme(); });
     ui::MakeButton(w, "CloseSettings", &card, 0.5f, 1, 0, -70, 260, ui::kTouch, "Close", ui::Style::Secondary,
                    [t] { t->ClosePanel(); });
@@ -106,14 +104,15 @@ TableSettingsPanel& AddSettingsPanel(World& w, GameObject& owner, bool withBack)
     // Above the shade: the toggle and the back control close the panel too.
     // The fixer lies under the settings control and makes it look held
     // while the toggle keeps the panel open.
-    GameObject& fixer = ui::Box(w, "SettingBtnFixer", nullptr, 1, 0, -50, 134, kRound + 20, kRound + 20);
+    GameObject& fixer =
+        ui::Box(w, "SettingBtnFixer", nullptr, 1, 0, -50, 134, ui::kIconButton + 20, ui::kIconButton + 20);
     ui::AddImage(fixer, "ui/circle.png", ui::colors::kPrimary);
     fixer.SetActive(false);
     tm.settingsControl = &fixer;
-    ui::IconButton(w, "SettingsButton", nullptr, 1, 0, -50, 134, kRound, "icon_settings.png", "Settings",
-                   [t] { t->TogglePanel(); });
+    ui::IconButton(w, "SettingsButton", nullptr, 1, 0, -50, 134, ui::kIconButton, "icon_settings.png",
+                   "Settings", [t] { t->TogglePanel(); });
     if (withBack)
-        ui::IconButton(w, "BackButton", nullptr, 0, 0, 50, 134, kRound, "icon_back.png", "Back",
+        ui::IconButton(w, "BackButton", nullptr, 0, 0, 50, 134, ui::kIconButton, "icon_back.png", "Back",
                        [t] { t->Back(); });
     return tm;
 }

@@ -5,6 +5,7 @@
 #include "platform/engine/Rigidbody.h"
 #include "platform/engine/Scene3D.h"
 #include "platform/engine/Ui.h"
+#include "scenes/UiKit.h"
 #include "table/DieBody.h"
 #include "table/FaceReader.h"
 #include "table/PressedThrowControl.h"
@@ -24,8 +25,6 @@ using table::TablePhysics;
 namespace {
 
 constexpr float kHalfX = TableLayout::kHalfX, kHalfZ = TableLayout::kHalfZ;
-// The round controls in the table's corners: 48 CSS pixels on a phone 360 wide, and a little more.
-constexpr float kCornerControl = 76;
 
 GameObject& StaticBox(World& w, std::string name, Vec3 at, Vec3 size, const physics::Material& m) {
     auto& o = w.CreateObject(std::move(name));
@@ -233,7 +232,7 @@ void BuildThrowControls(World& w, TableParts& parts) {
 // The sound switch and the view control in the top corners.
 void BuildCornerControls(World& w, TableParts& parts) {
     auto& sound = UiObject(w, "SoundButton");
-    sound.GetComponent<UiRect>()->Place(1, 0, -50, 50, kCornerControl, kCornerControl);
+    sound.GetComponent<UiRect>()->Place(1, 0, -50, 50, ui::kIconButton, ui::kIconButton);
     sound.AddComponent<ControlDescription>().label = "Sound";
     sound.AddComponent<Image>().color = Color::Rgba(0, 0, 0, 0); // the touch area
     auto& off = UiObject(w, "SoundOff", &sound);
@@ -247,7 +246,7 @@ void BuildCornerControls(World& w, TableParts& parts) {
     parts.sound->offMark = &off;
 
     auto& view = UiObject(w, "TopViewButton");
-    view.GetComponent<UiRect>()->Place(0, 0, 50, 50, kCornerControl, kCornerControl);
+    view.GetComponent<UiRect>()->Place(0, 0, 50, 50, ui::kIconButton, ui::kIconButton);
     view.AddComponent<ControlDescription>().label = "Top view";
     view.AddComponent<Image>().sprite = "ui/icon_view.png";
     parts.topView = &view.AddComponent<Button>();

@@ -31,7 +31,9 @@ constexpr float kTouch = 88;
 // The smallest a control may be, both ways: 48 CSS pixels on a phone 360
 // pixels wide (which shows the 540 units at two thirds).
 constexpr float kMinTouch = 72;
-constexpr float kIconButton = 76; // the round icon controls in the corners
+// The round icon controls in the corners and on the panels: 48 CSS pixels
+// on a phone 360 wide, and a little more.
+constexpr float kIconButton = 76;
 constexpr float kTitleSize = 40, kBodySize = 28, kSmallSize = 22;
 
 // A plain UI object placed by centre and size relative to an anchor of its

@@ -7,6 +7,7 @@
 // (edited from the menu), back on the first step returns to the menu and
 // changes nothing. Escape is back. Each step is a step of the platform's
 // back navigation (a browser's history).
+#include "common/ProfileText.h"
 #include "platform/engine/Ui.h"
 #include "platform/engine/World.h"
 
@@ -40,7 +41,7 @@ class ProfileSetup : public Behaviour<ProfileSetup> {
     Label* nameHint = nullptr;
     Label* nameCount = nullptr;
     Color hintColor{}, warningColor{}; // the rule, and what was turned away
-    int nameLimit = 16;
+    int nameLimit = kLongestName;
     // A friend's invitation waiting for the menu: the first profile goes there.
     PendingInvitation* invitation = nullptr;
 

@@ -143,8 +143,9 @@ void Database::Drain() {
 
 void Database::RunBatchAndLetGo() {
     // The batch's wakes (its sessions' writes) run once another thread may
-    // take the next batch.
+    // take the next batch, and what its jobs held is freed after the lock.
     DeferredWakes wakes;
+    std::vector<Job> done;
     {
         std::lock_guard lock(mutex_);
         {
@@ -157,7 +158,7 @@ void Database::RunBatchAndLetGo() {
         tDraining = true;
         for (auto& job : batch_)
             Run(job);
-        batch_.clear();
+        done.swap(batch_);
         tDraining = outer;
     }
     draining_ = false;

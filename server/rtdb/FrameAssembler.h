@@ -42,6 +42,7 @@ class FrameAssembler {
 // Outbound framing: one frame when the message fits, else a count frame and
 // segments of at most maxSegment bytes, cut on UTF-8 code point boundaries so
 // each frame stays valid UTF-8. Never produces "0" or an empty frame.
-std::vector<std::string> SplitFrames(std::string message, std::size_t maxSegment = 16384);
+inline constexpr std::size_t kMaxFrameSegment = 16384;
+std::vector<std::string> SplitFrames(std::string message, std::size_t maxSegment = kMaxFrameSegment);
 
 } // namespace velkoda::rtdb

@@ -91,16 +91,19 @@ template <class Next> class Session : public ClientSink, public std::enable_shar
     void Deliver(std::string message) override {
         std::lock_guard lock(mutex_);
         if (closing_) return;
-        auto frames = SplitFrames(std::move(message));
-        std::size_t bytes = 0;
+        // Nearly every message is one frame, queued as it is.
+        const bool whole = message.size() <= kMaxFrameSegment;
+        std::vector<std::string> frames;
+        if (!whole) frames = SplitFrames(std::move(message));
+        std::size_t bytes = whole ? message.size() : 0;
         for (const auto& f : frames)
             bytes += f.size();
         // Past its share, or past what the process may hold for clients: dropped, not buffered.
         if (queuedBytes_ + bytes > queueShare_ || !ChargeLocked(bytes)) return DropLocked();
-        for (auto& f : frames) {
-            queuedBytes_ += f.size();
+        queuedBytes_ += bytes;
+        if (whole) queue_.push_back(std::move(message));
+        for (auto& f : frames)
             queue_.push_back(std::move(f));
-        }
         if (!writing_) {
             writing_ = true;
             DeferredWakes::Run([self = shared_from_this()] {

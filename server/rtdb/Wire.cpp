@@ -53,6 +53,9 @@ std::string Pong() {
 }
 
 std::string Response(std::int64_t r, std::string_view status, const nlohmann::json& d) {
+    // The answer to nearly every write: written out, as the serializer would.
+    if (status == "ok" && d.is_object() && d.empty())
+        return R"({"d":{"b":{"d":{},"s":"ok"},"r":)" + std::to_string(r) + R"(},"t":"d"})";
     return Data({{"r", r}, {"b", {{"s", status}, {"d", d}}}});
 }
 

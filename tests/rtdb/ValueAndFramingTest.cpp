@@ -2,8 +2,10 @@
 #include "rtdb/FrameAssembler.h"
 #include "rtdb/ValueCheck.h"
 #include "rtdb/ValueHash.h"
+#include "rtdb/Wire.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace velkoda::rtdb {
 namespace {
@@ -119,6 +121,22 @@ TEST(FrameAssemblerTest, SplitJoinsBackAndKeepsCodePointsWhole) {
         if (a.Feed(f) == FrameAssembler::Result::Message) joined = a.Message();
     }
     EXPECT_EQ(joined, msg);
+}
+
+TEST(WireTest, TheWrittenOutAnswerToAWriteIsTheSerializersOwn) {
+    // The common answer is built by hand; it must stay byte for byte what
+    // the general form gives, and the other answers must keep that form.
+    auto general = [](std::int64_t r, const char* status, const json& d) {
+        return json{{"t", "d"}, {"d", {{"r", r}, {"b", {{"s", status}, {"d", d}}}}}}.dump();
+    };
+    const std::int64_t numbers[] = {0, 1, 7, 123456789, -3, std::numeric_limits<std::int64_t>::max()};
+    for (const std::int64_t r : numbers) {
+        EXPECT_EQ(wire::Response(r, "ok", json::object()), general(r, "ok", json::object())) << r;
+        EXPECT_EQ(wire::Response(r, "ok", json("x")), general(r, "ok", json("x"))) << r;
+        EXPECT_EQ(wire::Response(r, "ok", json{{"a", 1}}), general(r, "ok", json{{"a", 1}})) << r;
+        EXPECT_EQ(wire::Response(r, "unavailable", json::object()), general(r, "unavailable", json::object()))
+            << r;
+    }
 }
 
 } // namespace

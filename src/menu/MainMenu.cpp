@@ -21,6 +21,7 @@ void MainMenu::Start() {
                              {"enteredCode", enteredCode},
                              {"sharing", sharing},
                              {"onlineControl", onlineControl},
+                             {"offlineNote", offlineNote},
                              {"clickSound", clickSound},
                              {"invalidCodeNotice", invalidCodeNotice},
                              {"updatePanel", updatePanel},
@@ -125,6 +126,7 @@ void MainMenu::Update() {
     if (std::string forward = GetWorld().GetDevice().TakeForwardRequest(); !forward.empty())
         OpenForwardScreen(forward);
     FollowNetwork();
+    SetActive(offlineNote, onlineControl && !onlineControl->ActiveSelf() && !UpdatePanelOpen());
     ReportScreen();
 }
 

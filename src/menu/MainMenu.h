@@ -38,6 +38,7 @@ class MainMenu : public Behaviour<MainMenu> {
     std::string profileText;
     RoomCodeSharing* sharing = nullptr;
     GameObject* onlineControl = nullptr;
+    GameObject* offlineNote = nullptr; // in the online control's place while it is hidden
     GameObject* clickSound = nullptr;
     GameObject* invalidCodeNotice = nullptr;
     GameObject* updatePanel = nullptr; // carries an Animator with "Close Update"

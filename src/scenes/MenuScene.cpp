@@ -137,6 +137,13 @@ void BuildMainPanel(World& w, MainMenu& m, GameObject& panels) {
     Button& online = ui::MakeButton(w, "Online", &mainPanel, 0.5f, 0, 0, 185, 400, ui::kTouch, "Play online",
                                     ui::Style::Secondary, [&m] { m.ShowOnlineChoice(); });
     m.onlineControl = &online.Object();
+    // In its place while the phone has no network, so the menu says why.
+    GameObject& offline = ui::Box(w, "OfflineNote", &mainPanel, 0.5f, 0, 0, 185, 400, ui::kTouch);
+    ui::Text(w, "OfflineNoteText", &offline, "Online play needs a network", ui::kBodySize * 0.8f, false,
+             ui::colors::kMuted);
+    ui::Announce(offline);
+    offline.SetActive(false);
+    m.offlineNote = &offline;
     ui::MakeButton(w, "HowToPlay", &mainPanel, 0.5f, 0, 0, 290, 400, ui::kTouch, "How to play",
                    ui::Style::Secondary, [&m] { m.ShowTutorialVideo(); });
     ui::MakeButton(w, "CheckUpdate", &mainPanel, 0.5f, 0, 0, 395, 400, ui::kTouch, "About this version",

@@ -148,6 +148,7 @@ TEST(MainMenu, UpdatePanelOpensAndClosesWithTheOnlineControlShown) {
     p.h.Click("CheckUpdate");
     EXPECT_TRUE(p.h.Active("UpdatePanel"));
     EXPECT_FALSE(p.h.Active("Play"));
+    EXPECT_FALSE(p.h.Active("OfflineNote")) << "the panel hides the menu's controls and the note alike";
     p.h.Click("CloseUpdate");
     p.Advance(0.2);
     EXPECT_TRUE(p.h.Active("UpdatePanel"));
@@ -155,6 +156,7 @@ TEST(MainMenu, UpdatePanelOpensAndClosesWithTheOnlineControlShown) {
     EXPECT_FALSE(p.h.Active("UpdatePanel"));
     EXPECT_TRUE(p.h.Active("Play"));
     EXPECT_TRUE(p.h.Active("Online"));
+    EXPECT_FALSE(p.h.Active("OfflineNote")); // the control stands in its place
 }
 
 TEST(MainMenu, UpdatePanelOpenedAgainIsSeenWholeAndWorks) {

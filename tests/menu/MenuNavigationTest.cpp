@@ -7,6 +7,8 @@
 #include "platform/engine/Files.h"
 #include "settings/RoomCodeSharing.h"
 
+#include <algorithm>
+
 namespace velkoda::testing {
 namespace {
 
@@ -104,16 +106,22 @@ TEST(MenuNavigation, OnlinePlayComesBackWithTheNetwork) {
     p.StartMenu();
     p.Frames(2);
     EXPECT_FALSE(p.h.Active("Online"));
+    EXPECT_TRUE(p.h.Active("OfflineNote")) << "the menu says why online play is missing";
+    const auto& said = p.h.device.announcements;
+    EXPECT_NE(std::find(said.begin(), said.end(), "Online play needs a network"), said.end())
+        << "and says it to a player who cannot see it";
     EXPECT_TRUE(db.writes.empty());
     p.reach.reachable = true;
     p.Frames(1);
     EXPECT_TRUE(p.h.Active("Online"));
+    EXPECT_FALSE(p.h.Active("OfflineNote"));
     ASSERT_EQ(db.writes.size(), 1u);
     EXPECT_EQ(db.writes[0].path, "RoomCode/11111111");
     EXPECT_EQ(ReadTextFile(p.h.Path(kRoomCodeListFile)).value_or("?"), "");
     p.reach.reachable = false;
     p.Frames(1);
     EXPECT_FALSE(p.h.Active("Online"));
+    EXPECT_TRUE(p.h.Active("OfflineNote"));
     // Back again: the rooms were cleaned up once, the control returns.
     p.reach.reachable = true;
     p.Frames(1);

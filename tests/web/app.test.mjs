@@ -11,8 +11,8 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from './png.mjs';
 import {
-  checkScreen, copySite, firstStart, hide, launchBrowser, openGame, phonePage, probe, reloadGame, screenshot,
-  setOffline, site, sleep, startServer, tap, waitFor, waitScene,
+  checkScreen, copySite, firstStart, hide, launchBrowser, liveRegion, openGame, phonePage, probe, reloadGame,
+  screenshot, setOffline, site, sleep, startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -93,6 +93,7 @@ test('a second start without a network plays from what the worker kept', async (
     await sleep(1500);
     const menu = await checkScreen(page, await screenshot(page, 'web-offline-start'), ['Play', 'HowToPlay'], assert);
     assert.ok(!menu.controls.some((c) => c.name === 'Online'), 'no online play without a network');
+    assert.ok((await liveRegion(page)).includes('Online play needs a network'), 'and the menu says why');
     await tap(page, 'Play');
     await waitScene(page, 'Lawkal', 15000);
     await tap(page, 'ScreenClickBtn');

@@ -95,6 +95,12 @@ void CheckKeys(const toml::table& t, std::string_view table, std::initializer_li
 
 } // namespace
 
+std::optional<StoreChoice> ParseStoreChoice(std::string_view value) {
+    if (value == "journal" || value == "memory") return StoreChoice{std::string(value), std::nullopt};
+    if (auto redis = ParseRedisUrl(value)) return StoreChoice{"redis", std::move(redis)};
+    return std::nullopt;
+}
+
 std::optional<RedisAddress> ParseRedisUrl(std::string_view url) {
     constexpr std::string_view kScheme = "redis://";
     if (url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
@@ -258,17 +264,12 @@ ServerConfig ParseServerConfig(std::string_view text, const std::string& source)
         if (!t) Fail(source, "[database] must be a table");
         CheckKeys(*t, "database", {"store"}, source);
         const std::string store = GetString(*t, "database", "store", source, "");
-        if (store.rfind("redis://", 0) == 0) {
-            config.database.redis = ParseRedisUrl(store);
-            if (!config.database.redis)
-                // The value is not echoed: a URL may carry a password.
-                Fail(source, "[database] store must be \"journal\", \"memory\" or \"redis://HOST:PORT/DB\" "
-                             "(DB 0 to 15, no user or password in it)");
-            config.database.store = "redis";
-        } else if (store == "journal" || store == "memory" || store.empty()) {
-            config.database.store = store;
-        } else {
-            Fail(source, "[database] store must be \"journal\", \"memory\" or \"redis://HOST:PORT/DB\"");
+        if (!store.empty()) {
+            auto choice = ParseStoreChoice(store);
+            // The value is not echoed: a URL may carry a password.
+            if (!choice) Fail(source, "[database] store must be " + std::string(kStoreChoices));
+            config.database.store = choice->kind;
+            config.database.redis = std::move(choice->redis);
         }
     }
     if (const toml::node* node = root.get("web")) {

@@ -57,6 +57,17 @@ struct RedisAddress {
 };
 std::optional<RedisAddress> ParseRedisUrl(std::string_view url);
 
+// Where the database keeps its data, as the command line (--store) and the
+// config file ([database] store) name it: "journal", "memory" or
+// "redis://HOST:PORT/DB" (kind "redis"). Nothing for anything else.
+struct StoreChoice {
+    std::string kind;
+    std::optional<RedisAddress> redis; // kind "redis": where
+};
+std::optional<StoreChoice> ParseStoreChoice(std::string_view value);
+inline constexpr std::string_view kStoreChoices =
+    "\"journal\", \"memory\" or \"redis://HOST:PORT/DB\" (DB 0 to 15, no user or password in it)";
+
 struct GameSettings {
     std::string password{kDefaultEnvelopePassword};
     std::string latestVersion = "1.0";

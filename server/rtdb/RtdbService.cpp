@@ -106,17 +106,14 @@ int RtdbOptions::ParseArg(int argc, char** argv, int& i, std::string& error) {
     }
     if (arg == "--store") {
         const char* v = next();
-        const std::string_view given = v ? v : "";
-        if (given.rfind("redis://", 0) == 0) {
-            redis = server::ParseRedisUrl(given);
-            store = "redis";
-            if (redis) return 1;
-        } else if (given == "journal" || given == "memory") {
-            store = v;
-            return 1;
+        auto choice = server::ParseStoreChoice(v ? v : "");
+        if (!choice) {
+            error = "--store needs " + std::string(server::kStoreChoices);
+            return -1;
         }
-        error = "--store needs journal, memory or redis://HOST:PORT/DB (DB 0 to 15)";
-        return -1;
+        store = choice->kind;
+        redis = std::move(choice->redis);
+        return 1;
     }
     if (arg == "--rtdb-idle-seconds") {
         const char* v = next();

@@ -118,6 +118,32 @@ TEST(ServerConfig, BadFilesGiveClearErrors) {
     EXPECT_THROW(LoadServerConfig("/nonexistent/velkoda.toml"), ConfigError);
 }
 
+// The command line's --store and the config file's [database] store read one way.
+TEST(ServerConfig, StoreChoices) {
+    const struct {
+        const char* given;
+        const char* kind; // nullptr: refused
+        const char* redis;
+    } cases[] = {
+        {"journal", "journal", nullptr},
+        {"memory", "memory", nullptr},
+        {"redis://10.0.0.5/3", "redis", "10.0.0.5:6379/3"},
+        {"redis://cache:6380", "redis", "cache:6380/0"},
+        {"redis://u:secret@h/0", nullptr, nullptr},
+        {"redis://h:6379/16", nullptr, nullptr},
+        {"", nullptr, nullptr},
+        {"Memory", nullptr, nullptr},
+        {"sqlite", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto choice = ParseStoreChoice(c.given);
+        ASSERT_EQ(choice.has_value(), c.kind != nullptr) << c.given;
+        if (!choice) continue;
+        EXPECT_EQ(choice->kind, c.kind) << c.given;
+        EXPECT_EQ(choice->redis ? choice->redis->ToString() : "", c.redis ? c.redis : "") << c.given;
+    }
+}
+
 TEST(ServerConfig, ListenAddresses) {
     EXPECT_EQ(ParseListenAddress("127.0.0.1:0"), std::make_pair(std::string("127.0.0.1"), std::uint16_t{0}));
     EXPECT_EQ(ParseListenAddress("[::1]:8765"), std::make_pair(std::string("::1"), std::uint16_t{8765}));

@@ -1,5 +1,7 @@
 #include "auth/RefreshRegistry.h"
 
+#include "store/FileIo.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -12,19 +14,8 @@
 #include <stdexcept>
 
 namespace velkoda::auth {
-namespace {
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
+using store::WriteAll;
 
 RefreshRegistry::RefreshRegistry(std::filesystem::path file) : file_(std::move(file)) {
     if (file_.empty()) return;
@@ -73,15 +64,8 @@ void RefreshRegistry::Compact() {
     std::lock_guard lock(mutex_);
     std::error_code ec;
     if (damaged_) {
-        std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        ::gmtime_r(&t, &tm);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-        const auto keep = file_.string() + ".damaged-" + stamp;
-        std::filesystem::copy_file(file_, keep, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) throw std::runtime_error("cannot keep a copy of " + file_.string() + ": " + ec.message());
-        notes_.push_back("the damaged " + file_.string() + " is kept as " + keep);
+        notes_.push_back("the damaged " + file_.string() + " is kept as " +
+                         store::KeepDamagedCopy(file_).string());
         damaged_ = false;
     }
     if (!std::filesystem::exists(file_, ec)) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -115,6 +116,20 @@ bool ParseSegmentName(std::string_view name, std::uint64_t& seq) {
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     seq = std::stoull(std::string(digits));
     return true;
+}
+
+std::filesystem::path KeepDamagedCopy(const std::filesystem::path& file) {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    std::filesystem::path keep = file;
+    keep += std::string(".damaged-") + stamp;
+    std::error_code ec;
+    std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) throw std::runtime_error("cannot keep a copy of " + file.string() + ": " + ec.message());
+    return keep;
 }
 
 } // namespace velkoda::store

@@ -23,6 +23,9 @@ void RemoveSteadily(const std::filesystem::path& file);
 bool SyncDir(const std::filesystem::path& dir);
 // The whole file; false when it does not exist. Throws when it cannot be read.
 bool ReadFile(const std::filesystem::path& file, std::string& out);
+// Copies a damaged file beside itself as <name>.damaged-<UTC time>, for the
+// operator to look at, and returns the copy's name. Throws when it cannot.
+std::filesystem::path KeepDamagedCopy(const std::filesystem::path& file);
 
 // A journal set aside by a compaction: rtdb.journal.<its last sequence number, 20 digits>.
 std::string SegmentName(std::uint64_t seq);

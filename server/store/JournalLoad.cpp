@@ -13,18 +13,6 @@
 #include <unistd.h>
 
 namespace velkoda::store {
-namespace {
-
-std::string TimeStamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
-} // namespace
 
 // What a load has seen so far, across the journal files.
 struct JournalStore::Reading {
@@ -186,13 +174,8 @@ void JournalStore::Load(const LoadSink& onSnapshot, const LoadSink& onRecord) {
     ReadJournal(dir_ / kJournal, true, r, onRecord);
 
     // Everything is read: from here on files may change.
-    for (const auto& file : r.damaged) {
-        auto keep = file;
-        keep += ".damaged-" + TimeStamp();
-        std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) throw std::runtime_error("cannot keep a copy of " + file.string() + ": " + ec.message());
-        Warn("the damaged " + file.string() + " is kept as " + keep.string());
-    }
+    for (const auto& file : r.damaged)
+        Warn("the damaged " + file.string() + " is kept as " + KeepDamagedCopy(file).string());
     if (!r.torn.empty()) {
         if (::truncate(r.torn.c_str(), static_cast<off_t>(r.tornAt)) != 0)
             throw std::runtime_error("cannot drop the torn end of " + r.torn.string());

@@ -95,5 +95,14 @@ inline std::string ProcessKey(const std::string& id, const char* kind) {
 inline std::string ProcessesKey() {
     return "velkoda:database-processes";
 }
+inline std::string RevokedUsersKey() {
+    return "velkoda:revoked-users";
+}
+inline std::string SecretCheckKey() {
+    return "velkoda:auth-secret-check";
+}
+inline std::string RevocationsChannel(int db) {
+    return "velkoda:revocations:" + std::to_string(db);
+}
 
 } // namespace velkoda::server::redis

@@ -21,16 +21,12 @@ end
 return 1
 )lua";
 
-std::string RevokedUsersKey() {
-    return "velkoda:revoked-users";
-}
-
 } // namespace
 
 RedisSessionRegistry::RedisSessionRegistry(RedisAddress address)
     // Sign-ins wait for Redis's disk too (see RedisTreeOptions::timeout).
     : client_(std::make_shared<RedisClient>(address, 4, std::chrono::milliseconds(2000))),
-      channel_("velkoda:revocations:" + std::to_string(address.db)) {
+      channel_(RevocationsChannel(address.db)) {
     if (!LoadRevoked())
         throw std::runtime_error("redis " + address.ToString() +
                                  " does not answer: the sign-in keeps its users there ([database] store)");
@@ -72,8 +68,8 @@ void RedisSessionRegistry::OnRevoked(std::function<void(const std::string& uid)>
 }
 
 void RedisSessionRegistry::CheckSecret(const std::string& fingerprint) {
-    const auto replies = client_->Pipeline(
-        {{"SET", "velkoda:auth-secret-check", fingerprint, "NX"}, {"GET", "velkoda:auth-secret-check"}});
+    const auto replies =
+        client_->Pipeline({{"SET", SecretCheckKey(), fingerprint, "NX"}, {"GET", SecretCheckKey()}});
     if (!replies || replies->size() != 2 || replies->back().type != Reply::Type::String)
         throw std::runtime_error("redis " + client_->Address().ToString() + " does not answer");
     if (replies->back().text != fingerprint)

@@ -246,6 +246,18 @@ void RedisTreeStore::Close() {
     threads_.clear();
 }
 
+Command RedisTreeStore::ReadCall(const std::string& area, std::string field) const {
+    return ScriptCall(scripts::kRead, {AreaKey(area, "data"), AreaKey(area, "version"), SeatsKey(area)},
+                      {std::move(field)});
+}
+
+const Reply* RedisTreeStore::ReadAnswer(const Replies& replies) {
+    if (!replies || replies->empty() || replies->front().type != Reply::Type::Array ||
+        replies->front().elements.size() < 2)
+        return nullptr;
+    return &replies->front();
+}
+
 Command RedisTreeStore::ScriptCall(const std::string& body, const std::vector<std::string>& keys,
                                    std::vector<std::string> args) const {
     static const std::map<const std::string*, std::string> digests = [] {
@@ -360,15 +372,12 @@ void RedisTreeStore::CommandLoop() {
 void RedisTreeStore::Read(const rtdb::Path& path, ReadDone done) {
     const auto area = AreaOf(path);
     if (!area) return done(WriteStatus::InvalidArgs, nullptr, {});
-    Send({ScriptCall(scripts::kRead, {AreaKey(*area, "data"), AreaKey(*area, "version"), SeatsKey(*area)},
-                     {FieldOf(path)})},
-         [done = std::move(done), field = FieldOf(path)](Replies replies) {
-             if (!replies || replies->empty() || replies->front().type != Reply::Type::Array ||
-                 replies->front().elements.size() < 2)
-                 return done(WriteStatus::Unavailable, nullptr, {});
-             const auto& e = replies->front().elements;
-             done(WriteStatus::Ok, Rebuild(field, e, 2), SplitSeats(e[1].text));
-         });
+    Send({ReadCall(*area, FieldOf(path))}, [done = std::move(done), field = FieldOf(path)](Replies replies) {
+        const Reply* answer = ReadAnswer(replies);
+        if (!answer) return done(WriteStatus::Unavailable, nullptr, {});
+        const auto& e = answer->elements;
+        done(WriteStatus::Ok, Rebuild(field, e, 2), SplitSeats(e[1].text));
+    });
 }
 
 // --- writes ---
@@ -491,40 +500,34 @@ void RedisTreeStore::Step(std::shared_ptr<WriteTask> task) {
     const bool needsStored = req.expectedHash || HasIncrement(req.value);
     if (needsStored && !task->basedOn) {
         // The room as it is now; the write then goes only if it still is.
-        Send({ScriptCall(scripts::kRead,
-                         {AreaKey(task->area, "data"), AreaKey(task->area, "version"), SeatsKey(task->area)},
-                         {FieldOf(req.path)})},
-             [this, task](Replies replies) {
-                 if (!replies || replies->empty() || replies->front().type != Reply::Type::Array ||
-                     replies->front().elements.size() < 2)
-                     return Finish(task, WriteStatus::Unavailable);
-                 const auto& e = replies->front().elements;
-                 // Refused before the hash is compared: the answer tells nothing of the value.
-                 if (!rtdb::AccessRules::MayAccess(task->request.who, task->request.path,
-                                                   SplitSeats(e[1].text))) {
-                     events_->CountRefused("access");
-                     return Finish(task, WriteStatus::PermissionDenied);
-                 }
-                 task->basedOn = static_cast<std::uint64_t>(e[0].integer);
-                 const nlohmann::json stored = Rebuild(FieldOf(task->request.path), e, 2);
-                 task->changes.clear();
-                 rtdb::WriteChecks checks;
-                 checks.current = [&](const rtdb::Path& at) {
-                     const auto rel = at.RelativeTo(task->request.path);
-                     const nlohmann::json* node = &stored;
-                     for (const auto& k : rel.Keys()) {
-                         if (!node->is_object() || !node->contains(k)) return nlohmann::json();
-                         node = &(*node)[k];
-                     }
-                     return *node;
-                 };
-                 const std::string* hash =
-                     task->request.expectedHash ? &*task->request.expectedHash : nullptr;
-                 const auto s = rtdb::CheckWrite(task->request.path, task->request.merge, task->request.value,
-                                                 hash, events_->NowMs(), checks, task->changes);
-                 if (s != WriteStatus::Ok) return Finish(task, s);
-                 Step(task);
-             });
+        Send({ReadCall(task->area, FieldOf(req.path))}, [this, task](Replies replies) {
+            const Reply* answer = ReadAnswer(replies);
+            if (!answer) return Finish(task, WriteStatus::Unavailable);
+            const auto& e = answer->elements;
+            // Refused before the hash is compared: the answer tells nothing of the value.
+            if (!rtdb::AccessRules::MayAccess(task->request.who, task->request.path, SplitSeats(e[1].text))) {
+                events_->CountRefused("access");
+                return Finish(task, WriteStatus::PermissionDenied);
+            }
+            task->basedOn = static_cast<std::uint64_t>(e[0].integer);
+            const nlohmann::json stored = Rebuild(FieldOf(task->request.path), e, 2);
+            task->changes.clear();
+            rtdb::WriteChecks checks;
+            checks.current = [&](const rtdb::Path& at) {
+                const auto rel = at.RelativeTo(task->request.path);
+                const nlohmann::json* node = &stored;
+                for (const auto& k : rel.Keys()) {
+                    if (!node->is_object() || !node->contains(k)) return nlohmann::json();
+                    node = &(*node)[k];
+                }
+                return *node;
+            };
+            const std::string* hash = task->request.expectedHash ? &*task->request.expectedHash : nullptr;
+            const auto s = rtdb::CheckWrite(task->request.path, task->request.merge, task->request.value,
+                                            hash, events_->NowMs(), checks, task->changes);
+            if (s != WriteStatus::Ok) return Finish(task, s);
+            Step(task);
+        });
         return;
     }
     if (task->changes.empty()) return Finish(task, WriteStatus::Ok); // update({}) writes nothing

@@ -106,6 +106,10 @@ class RedisTreeStore final : public rtdb::TreeStore {
     void CommandLoop();
     Command ScriptCall(const std::string& body, const std::vector<std::string>& keys,
                        std::vector<std::string> args) const;
+    // An area's leaves under field ("": all of it), its version and seats, in one script.
+    Command ReadCall(const std::string& area, std::string field) const;
+    // Its answer: the array of those, or nothing when Redis gave none.
+    static const Reply* ReadAnswer(const Replies& replies);
 
     // The write path (RedisTreeStore.cpp).
     void Step(std::shared_ptr<WriteTask> task);

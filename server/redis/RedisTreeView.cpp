@@ -161,14 +161,10 @@ void RedisTreeStore::Apply(const std::string& area, Change& change) {
 
 void RedisTreeStore::Reload(const std::string& area) {
     views_[area].reloading = true;
-    Send(
-        {ScriptCall(scripts::kRead, {AreaKey(area, "data"), AreaKey(area, "version"), SeatsKey(area)}, {""})},
-        [this, area](Replies replies) {
-            if (!replies || replies->empty() || replies->front().type != Reply::Type::Array ||
-                replies->front().elements.size() < 2)
-                return Loaded(area, Reply{});
-            Loaded(area, replies->front());
-        });
+    Send({ReadCall(area, "")}, [this, area](Replies replies) {
+        const Reply* answer = ReadAnswer(replies);
+        Loaded(area, answer ? *answer : Reply{});
+    });
 }
 
 void RedisTreeStore::Loaded(const std::string& area, const Reply& reply) {

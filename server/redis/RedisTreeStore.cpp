@@ -26,6 +26,10 @@ namespace {
 
 using rtdb::WriteStatus;
 constexpr std::size_t kBatchCommands = 512; // per round trip
+// Every script the store runs: loaded into Redis at the start, called by digest.
+const std::string* const kScripts[] = {&scripts::kWrite,       &scripts::kRead,
+                                       &scripts::kReserveRoom, &scripts::kHoldOnDisconnect,
+                                       &scripts::kRenewLease,  &scripts::kTakeOver};
 constexpr int kStaleTries = 5;
 
 bool HasIncrement(const nlohmann::json& v) {
@@ -195,9 +199,7 @@ void RedisTreeStore::Open(rtdb::TreeView& view, rtdb::TreeEvents& events) {
     const auto at = info->text.find("redis_version:");
     const int major = at == std::string::npos ? 0 : std::atoi(info->text.c_str() + at + 14);
     publish_ = major >= 7 ? "SPUBLISH" : "PUBLISH";
-    for (const std::string* body :
-         {&scripts::kWrite, &scripts::kRead, &scripts::kReserveRoom, &scripts::kHoldOnDisconnect,
-          &scripts::kRenewLease, &scripts::kTakeOver}) {
+    for (const std::string* body : kScripts) {
         scripts_.emplace(RedisClient::Digest(*body), *body);
         client_->Run({"SCRIPT", "LOAD", *body});
     }
@@ -262,8 +264,7 @@ Command RedisTreeStore::ScriptCall(const std::string& body, const std::vector<st
                                    std::vector<std::string> args) const {
     static const std::map<const std::string*, std::string> digests = [] {
         std::map<const std::string*, std::string> d;
-        for (const std::string* s : {&scripts::kWrite, &scripts::kRead, &scripts::kReserveRoom,
-                                     &scripts::kHoldOnDisconnect, &scripts::kRenewLease, &scripts::kTakeOver})
+        for (const std::string* s : kScripts)
             d.emplace(s, RedisClient::Digest(*s));
         return d;
     }();
@@ -275,21 +276,18 @@ Command RedisTreeStore::ScriptCall(const std::string& body, const std::vector<st
 }
 
 void RedisTreeStore::Send(std::vector<Command> commands, std::function<void(Replies)> locked) {
-    auto job = std::make_unique<Job>();
-    job->commands = std::move(commands);
-    job->done = std::move(locked);
-    {
-        std::lock_guard lock(queueMutex_);
-        queue_.push_back(std::move(job));
-    }
-    queueWake_.notify_one();
+    Queue(std::move(commands), std::move(locked), true);
 }
 
 void RedisTreeStore::SendUnlocked(std::vector<Command> commands, std::function<void(Replies)> done) {
+    Queue(std::move(commands), std::move(done), false);
+}
+
+void RedisTreeStore::Queue(std::vector<Command> commands, std::function<void(Replies)> done, bool locked) {
     auto job = std::make_unique<Job>();
     job->commands = std::move(commands);
     job->done = std::move(done);
-    job->locked = false;
+    job->locked = locked;
     {
         std::lock_guard lock(queueMutex_);
         queue_.push_back(std::move(job));

@@ -102,6 +102,7 @@ class RedisTreeStore final : public rtdb::TreeStore {
     using Replies = std::optional<std::vector<Reply>>;
     void Send(std::vector<Command> commands, std::function<void(Replies)> locked);
     void SendUnlocked(std::vector<Command> commands, std::function<void(Replies)> done);
+    void Queue(std::vector<Command> commands, std::function<void(Replies)> done, bool locked);
     Replies SendAndWait(std::vector<Command> commands);
     void CommandLoop();
     Command ScriptCall(const std::string& body, const std::vector<std::string>& keys,

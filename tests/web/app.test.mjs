@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { decodePng } from './png.mjs';
 import {
   checkScreen, copySite, firstStart, hide, launchBrowser, liveRegion, openGame, phonePage, probe, reloadGame,
-  screenshot, setOffline, site, sleep, startServer, tap, waitFor, waitScene,
+  screenshot, setOffline, site, sleep, startServer, tap, waitFirstFrame, waitFor, waitScene,
 } from './harness.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -93,7 +93,7 @@ test('a second start without a network plays from what the worker kept', async (
     await sleep(1500);
     const menu = await checkScreen(page, await screenshot(page, 'web-offline-start'), ['Play', 'HowToPlay'], assert);
     assert.ok(!menu.controls.some((c) => c.name === 'Online'), 'no online play without a network');
-    assert.ok((await liveRegion(page)).includes('Online play needs a network'), 'and the menu says why');
+    assert.ok((await liveRegion(page)).some((line) => line.includes('Online play needs a network')), 'and the menu says why');
     await tap(page, 'Play');
     await waitScene(page, 'Lawkal', 15000);
     await tap(page, 'ScreenClickBtn');
@@ -199,7 +199,7 @@ test('the update panel offers the newest build as a reload', async () => {
     await page.evaluate(() => { window.velkodaBeforeReload = true; });
     await Promise.all([page.waitForNavigation({ timeout: 20000 }), tap(page, 'UpdateApp')]);
     assert.equal(await page.evaluate(() => window.velkodaBeforeReload), undefined, 'the page was loaded again');
-    await page.waitForFunction(() => window.velkodaTiming().firstFrame !== null, { timeout: 60000 });
+    await waitFirstFrame(page);
   } finally {
     await page.close();
     await server.stop();

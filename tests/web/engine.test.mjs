@@ -11,7 +11,7 @@ import {
   waitScene,
 } from './harness.mjs';
 import { launchEngine, missing } from './engines.mjs';
-import { decodePng } from './png.mjs';
+import { pngWidth } from './png.mjs';
 
 const engine = process.env.VELKODA_WEB_ENGINE;
 const why = (!engine ? 'VELKODA_WEB_ENGINE is not set' : missing(engine)) || false;
@@ -28,7 +28,7 @@ after(async () => {
   await server?.stop();
 });
 
-const scaleOf = async (png) => decodePng(png).width / (await probe(page)).width;
+const scaleOf = async (png) => pngWidth(png) / (await probe(page)).width;
 
 test(`${engine}: a first start to the menu`, { skip: why }, async () => {
   await firstStart(page, server.url, { photo: 'F4', name: 'Lumi' });

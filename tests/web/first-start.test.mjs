@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  checkScreen, openGame, phoneAtRest, phonePage, probe, screenshot, serverAndBrowserFor, shakePhone, sleep, tap, waitFor, waitScene,
+  checkScreen, openGame, phoneAtRest, phonePage, probe, reloadGame, screenshot, serverAndBrowserFor, shakePhone, sleep, tap, waitFor, waitScene,
 } from './harness.mjs';
 
 const env = serverAndBrowserFor({ before, after });
@@ -44,8 +44,7 @@ test('first start: splash, profile, tutorial, menu; a reload keeps the profile',
 
   // Everything written so far is in the browser's storage; a reload finds it.
   await page.waitForFunction(() => window.velkodaTiming().stored !== null, { timeout: 5000 });
-  await page.reload();
-  await page.waitForFunction(() => window.velkodaTiming().firstFrame !== null, { timeout: 60000 });
+  await reloadGame(page);
   await waitScene(page, 'MainScene', 15000);
   assert.ok(!(await page.evaluate(() => document.getElementById('notice').classList.contains('shown'))),
     'no notice about storage');

@@ -10,7 +10,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { decodePng } from './png.mjs';
+import { decodePng, pngWidth } from './png.mjs';
 
 export const site = process.env.VELKODA_WEB_SITE;
 const serverBinary = process.env.VELKODA_SERVER;
@@ -343,18 +343,22 @@ export async function createAndShare(page, assert) {
   return { link: link[0], code: link[1] };
 }
 
+// Waits for the game's first drawn frame (of the page as it is now loaded).
+export async function waitFirstFrame(page) {
+  await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
+    { timeout: 60000, polling: 100 });
+}
+
 // Loads the page again and waits for the game's first frame.
 export async function reloadGame(page) {
   await page.reload();
-  await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
-    { timeout: 60000, polling: 100 });
+  await waitFirstFrame(page);
 }
 
 // Opens the game and waits for its first drawn frame.
 export async function openGame(page, url) {
   await page.goto(url);
-  await page.waitForFunction(() => window.velkodaTiming && window.velkodaTiming().firstFrame !== null,
-    { timeout: 60000, polling: 100 });
+  await waitFirstFrame(page);
 }
 
 // The six symbols' main colours, in face order (the baked die atlas).
@@ -408,7 +412,7 @@ export async function checkThrowResult(page, assert, shotName) {
   const onScreen = top.dice.filter((d) => d.screenX > d.screenSize / 2 && d.screenY > d.screenSize / 2 &&
     d.screenX < top.width - d.screenSize / 2 && d.screenY < top.height - d.screenSize / 2);
   assert.ok(onScreen.length >= 5, `most dice are on the screen: ${JSON.stringify(top.dice)}`);
-  const scale = decodePng(png).width / top.width;
+  const scale = pngWidth(png) / top.width;
   const seen = symbolsAt(png, onScreen.map((d) => ({ x: d.screenX, y: d.screenY, half: d.screenSize * 0.3 })), scale);
   assert.deepEqual(seen, onScreen.map((d) => d.face), 'the symbols drawn on top are the faces the game reads');
   return top;

@@ -9,8 +9,8 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  catchShare, createAndShare, firstStart, hide, launchBrowser, phone, phonePage, probe, setOffline, settledStep, sleep,
-  startRelay, startServer, tap, waitFor, waitScene,
+  catchShare, createAndShare, firstStart, hide, launchBrowser, liveRegion, phone, phonePage, probe, setOffline,
+  settledStep, sleep, startRelay, startServer, tap, waitFor, waitScene,
 } from './harness.mjs';
 import { playOneTurn } from './dice.mjs';
 
@@ -47,9 +47,6 @@ async function newPhone() {
   return page;
 }
 
-// What the page's live region has said (the announcements, newest last).
-const said = (page) => page.evaluate(() => document.getElementById('velkoda-live').textContent);
-
 // Both phones in one room, the second through the invitation link (opened
 // on joinerSite, the same server by another way, when given).
 async function meet(names, joinerSite) {
@@ -64,7 +61,8 @@ async function meet(names, joinerSite) {
   await waitFor(b, (s) => s.controls.some((c) => c.name === 'Join' && c.tappable), 'the join panel', 10000);
   // Told who invited them, on the panel and to a screen reader.
   assert.ok((await probe(b)).active.includes('InvitedText'), 'the join panel says the friend was invited');
-  assert.ok((await said(b)).includes(`${names[0]} invited you: press Join`), 'and who invited them: ' + await said(b));
+  const said = await liveRegion(b);
+  assert.ok(said.some((line) => line.includes(`${names[0]} invited you: press Join`)), 'and who invited them: ' + said.join(' | '));
   await tap(b, 'Join');
   await Promise.all([waitScene(a, 'Anline', 30000), waitScene(b, 'Anline', 30000)]);
   return { a, b, code };

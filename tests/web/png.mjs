@@ -9,6 +9,13 @@ function paeth(a, b, c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
+// The picture's width, from its header alone (the first chunk is always IHDR).
+export function pngWidth(data) {
+  const png = Buffer.from(data);
+  if (!png.subarray(0, 8).equals(kSignature) || png.toString('latin1', 12, 16) !== 'IHDR') throw new Error('not a PNG');
+  return png.readUInt32BE(16);
+}
+
 // { width, height, rgba } with four bytes a pixel.
 export function decodePng(data) {
   const png = Buffer.from(data);

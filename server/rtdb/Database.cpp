@@ -145,20 +145,19 @@ void Database::RunBatchAndLetGo() {
     // The batch's wakes (its sessions' writes) run once another thread may
     // take the next batch, and what its jobs held is freed after the lock.
     DeferredWakes wakes;
-    std::vector<Job> done;
+    std::vector<Job> batch;
     {
         std::lock_guard lock(mutex_);
         {
             std::lock_guard queue(queueMutex_);
-            batch_.swap(queue_);
+            batch.swap(queue_);
             queuedBytes_ = 0;
         }
         queueTaken_.notify_all();
         const bool outer = tDraining;
         tDraining = true;
-        for (auto& job : batch_)
+        for (auto& job : batch)
             Run(job);
-        done.swap(batch_);
         tDraining = outer;
     }
     draining_ = false;

@@ -243,7 +243,6 @@ class Database : private TreeEvents {
     std::size_t queuedBytes_ = 0;        // of the messages in queue_; with queueMutex_
     std::size_t queuePeakBytes_ = 0;     // the most queuedBytes_ has been; with queueMutex_
     std::condition_variable queueTaken_; // queue_ was taken into a batch
-    std::vector<Job> batch_;             // the batch being worked off; with mutex_ held
     std::atomic<bool> draining_{false};  // a thread works the queue off
     std::mutex helperMutex_;
     std::condition_variable helperWake_;

@@ -5,7 +5,6 @@
 #include "store/JournalStore.h"
 
 #include <algorithm>
-#include <ctime>
 #include <deque>
 #include <future>
 #include <set>

@@ -15,8 +15,8 @@ void BuildLearningTableScene(World& w, const GameContext&) {
     TableParts parts = BuildTable(w);
     auto& controller = w.CreateObject("DiceLearningTable");
     auto& throws = controller.AddComponent<LearningThrowController>();
-    ConnectTableParts(throws,
-                      parts); // the die template too, as in every table; this one throws its scene dice
+    // The die template too, as in every table; this one throws its scene dice.
+    ConnectTableParts(throws, parts);
     for (std::size_t i = 0; i < 6; ++i) {
         auto& die = BuildDie(w, "LearningDice" + std::to_string(i + 1));
         die.GetTransform().SetPosition(parts.launch[i]->GetTransform().Position());
